@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the full suite, then the
+# library and platform tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# With CI=true warnings are errors and the builds start clean.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+werror=OFF
+if [[ "${CI:-}" == "true" ]]; then
+  werror=ON
+  rm -rf build/ci build/asan
+fi
+jobs=$(nproc)
+
+echo "== build and test (ci preset)"
+cmake --preset ci -DTERRAVANE_WERROR=$werror >/dev/null
+cmake --build --preset ci -j"$jobs"
+ctest --preset ci -j"$jobs"
+
+echo "== build and test under the sanitizers (asan preset)"
+cmake --preset asan -DTERRAVANE_WERROR=$werror >/dev/null
+cmake --build --preset asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --preset asan -j"$jobs"
+
+if [[ -x scripts/extra-checks.sh ]]; then
+  echo "== further checks"
+  bash scripts/extra-checks.sh
+fi
