@@ -1,0 +1,158 @@
+#include "platform/ini/IniFile.h"
+#include "platform/tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::IniFile;
+using platform::test::ReadFile;
+using platform::test::TempDir;
+using platform::test::WriteFile;
+
+namespace {
+
+const char* const kGameIni =
+    "; game settings\r\n"
+    "[Conquests]\r\n"
+    "Top Menu = 2\r\n"
+    "Video Mode=1024x768\r\n"
+    "Quoted=\"  padded  \"\r\n"
+    "Empty=\r\n"
+    "\r\n"
+    "[Config]\r\n"
+    "OutputDir=/home/me/maps\r\n"
+    "[conquests]\r\n"
+    "Top Menu=9\r\n";
+
+TEST(IniFileTest, ReadsIgnoringCaseAndBlanks) {
+    TempDir dir;
+    WriteFile(dir / "conquests.ini", kGameIni);
+    IniFile ini(dir / "conquests.ini");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Conquests", "Top Menu", "2"},        // key with a blank, value trimmed
+        {"CONQUESTS", "top menu", "2"},        // case ignored; the first section wins
+        {" Conquests ", "Video Mode", "1024x768"},
+        {"Conquests", "Quoted", "  padded  "}, // surrounding quotes dropped, inside kept
+        {"Conquests", "Empty", ""},
+        {"config", "OUTPUTDIR", "/home/me/maps"},
+        {"Config", "Top Menu", "<default>"},   // key of another section
+        {"Conquests", "; game settings", "<default>"},
+        {"Nowhere", "Top Menu", "<default>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.expected)
+            << c.section << " / " << c.key;
+    EXPECT_EQ(ini.ReadInteger("Conquests", "Top Menu", 0), 2);
+}
+
+TEST(IniFileTest, MissingFileGivesDefaults) {
+    TempDir dir;
+    IniFile ini(dir / "absent.ini");
+    EXPECT_EQ(ini.ReadString("Config", "OutputDir", "c:\\Civ3Maps"), "c:\\Civ3Maps");
+    EXPECT_EQ(ini.ReadInteger("Config", "IconPositionX", -1), -1);
+    EXPECT_TRUE(ini.ReadBool("Config", "QuickStartGame", true));
+    EXPECT_FALSE(ini.ReadBool("Config", "DisableRuleSetWarning", false));
+    EXPECT_FALSE(std::filesystem::exists(dir / "absent.ini")) << "reading must not create";
+}
+
+TEST(IniFileTest, IntegersAndBooleans) {
+    struct Case {
+        const char* text;
+        int asInteger; // with default 77
+        bool asBool;   // with default false
+    } cases[] = {
+        {"12", 12, true},       {"-5", -5, true},   {"+3", 3, true},
+        {"0", 0, false},        {"2", 2, true},     {"  7  ", 7, true},
+        {"abc", 77, false},     {"12x", 77, false}, {"", 77, false},
+        {"99999999999", 77, false}, {"-2147483648", -2147483647 - 1, true},
+        {"yes", 77, false},     {"1.5", 77, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        WriteFile(dir / "v.ini", std::string("[S]\nK=") + c.text + "\n");
+        IniFile ini(dir / "v.ini");
+        EXPECT_EQ(ini.ReadInteger("S", "K", 77), c.asInteger) << '"' << c.text << '"';
+        EXPECT_EQ(ini.ReadBool("S", "K", false), c.asBool) << '"' << c.text << '"';
+    }
+    // An unreadable boolean keeps a true default.
+    WriteFile(dir / "v.ini", "[S]\nK=yes\n");
+    EXPECT_TRUE(IniFile(dir / "v.ini").ReadBool("S", "K", true));
+}
+
+TEST(IniFileTest, WriteCreatesFileAndSection) {
+    TempDir dir;
+    IniFile ini(dir / "sub.ini");
+    ini.WriteInteger("Config", "Counter", 42);
+    ini.WriteBool("Config", "QuickStartGame", true);
+    ini.WriteBool("Config", "DisableRuleSetWarning", false);
+    ini.WriteString("Other", "Top Menu", "3");
+    EXPECT_EQ(ReadFile(dir / "sub.ini"),
+              "[Config]\r\nCounter=42\r\nQuickStartGame=1\r\nDisableRuleSetWarning=0\r\n"
+              "[Other]\r\nTop Menu=3\r\n");
+    EXPECT_EQ(ini.ReadInteger("config", "counter", 0), 42);
+    EXPECT_TRUE(ini.ReadBool("Config", "QuickStartGame", false));
+}
+
+TEST(IniFileTest, WriteLeavesOtherLinesAsTheyWere) {
+    TempDir dir;
+    const std::string path = dir / "conquests.ini";
+    WriteFile(path, kGameIni);
+    IniFile ini(path);
+
+    // Replacing a value keeps the key as spelled in the file.
+    ini.WriteInteger("CONQUESTS", "top menu", 0);
+    std::string expected = kGameIni;
+    expected.replace(expected.find("Top Menu = 2"), 12, "Top Menu=0");
+    EXPECT_EQ(ReadFile(path), expected);
+
+    // A new key goes after the section's last key, before its trailing blank line.
+    ini.WriteInteger("Conquests", "PlayIntro", 0);
+    expected.insert(expected.find("\r\n\r\n[Config]") + 2, "PlayIntro=0\r\n");
+    EXPECT_EQ(ReadFile(path), expected);
+
+    // A new key in the last section of a file.
+    ini.WriteString("conquests", "Top Menu", "1"); // the first [Conquests] holds it
+    expected.replace(expected.find("Top Menu=0"), 10, "Top Menu=1");
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(ini.ReadInteger("Conquests", "PlayIntro", -1), 0);
+}
+
+TEST(IniFileTest, WriteKeepsUnixLineEndingsAndMissingFinalNewline) {
+    TempDir dir;
+    const std::string path = dir / "unix.ini";
+    WriteFile(path, "[A]\nx=1\n[B]\ny=2");
+    IniFile ini(path);
+    ini.WriteString("B", "z", "3");
+    ini.WriteString("A", "w", "4");
+    ini.WriteString("C", "v", "5");
+    EXPECT_EQ(ReadFile(path), "[A]\nx=1\nw=4\n[B]\ny=2\nz=3\n[C]\nv=5\n");
+}
+
+TEST(IniFileTest, WriteFailureRaises) {
+    TempDir dir;
+    // A folder in place of the file cannot be written as a file.
+    std::filesystem::create_directory(dir / "folder.ini");
+    IniFile ini(dir / "folder.ini");
+    EXPECT_THROW(ini.WriteInteger("Config", "Counter", 1), platform::IniFileError);
+    IniFile missingFolder(dir / "no/such/folder/x.ini");
+    EXPECT_THROW(missingFolder.WriteString("Config", "K", "v"), platform::IniFileError);
+    EXPECT_EQ(ini.ReadInteger("Config", "Counter", 5), 5);
+
+    // A file that exists but cannot be read is not replaced by one holding only the new key.
+    if (geteuid() != 0) {
+        const std::string path = dir / "locked.ini";
+        WriteFile(path, "[Config]\nCounter=1\n");
+        chmod(path.c_str(), 0200);
+        EXPECT_THROW(IniFile(path).WriteInteger("Config", "Counter", 2), platform::IniFileError);
+        chmod(path.c_str(), 0600);
+        EXPECT_EQ(ReadFile(path), "[Config]\nCounter=1\n");
+    }
+}
+
+} // namespace
