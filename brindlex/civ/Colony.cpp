@@ -1,0 +1,8 @@
+#include "civ/Colony.h"
+
+namespace CIV {
+
+Colony::Colony() = default;
+Colony::~Colony() = default;
+
+}  // namespace CIV

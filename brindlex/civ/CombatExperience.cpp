@@ -1,0 +1,8 @@
+#include "civ/CombatExperience.h"
+
+namespace CIV {
+
+CombatExperience::CombatExperience() = default;
+CombatExperience::~CombatExperience() = default;
+
+}  // namespace CIV

@@ -1,0 +1,8 @@
+#include "civ/Era.h"
+
+namespace CIV {
+
+Era::Era() = default;
+Era::~Era() = default;
+
+}  // namespace CIV

@@ -1,0 +1,8 @@
+#include "civ/Espionage.h"
+
+namespace CIV {
+
+Espionage::Espionage() = default;
+Espionage::~Espionage() = default;
+
+}  // namespace CIV

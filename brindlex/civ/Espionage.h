@@ -1,0 +1,25 @@
+#ifndef BRINDLEX_CIV_ESPIONAGE_H
+#define BRINDLEX_CIV_ESPIONAGE_H
+
+#include <cstdint>
+
+#include "quiv/String.h"
+
+namespace CIV {
+
+// One espionage mission.
+class Espionage {
+public:
+  Espionage();
+  virtual ~Espionage();
+
+  QUIV::String description;
+  QUIV::String name;
+  QUIV::String civilopediaEntry;
+  int32_t missionPerformedByBits = 0;
+  int32_t baseCost = 0;
+};
+
+}  // namespace CIV
+
+#endif

@@ -1,0 +1,119 @@
+// CIV::File: the byte-level reader under every section reader. It holds the whole (decoded) file
+// in memory and offers bounds-checked little-endian reads at a read position, a forward search for
+// four-letter chunk names and an optional trace of everything read.
+//
+// Failures are thrown as static texts (const char*) naming the failing step, for example
+// "CIV::File::ReadLong : EOF". Nothing here catches.
+//
+// Rules for section readers (every reader relies on these instead of touching bytes itself):
+// - Offsets are 64-bit. Compute ends as `int64_t end = file.Tell() + length;` and move there with
+//   SkipTo(end, ...): a target outside 0..size fails with "CIV::File::SkipBytes : seek failed",
+//   never wraps around.
+// - Before allocating anything for a count read from the file, call
+//   CheckCount(count, bytesPerItem) with the fewest bytes one item can occupy in the file. It
+//   throws "CIV::File::CheckCount : Negative count" for count < 0 and
+//   "CIV::File::CheckCount : Count exceeds the data left" when count * bytesPerItem is more than
+//   BytesLeft(). A count that the format allows to be negative (meaning "none") is tested by the
+//   reader before the call.
+// - ReadCString fails with "CIV::File::ReadCString : EOF" when no NUL comes before the end.
+#ifndef BRINDLEX_CIV_FILE_H
+#define BRINDLEX_CIV_FILE_H
+
+#include <cstdint>
+#include <memory>
+
+#include "quiv/String.h"
+
+namespace CIV {
+
+class File {
+public:
+  // Indexes of the chunk-name table, in table order.
+  enum Chunk : int {
+    chunkBIC, chunkBICX, chunkBINF, chunkBITM, chunkBLDG, chunkCITY, chunkCLNY, chunkCNSL,
+    chunkCONT, chunkCTZN, chunkCULT, chunkDATE, chunkDIFF, chunkERAS, chunkESPN, chunkEXPR,
+    chunkFAXX, chunkFLAV, chunkGAME, chunkGOOD, chunkGOVT, chunkHIST, chunkICBM, chunkIDLS,
+    chunkLEAD, chunkPALV, chunkPEER, chunkPOPD, chunkPRTO, chunkRACE, chunkRPLE, chunkRPLS,
+    chunkRPLT, chunkRULE, chunkSLOC, chunkTECH, chunkTERR, chunkTFRM, chunkTILE, chunkTUTR,
+    chunkUNIT, chunkVERS, chunkWCHR, chunkWMAP, chunkWRLD, chunkWSIZ, chunkUnknown,
+    chunkCount
+  };
+
+  // The three magics as OpenFile returns them (the four bytes read as a little-endian value).
+  static constexpr int32_t magicCIV3 = 0x33564943;
+  static constexpr int32_t magicBIC = 0x20434942;
+  static constexpr int32_t magicBICX = 0x58434942;
+
+  // Largest file (or decoded stream) the reader holds: positions are 32-bit.
+  static constexpr int64_t maxSize = 0x7FFFFFFF;
+
+  File();
+  virtual ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Loads and recognises a save or rules file (plain, compressed, or either behind a 128-byte
+  // prefix); returns its magic and leaves the position at 4.
+  int32_t OpenFile(const char* path);
+  void Close();
+
+  void SetTrace(bool on) { tracing = on; }
+  bool IsTracing() const { return tracing; }
+
+  int32_t ReadLong(const char* label);
+  int32_t ReadWord(const char* label);  // sign-extended
+  int32_t ReadByte(const char* label);  // 0 to 255
+  float ReadFloat(const char* label);
+  // A fixed field of `width` bytes; the text ends at the first NUL inside it.
+  QUIV::String ReadString(int32_t width, const char* label);
+  // A NUL-terminated text; the position moves past the NUL.
+  QUIV::String ReadCString(const char* label);
+  void CheckLong(int32_t expected);
+  void CheckWord(int32_t expected);
+
+  // `label` is not used; it names the skipped bytes for the reader's sake.
+  void SkipBytes(int64_t n, const char* label, bool force);
+  void SkipTo(int64_t target, const char* label, bool force);
+  int32_t Tell() const { return position; }
+  bool AtEnd() const { return position >= size; }
+  int32_t Size() const { return size; }
+  int64_t BytesLeft() const { return position < size ? int64_t(size) - position : 0; }
+  void CheckCount(int64_t count, int64_t bytesPerItem) const;
+
+  void SeekChunk(int chunk, bool printLabel);
+  int ReadChunkType();
+  static const char* ChunkName(int chunk);
+
+  void Indent();
+  void Unindent();
+  void Trace(const char* text);
+
+private:
+  static uint32_t ReadCompressedInput(void* file, const uint8_t** data);
+  static int AppendDecodedBytes(void* buffer, const uint8_t* data, uint32_t n);
+
+  bool IsMagic(int32_t value) const;
+  bool IsCompressedSignature(int32_t value) const;
+  void Decode(void* osFile, int64_t start);
+  void DropPrefix();
+
+  // Bounds check for a read of `width` bytes; throws `eofText` without moving.
+  void Require(int64_t width, const char* eofText) const;
+  uint32_t PeekU32() const;
+  void Line(const char* text);
+  void DumpTo(int64_t end);
+  void ValueLine(const char* label, int width, int32_t value);
+  void Summary();
+
+  std::unique_ptr<uint8_t[]> data;
+  int32_t size;
+  int32_t position;
+  int32_t tracedUpTo;
+  int32_t unknownBytes;
+  bool tracing;
+  int32_t indent;
+};
+
+}  // namespace CIV
+
+#endif

@@ -1,0 +1,260 @@
+#include <algorithm>
+
+#include "civ/Game.h"
+#include "rules/BuiltInRules.h"
+
+namespace CIV {
+
+namespace {
+
+struct SaveVersion {
+  int32_t major;
+  int32_t minor;
+  int8_t code;
+  RulesSet* (*builtIn)();
+};
+
+const SaveVersion saveVersions[] = {
+    {14, -1, 1, &BuiltInRulesC}, {15, -1, 2, &BuiltInRulesC}, {16, -1, 3, &BuiltInRulesC},
+    {17, 0, 4, nullptr},         {18, 6, 6, nullptr},         {18, 7, 7, nullptr},
+    {18, 12, 8, nullptr},        {24, 8, 9, &BuiltInRulesA},  {24, 10, 11, &BuiltInRulesB},
+};
+
+struct RulesVersion {
+  int32_t major;
+  int32_t minor;
+  int8_t code;
+};
+
+const RulesVersion rulesVersions[] = {
+    {2, 5, 1},   {2, 10, 2},  {3, 7, 4},   {3, 8, 4},   {4, 1, 5},  {11, 17, 6},
+    {11, 18, 7}, {11, 19, 8}, {12, 6, 9},  {12, 7, 10}, {12, 8, 11},
+};
+
+constexpr int32_t saveMarker = 0x1A00;
+
+// The name lookup lives only while one load runs, whatever way the load ends.
+struct LookupScope {
+  Game& game;
+  ~LookupScope() {
+    game.useDefaultNames = false;
+    game.nameLookup.RemoveRange(0, game.nameLookup.Count());
+  }
+};
+
+}  // namespace
+
+void Game::Load(const char* path, bool trace, bool defaultNames) {
+  File file;
+  Clear();
+  LookupScope scope{*this};
+  useDefaultNames = defaultNames;
+  if (useDefaultNames) {
+    const RulesSet* names = BuiltInRulesB();
+    for (int32_t i = 0; i < names->unitTypeCount; ++i) {
+      const UnitType& row = names->unitTypes[i];
+      nameLookup.Insert({row.civilopediaEntry.c_str(), row.name.c_str()}, INT32_MAX);
+    }
+    nameLookup.SetCompare(&Game::CompareLookupKeys);
+    nameLookup.Sort();
+  }
+
+  file.SetTrace(trace);
+  int32_t magic = file.OpenFile(path);
+  bool rulesFile = magic == File::magicBIC || magic == File::magicBICX;
+  file.SkipTo(0, "Start", true);
+
+  versionCode = 0;
+  savVersionCode = 0;
+  bicVersionCode = 0;
+  builtInRules = nullptr;
+
+  if (rulesFile) {
+    ReadRulesFile(file);
+  } else {
+    ReadSavHeader(file);
+    ReadEmbeddedRules(file);
+    ReadGameSection(file);
+    ReadConsulCouncil(file);
+    if (savVersionCode <= 10) ReadPlayers(file);
+    ReadWorldDetails(file);
+    ReadTiles(file);
+    ReadContinents(file);
+    if (savVersionCode >= 11) ReadPlayers(file);
+    ReadUnits(file);
+    ReadCities(file);
+    ReadColonies(file);
+    ReadPalaceView(file);
+    ReadHistograph(file);
+    ReadReplay(file);
+    if (!file.AtEnd()) ReadPeer(file);
+    SetTradeFlags();
+  }
+  versionCode = std::max(savVersionCode, bicVersionCode);
+}
+
+void Game::ReadSavHeader(File& file) {
+  file.CheckLong(File::magicCIV3);
+  file.CheckWord(saveMarker);
+  savMajorVersion = file.ReadLong("Major Version");
+  savMinorVersion = savMajorVersion > 16 ? file.ReadLong("Minor Version") : -1;
+  for (const SaveVersion& v : saveVersions) {
+    if (v.major == savMajorVersion && v.minor == savMinorVersion) {
+      savVersionCode = v.code;
+      if (v.builtIn) builtInRules = v.builtIn();
+      return;
+    }
+  }
+  QUIV::String text("Unsupported .sav version. Major Version = ");
+  text += savMajorVersion;
+  if (savMajorVersion > 16) {
+    text += ". Minor Version = ";
+    text += savMinorVersion;
+  }
+  throw text;
+}
+
+void Game::ReadEmbeddedRules(File& file) {
+  file.SeekChunk(File::chunkBIC, true);
+  int32_t length = file.ReadLong("Length");
+  int64_t chunkEnd = int64_t(file.Tell()) + length;
+  int32_t embeddedLength = file.ReadLong("EmbeddedBICLength");
+  file.SkipTo(chunkEnd, "UNKNOWN", false);
+  int64_t rulesEnd = int64_t(file.Tell()) + embeddedLength;
+  file.ReadLong("BICQ or BICX");
+  file.SeekChunk(File::chunkVERS, true);
+  ReadVersion(file);
+  while (file.Tell() < rulesEnd) DispatchRulesSection(file.ReadChunkType(), file);
+}
+
+void Game::ReadRulesFile(File& file) {
+  file.ReadLong("BICQ or BICX");
+  file.SeekChunk(File::chunkVERS, true);
+  ReadVersion(file);
+  savVersionCode = bicVersionCode;
+  while (!file.AtEnd()) DispatchRulesSection(file.ReadChunkType(), file);
+}
+
+void Game::ReadVersion(File& file) {
+  file.Indent();
+  if (file.ReadLong("Count") != 1) throw "More than one entry in VER#";
+  int32_t length = file.ReadLong("Length");
+  int64_t start = file.Tell();
+  file.ReadLong("CDCDCDCD");
+  InstallBuiltInRules();
+  file.CheckLong(0);
+  version.BICMajorVersion = file.ReadLong("BICMajorVersion");
+  version.BICMinorVersion = file.ReadLong("BICMinorVersion");
+  bool known = false;
+  for (const RulesVersion& v : rulesVersions) {
+    if (v.major == version.BICMajorVersion && v.minor == version.BICMinorVersion) {
+      bicVersionCode = v.code;
+      known = true;
+      break;
+    }
+  }
+  if (!known && bicVersionCode == 0) {
+    QUIV::String text("Unsupported .bic version. Major Version = ");
+    text += version.BICMajorVersion;
+    text += ". Minor Version = ";
+    text += version.BICMinorVersion;
+    throw text;
+  }
+  version.Description = file.ReadString(640, "Description");
+  version.Title = file.ReadString(64, "Title");
+  file.SkipTo(start + length, "UNKNOWN", false);
+  file.Unindent();
+}
+
+void Game::SkipSection(File& file) {
+  int32_t count = file.ReadLong("UNKNOWN Count");
+  file.Indent();
+  for (int32_t i = 0; i < count; ++i) {
+    if (file.IsTracing()) {
+      QUIV::String line("UNKNOWN #");
+      line += i;
+      file.Trace(line.c_str());
+    }
+    file.Indent();
+    int32_t rowLength = file.ReadLong("unknownLength");
+    file.SkipTo(int64_t(file.Tell()) + rowLength, "UNKNOWN", false);
+    file.Unindent();
+  }
+  file.Unindent();
+}
+
+void Game::ReadPeer(File& file) {
+  file.SeekChunk(File::chunkPEER, true);
+  file.ReadLong("PEER length");
+  file.ReadLong("PEER long 1");
+  file.ReadLong("PEER long 2");
+  file.ReadLong("PEER long 3");
+  file.ReadLong("PEER long 4");
+}
+
+void Game::SetTradeFlags() {
+  if (!players) return;
+  // The players table has 32 slots whatever a damaged count says.
+  int32_t inPlay = std::min(playerCount, maxPlayers);
+  for (int32_t p = 0; p < inPlay; ++p) {
+    Player& player = players[p];
+    int32_t bit = int32_t(uint32_t(1) << p);
+    if (!player.HasSeaTrade && TechMask) {
+      for (int32_t t = 0; t < techCount; ++t) {
+        if ((TechMask[t] & bit) && (techs[t].flagBits & 0x2000)) {
+          player.HasSeaTrade = true;
+          break;
+        }
+      }
+    }
+    if (!player.HasSeaTrade) {
+      int32_t buildings = std::min(player.CompletedBuildingCount.Count(), buildingTypeCount);
+      for (int32_t b = 0; b < buildings; ++b) {
+        if (player.CompletedBuildingCount[b] > 0 && (buildingTypes[b].greatWondersBits & 0x1)) {
+          player.HasSeaTrade = true;
+          break;
+        }
+      }
+    }
+    if (!player.HasOceanTrade && TechMask) {
+      for (int32_t t = 0; t < techCount; ++t) {
+        if ((TechMask[t] & bit) && (techs[t].flagBits & 0x4000)) {
+          player.HasOceanTrade = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
+void Game::DispatchRulesSection(int chunk, File& file) {
+  switch (chunk) {
+    case File::chunkBLDG: ReadBuildingTypes(file); break;
+    case File::chunkCTZN: ReadCitizenTypes(file); break;
+    case File::chunkCULT: ReadCultureOpinions(file); break;
+    case File::chunkDIFF: ReadDifficultyLevels(file); break;
+    case File::chunkERAS: ReadEras(file); break;
+    case File::chunkESPN: ReadEspionages(file); break;
+    case File::chunkEXPR: ReadCombatExperiences(file); break;
+    case File::chunkGOOD: ReadNaturalResources(file); break;
+    case File::chunkGOVT: ReadGovernmentTypes(file); break;
+    case File::chunkRULE: ReadGeneralRules(file); break;
+    case File::chunkPRTO: ReadUnitTypes(file); break;
+    case File::chunkRACE: ReadRaces(file); break;
+    case File::chunkTECH: ReadTechs(file); break;
+    case File::chunkTFRM: ReadWorkerJobs(file); break;
+    case File::chunkTERR: ReadTerrainTypes(file); break;
+    case File::chunkWSIZ: ReadWorldSizes(file); break;
+    case File::chunkWCHR: ReadWorldCharacteristics(file); break;
+    case File::chunkWMAP: ReadWorldMap(file); break;
+    case File::chunkTILE: ReadRulesTiles(file); break;
+    case File::chunkCONT: ReadRulesContinents(file); break;
+    case File::chunkGAME: ReadScenarioProperties(file); break;
+    case File::chunkFLAV: SkipFlavors(file); break;
+    case File::chunkVERS: ReadVersion(file); break;
+    // SLOC, CITY, UNIT, CLNY, LEAD, every other chunk and names of no chunk are passed over.
+    default: SkipSection(file); break;
+  }
+}
+
+}  // namespace CIV

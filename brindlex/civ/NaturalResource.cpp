@@ -1,0 +1,8 @@
+#include "civ/NaturalResource.h"
+
+namespace CIV {
+
+NaturalResource::NaturalResource() = default;
+NaturalResource::~NaturalResource() = default;
+
+}  // namespace CIV

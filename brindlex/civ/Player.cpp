@@ -1,0 +1,8 @@
+#include "civ/Player.h"
+
+namespace CIV {
+
+Player::Player() = default;
+Player::~Player() = default;
+
+}  // namespace CIV

@@ -1,0 +1,12 @@
+#include "civ/ReplayEntry.h"
+
+namespace CIV {
+
+ReplayEntry::Event::Event() = default;
+ReplayEntry::Event::~Event() = default;
+
+ReplayEntry::ReplayEntry() = default;
+
+ReplayEntry::~ReplayEntry() { delete[] events; }
+
+}  // namespace CIV

@@ -1,0 +1,8 @@
+#include "civ/StartingLocation.h"
+
+namespace CIV {
+
+StartingLocation::StartingLocation() = default;
+StartingLocation::~StartingLocation() = default;
+
+}  // namespace CIV

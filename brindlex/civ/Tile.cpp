@@ -1,0 +1,8 @@
+#include "civ/Tile.h"
+
+namespace CIV {
+
+Tile::Tile() = default;
+Tile::~Tile() = default;
+
+}  // namespace CIV

@@ -1,0 +1,8 @@
+#include "civ/UnitType.h"
+
+namespace CIV {
+
+UnitType::UnitType() = default;
+UnitType::~UnitType() = default;
+
+}  // namespace CIV

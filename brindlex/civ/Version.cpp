@@ -1,0 +1,8 @@
+#include "civ/Version.h"
+
+namespace CIV {
+
+Version::Version() = default;
+Version::~Version() = default;
+
+}  // namespace CIV

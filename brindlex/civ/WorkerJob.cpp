@@ -1,0 +1,8 @@
+#include "civ/WorkerJob.h"
+
+namespace CIV {
+
+WorkerJob::WorkerJob() = default;
+WorkerJob::~WorkerJob() = default;
+
+}  // namespace CIV

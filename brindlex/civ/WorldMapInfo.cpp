@@ -1,0 +1,8 @@
+#include "civ/WorldMapInfo.h"
+
+namespace CIV {
+
+WorldMapInfo::WorldMapInfo() = default;
+WorldMapInfo::~WorldMapInfo() = default;
+
+}  // namespace CIV

@@ -1,0 +1,8 @@
+#include "civ/WorldSizeInfo.h"
+
+namespace CIV {
+
+WorldSizeInfo::WorldSizeInfo() = default;
+WorldSizeInfo::~WorldSizeInfo() = default;
+
+}  // namespace CIV

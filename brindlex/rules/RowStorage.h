@@ -1,0 +1,48 @@
+// Static room for the N rows of one built-in table. The rows are constructed in place when the
+// library is loaded and destroyed when it is unloaded, so the storage itself must be ready
+// before any constructor of the library runs: it is constant-initialised and holds no row
+// until Construct.
+#ifndef BRINDLEX_RULES_ROWSTORAGE_H
+#define BRINDLEX_RULES_ROWSTORAGE_H
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace BuiltIn {
+
+template <class Row, std::int32_t N>
+class RowStorage {
+public:
+    static constexpr std::int32_t count = N;
+
+    constexpr RowStorage() {}
+    // The rows' lifetime is Construct to DestroyAll; nothing is left to do at exit.
+    ~RowStorage() {}
+    RowStorage(const RowStorage&) = delete;
+    RowStorage& operator=(const RowStorage&) = delete;
+
+    template <class... Args>
+    void Construct(std::int32_t i, Args&&... args)
+    {
+        ::new (static_cast<void*>(&rows[i])) Row(std::forward<Args>(args)...);
+    }
+
+    // Last row first, the reverse of building.
+    void DestroyAll()
+    {
+        for (std::int32_t i = N; i-- > 0;)
+            rows[i].~Row();
+    }
+
+    Row* Rows() { return rows; }
+
+private:
+    union {
+        Row rows[N];
+    };
+};
+
+} // namespace BuiltIn
+
+#endif
