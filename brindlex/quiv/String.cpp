@@ -109,7 +109,7 @@ void String::Append(const char* p, std::int32_t n)
         char* fresh = new char[size];
         if (length > 0)
             std::memcpy(fresh, text, static_cast<std::size_t>(length));
-        // Copied before the old buffer goes, so that appending a piece of this string works.
+        // Copied before the old buffer goes, so that a string may append its own text.
         if (n > 0)
             std::memcpy(fresh + length, p, static_cast<std::size_t>(n));
         delete[] text;
