@@ -1,0 +1,102 @@
+// The exported file-level functions of the compressed format. Nothing is thrown out of them:
+// every failure, running out of memory included, becomes one of their result codes.
+#include <brindlex/brindlex.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "codec/Explode.h"
+#include "codec/HashSquasher.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Size of an open file from the position at its end; -1 when it cannot be found.
+long long FileSize(std::FILE* f) {
+#if defined(_WIN32)
+  if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
+  return _ftelli64(f);
+#else
+  if (fseeko(f, 0, SEEK_END) != 0) return -1;
+  return static_cast<long long>(ftello(f));
+#endif
+}
+
+// Creates the destination and writes the bytes. A destination that could not be written in
+// full is removed, so that no truncated copy is left behind.
+int WriteDestination(const char* path, const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return -3;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    std::remove(path);
+    return -3;
+  }
+  return 1;
+}
+
+}  // namespace
+
+extern "C" BRINDLEX_API int BRINDLEX_CALL IsFileCompressed(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return -1;
+  unsigned char header[2];
+  const size_t n = std::fread(header, 1, 2, f);
+  std::fclose(f);
+  return n == 2 && header[0] == 0 && header[1] >= 4 && header[1] <= 6 ? 1 : 0;
+}
+
+extern "C" BRINDLEX_API int BRINDLEX_CALL Compress(const char* sourcePath,
+                                                   const char* destinationPath) {
+  try {
+    HashSquasher squasher(6);
+    std::unique_ptr<uint8_t[]> source;
+    size_t size;
+    {
+      File in(std::fopen(sourcePath, "rb"));
+      if (!in) return -1;
+      const long long end = FileSize(in.get());
+      if (end < 0) return -1;
+      if (end == 0) return -2;
+      if (static_cast<unsigned long long>(end) > SIZE_MAX / 2) return -1;
+      size = static_cast<size_t>(end);
+      source.reset(new uint8_t[size]);
+      std::rewind(in.get());
+      if (std::fread(source.get(), 1, size, in.get()) != size) return -1;
+    }
+    size_t compressedSize = 0;
+    const uint8_t* compressed = squasher.Compress(source.get(), size, &compressedSize);
+    return WriteDestination(destinationPath, compressed, compressedSize);
+  } catch (...) {
+    return -1;
+  }
+}
+
+extern "C" BRINDLEX_API int BRINDLEX_CALL Uncompress(const char* sourcePath,
+                                                     const char* destinationPath) {
+  DecodedBuffer decoded;
+  std::unique_ptr<uint8_t, decltype(&std::free)> release(nullptr, &std::free);
+  int result;
+  {
+    File in(std::fopen(sourcePath, "rb"));
+    if (!in) return -1;
+    const long long end = FileSize(in.get());
+    if (end < 0) return -1;
+    if (end == 0) return -2;
+    std::rewind(in.get());
+    result = DclExplode(ReadCompressedInput, in.get(), AppendDecodedBytes, &decoded);
+    release.reset(decoded.data);
+    if (std::ferror(in.get())) return -1;
+  }
+  // The output callback stops the decoder only when memory runs out.
+  if (result == kDclStopped) return -1;
+  if (result != kDclDone) return -2;
+  return WriteDestination(destinationPath, decoded.data, decoded.length);
+}
