@@ -11,6 +11,7 @@
 #define BRINDLEX_CIV_GAME_H
 
 #include <cstdint>
+#include <vector>
 
 #include "civ/City.h"
 #include "civ/Colony.h"
@@ -69,6 +70,13 @@ public:
   void SkipSection(File& file);
   void ReadPeer(File& file);
   void SetTradeFlags();
+  // After the replay: PEER when data remains, then every player's trade flags.
+  void ReadSaveEnd(File& file);
+
+  using SectionReader = void (Game::*)(File&);
+  // The save sections after the embedded rules, in the order Load reads them for a save of that
+  // version code (the players come before the map up to code 10, after it from code 11).
+  static std::vector<SectionReader> SaveSectionOrder(int savVersionCode);
 
   // Calls the reader of a rules section whose four letters have just been read.
   void DispatchRulesSection(int chunk, File& file);

@@ -74,23 +74,25 @@ void Game::Load(const char* path, bool trace, bool defaultNames) {
   } else {
     ReadSavHeader(file);
     ReadEmbeddedRules(file);
-    ReadGameSection(file);
-    ReadConsulCouncil(file);
-    if (savVersionCode <= 10) ReadPlayers(file);
-    ReadWorldDetails(file);
-    ReadTiles(file);
-    ReadContinents(file);
-    if (savVersionCode >= 11) ReadPlayers(file);
-    ReadUnits(file);
-    ReadCities(file);
-    ReadColonies(file);
-    ReadPalaceView(file);
-    ReadHistograph(file);
-    ReadReplay(file);
-    if (!file.AtEnd()) ReadPeer(file);
-    SetTradeFlags();
+    for (SectionReader reader : SaveSectionOrder(savVersionCode)) (this->*reader)(file);
+    ReadSaveEnd(file);
   }
   versionCode = std::max(savVersionCode, bicVersionCode);
+}
+
+std::vector<Game::SectionReader> Game::SaveSectionOrder(int code) {
+  std::vector<SectionReader> order{&Game::ReadGameSection, &Game::ReadConsulCouncil};
+  if (code <= 10) order.push_back(&Game::ReadPlayers);
+  order.insert(order.end(), {&Game::ReadWorldDetails, &Game::ReadTiles, &Game::ReadContinents});
+  if (code >= 11) order.push_back(&Game::ReadPlayers);
+  order.insert(order.end(), {&Game::ReadUnits, &Game::ReadCities, &Game::ReadColonies,
+                             &Game::ReadPalaceView, &Game::ReadHistograph, &Game::ReadReplay});
+  return order;
+}
+
+void Game::ReadSaveEnd(File& file) {
+  if (!file.AtEnd()) ReadPeer(file);
+  SetTradeFlags();
 }
 
 void Game::ReadSavHeader(File& file) {
