@@ -1,0 +1,172 @@
+#include <brindlex/brindlex.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "CodecTestSupport.h"
+
+using namespace codectest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CodecExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("brindlex-codec-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string Write(const std::string& name, const Bytes& bytes) const {
+    std::ofstream out(Path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return Path(name);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CodecExports, IsFileCompressedReadsTheFirstTwoBytes) {
+  struct Case {
+    Bytes bytes;
+    int result;
+  };
+  const Case cases[] = {
+      {{0, 6}, 1},   {{0, 4, 0x99}, 1}, {{0, 5}, 1}, {{0, 7}, 0}, {{0, 3}, 0},
+      {{1, 6}, 0},   {{0}, 0},          {{}, 0},     {{'C', 'I', 'V', '3'}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsFileCompressed(Write("f", c.bytes).c_str()), c.result) << testing::PrintToString(c.bytes);
+  }
+  EXPECT_EQ(IsFileCompressed(Path("missing").c_str()), -1);
+}
+
+TEST_F(CodecExports, CompressWritesTheSquashedStream) {
+  const std::string src = Write("one", {0x61});
+  ASSERT_EQ(Compress(src.c_str(), Path("one.z").c_str()), 1);
+  EXPECT_EQ(ReadFile(Path("one.z")), (Bytes{0x00, 0x06, 0xC2, 0x02, 0xFE, 0x01}));
+  EXPECT_EQ(IsFileCompressed(Path("one.z").c_str()), 1);
+  ASSERT_EQ(Uncompress(Path("one.z").c_str(), Path("one.out").c_str()), 1);
+  EXPECT_EQ(ReadFile(Path("one.out")), Bytes{0x61});
+
+  // An existing destination is overwritten, not appended to.
+  Write("big", Bytes(5000, 0x11));
+  ASSERT_EQ(Compress(src.c_str(), Path("big").c_str()), 1);
+  EXPECT_EQ(ReadFile(Path("big")).size(), 6u);
+}
+
+TEST_F(CodecExports, RoundTrips) {
+  std::mt19937 rng(5);
+  Bytes text;
+  while (text.size() < 1000000) {
+    const std::string line = "Settler " + std::to_string(text.size() % 313) + " builds a road.\n";
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  text.resize(1000000);
+  const Bytes cases[] = {{0x00}, RandomBytes(rng, 4096), Bytes(4097, 0x20), text, RandomBytes(rng, 70000),
+                         RandomBytes(rng, 200000, 5)};
+  for (const Bytes& input : cases) {
+    SCOPED_TRACE(input.size());
+    const std::string src = Write("src", input);
+    ASSERT_EQ(Compress(src.c_str(), Path("z").c_str()), 1);
+    ASSERT_EQ(Uncompress(Path("z").c_str(), Path("back").c_str()), 1);
+    EXPECT_EQ(ReadFile(Path("back")), input);
+    EXPECT_EQ(ReadFile(src), input);
+  }
+}
+
+// The end token alone decodes to nothing: an empty but complete result.
+TEST_F(CodecExports, UncompressOfAnEmptyStreamWritesAnEmptyFile) {
+  const std::string src = Write("z", {0x00, 0x06, 0x01, 0xFF});
+  ASSERT_EQ(Uncompress(src.c_str(), Path("out").c_str()), 1);
+  ASSERT_TRUE(fs::exists(Path("out")));
+  EXPECT_EQ(fs::file_size(Path("out")), 0u);
+}
+
+TEST_F(CodecExports, Failures) {
+  const std::string empty = Write("empty", {});
+  const std::string some = Write("some", {1, 2, 3, 4});
+  Bytes stream = {0x00, 0x06, 0xC2, 0x02, 0xFE, 0x01};
+  const std::string compressed = Write("ok.z", stream);
+  const std::string noFolder = Path("no/such/folder/out");
+  struct Case {
+    const char* name;
+    int (*call)(const char*, const char*);
+    std::string source;
+    std::string destination;
+    int result;
+  };
+  const Case cases[] = {
+      {"compress: missing source", Compress, Path("missing"), Path("d1"), -1},
+      {"compress: empty source", Compress, empty, Path("d2"), -2},
+      {"compress: destination folder missing", Compress, some, noFolder, -3},
+      {"uncompress: missing source", Uncompress, Path("missing"), Path("d3"), -1},
+      {"uncompress: empty source", Uncompress, empty, Path("d4"), -2},
+      {"uncompress: destination folder missing", Uncompress, compressed, noFolder, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(c.source.c_str(), c.destination.c_str()), c.result);
+    EXPECT_FALSE(fs::exists(c.destination));
+  }
+  EXPECT_EQ(ReadFile(some), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(ReadFile(compressed), stream);
+}
+
+// A source that is not a complete stream gives -2 and writes nothing, even when some bytes
+// decoded before the damage.
+TEST_F(CodecExports, UncompressRefusesDamagedStreams) {
+  Bytes good;
+  {
+    const std::string src = Write("text", Bytes(20000, 'k'));
+    ASSERT_EQ(Compress(src.c_str(), Path("good.z").c_str()), 1);
+    good = ReadFile(Path("good.z"));
+  }
+  Bytes truncated = good;
+  truncated.resize(good.size() - 1);
+  struct Case {
+    const char* name;
+    Bytes stream;
+  };
+  const Case cases[] = {
+      {"truncated before the end token", truncated},
+      {"plain file", {'C', 'I', 'V', '3', 0, 0}},
+      {"bad dictionary", {0x00, 0x07, 0x01, 0xFF}},
+      {"bad literal coding", {0x02, 0x06, 0x01, 0xFF}},
+      {"copy before the first byte", BitWriter().Header(0, 6).Literal('a').Copy(kLength3.bits, kLength3.count, kDistance0.bits, kDistance0.count, 5, 6).End().bytes()},
+      {"header only", {0x00, 0x06}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = Write("bad.z", c.stream);
+    EXPECT_EQ(Uncompress(src.c_str(), Path("bad.out").c_str()), -2);
+    EXPECT_FALSE(fs::exists(Path("bad.out")));
+  }
+}
+
+TEST_F(CodecExports, RealRulesFile) {
+  const auto path = TestData() / "rules" / "mod-a.biq";
+  if (!fs::exists(path)) GTEST_SKIP() << "no test data at " << path;
+  EXPECT_EQ(IsFileCompressed(path.string().c_str()), 1);
+  ASSERT_EQ(Uncompress(path.string().c_str(), Path("rules.biq").c_str()), 1);
+  const Bytes decoded = ReadFile(Path("rules.biq"));
+  ASSERT_EQ(decoded.size(), 215463u);
+  EXPECT_EQ(std::string(decoded.begin(), decoded.begin() + 4), "BICX");
+  EXPECT_EQ(IsFileCompressed(Path("rules.biq").c_str()), 0);
+
+  ASSERT_EQ(Compress(Path("rules.biq").c_str(), Path("again.z").c_str()), 1);
+  ASSERT_EQ(Uncompress(Path("again.z").c_str(), Path("again.biq").c_str()), 1);
+  EXPECT_EQ(ReadFile(Path("again.biq")), decoded);
+}
+
+}  // namespace
