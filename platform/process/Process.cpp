@@ -1,0 +1,308 @@
+#include "platform/process/Process.h"
+
+#include "platform/fs/FileSystem.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform::process {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && SameText(s.substr(s.size() - tail.size()), tail);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The file in `dir` that the Windows name stands for.
+std::optional<std::string> FindInDir(const std::string& dir, const std::string& name) {
+    std::vector<std::string> candidates{name};
+    if (EndsWithNoCase(name, ".exe") && name.size() > 4)
+        candidates.push_back(name.substr(0, name.size() - 4));
+    for (const auto& c : candidates)
+        if (IsRegularFile(Join(dir, c))) return Join(dir, c);
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
+    if (!d) return std::nullopt;
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d.get())) names.emplace_back(e->d_name);
+    for (const auto& c : candidates)
+        for (const auto& n : names)
+            if (SameText(n, c) && IsRegularFile(Join(dir, n))) return Join(dir, n);
+    return std::nullopt;
+}
+
+std::vector<std::string> PathFolders() {
+    std::vector<std::string> dirs;
+    const char* path = getenv("PATH");
+    if (!path) return dirs;
+    std::string all = path;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t colon = all.find(':', start);
+        if (colon == std::string::npos) colon = all.size();
+        if (colon > start) dirs.push_back(all.substr(start, colon - start));
+        start = colon + 1;
+    }
+    return dirs;
+}
+
+std::optional<std::string> FindProgram(const std::string& name, const std::string& currentDir) {
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        std::string dir = name.substr(0, slash + 1);
+        if (dir[0] != '/' && !currentDir.empty()) dir = Join(currentDir, dir);
+        return FindInDir(dir, name.substr(slash + 1));
+    }
+    std::vector<std::string> dirs{fs::ProgramDir(), currentDir.empty() ? "." : currentDir};
+    for (auto& d : PathFolders()) dirs.push_back(std::move(d));
+    for (const auto& d : dirs)
+        if (auto found = FindInDir(d, name)) return found;
+    return std::nullopt;
+}
+
+bool IsWindowsProgram(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char magic[2] = {};
+    bool mz = read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    close(fd);
+    return mz;
+}
+
+std::optional<std::string> FindWine() {
+    for (const auto& d : PathFolders()) {
+        std::string p = Join(d, "wine");
+        if (IsRegularFile(p) && access(p.c_str(), X_OK) == 0) return p;
+    }
+    return std::nullopt;
+}
+
+// Starts argv[0] detached from this process (its parent becomes init, so nothing has to wait
+// for it). Only async-signal-safe calls run between fork and exec.
+bool Spawn(const std::vector<std::string>& args, const std::string& currentDir) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const char* dir = currentDir.empty() ? nullptr : currentDir.c_str();
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    pid_t middle = fork();
+    if (middle < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (middle == 0) {
+        pid_t child = fork();
+        if (child == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            signal(SIGPIPE, SIG_DFL);
+            // Descriptors of this process (the X connection among them) stay here.
+            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            int err = 0;
+            if (dir && chdir(dir) != 0)
+                err = errno;
+            else {
+                execve(argv[0], argv.data(), environ);
+                err = errno;
+            }
+            ssize_t ignored = write(report[1], &err, sizeof err);
+            (void)ignored;
+            _exit(127);
+        }
+        if (child < 0) {
+            int err = errno;
+            ssize_t ignored = write(report[1], &err, sizeof err);
+            (void)ignored;
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    do {
+        n = read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    return n == 0; // the exec closed the pipe without a word
+}
+
+} // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& s) {
+    std::vector<std::string> args;
+    size_t i = 0, n = s.size();
+    while (i < n && IsBlank(s[i])) ++i;
+    if (i == n) return args;
+
+    std::string program;
+    if (s[i] == '"') {
+        size_t close = s.find('"', i + 1);
+        if (close == std::string::npos) close = n;
+        program = s.substr(i + 1, close - i - 1);
+        i = close < n ? close + 1 : n;
+    } else {
+        while (i < n && !IsBlank(s[i])) program += s[i++];
+    }
+    args.push_back(program);
+
+    for (;;) {
+        while (i < n && IsBlank(s[i])) ++i;
+        if (i == n) break;
+        std::string arg;
+        bool quoted = false;
+        while (i < n) {
+            char c = s[i];
+            if (c == '\\') {
+                size_t k = 0;
+                while (i < n && s[i] == '\\') ++k, ++i;
+                if (i < n && s[i] == '"') {
+                    arg.append(k / 2, '\\');
+                    if (k % 2) arg += '"', ++i;
+                } else {
+                    arg.append(k, '\\');
+                }
+            } else if (c == '"') {
+                if (quoted && i + 1 < n && s[i + 1] == '"') {
+                    arg += '"';
+                    i += 2;
+                } else {
+                    quoted = !quoted;
+                    ++i;
+                }
+            } else if (IsBlank(c) && !quoted) {
+                break;
+            } else {
+                arg += c;
+                ++i;
+            }
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
+bool StartProgram(const std::string& commandLine, ShowState /*show*/,
+                  const std::string& currentDir) {
+    std::vector<std::string> args = SplitCommandLine(commandLine);
+    if (args.empty() || args[0].empty()) return false;
+    if (!currentDir.empty() && !fs::DirectoryExists(currentDir)) return false;
+    auto program = FindProgram(args[0], currentDir);
+    if (!program) return false;
+    if (program->front() != '/') {
+        // Relative to the folder the program will run in, not to ours.
+        char* cwd = getcwd(nullptr, 0);
+        if (!cwd) return false;
+        program = Join(cwd, *program);
+        free(cwd);
+    }
+    args[0] = *program;
+    if (IsWindowsProgram(*program)) {
+        auto wine = FindWine();
+        if (!wine) return false;
+        args.insert(args.begin(), *wine);
+    } else if (access(program->c_str(), X_OK) != 0) {
+        return false;
+    }
+    return Spawn(args, currentDir);
+}
+
+std::string NativeLibraryName(const std::string& windowsName) {
+    size_t slash = windowsName.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : windowsName.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? windowsName : windowsName.substr(slash + 1);
+    if (EndsWithNoCase(base, ".so") || base.find(".so.") != std::string::npos) return windowsName;
+    if (EndsWithNoCase(base, ".dll")) base.resize(base.size() - 4);
+    return dir + "lib" + base + ".so";
+}
+
+DynamicLibrary::~DynamicLibrary() { Unload(); }
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle_(other.handle_), error_(std::move(other.error_)),
+      loadedName_(std::move(other.loadedName_)) {
+    other.handle_ = nullptr;
+}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+    if (this != &other) {
+        Unload();
+        handle_ = other.handle_;
+        error_ = std::move(other.error_);
+        loadedName_ = std::move(other.loadedName_);
+        other.handle_ = nullptr;
+    }
+    return *this;
+}
+
+bool DynamicLibrary::Load(const std::string& windowsName) {
+    Unload();
+    error_.clear();
+    std::string native = NativeLibraryName(windowsName);
+    std::string name = native;
+    if (native.find('/') == std::string::npos) {
+        // A file beside the program is the one meant, even when it turns out not to load.
+        std::string beside = fs::ProgramDir() + native;
+        struct stat st {};
+        if (stat(beside.c_str(), &st) == 0) name = beside;
+    }
+    dlerror();
+    handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* why = dlerror();
+        error_ = why ? why : "cannot load " + name;
+        return false;
+    }
+    loadedName_ = name;
+    return true;
+}
+
+void DynamicLibrary::Unload() {
+    if (handle_) dlclose(handle_);
+    handle_ = nullptr;
+    loadedName_.clear();
+}
+
+void* DynamicLibrary::Resolve(const std::string& entryPoint) const {
+    if (!handle_) return nullptr;
+    return dlsym(handle_, entryPoint.c_str());
+}
+
+} // namespace platform::process

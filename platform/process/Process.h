@@ -1,0 +1,65 @@
+#pragma once
+// Starting programs from a Windows-style command line, and binding shared libraries by their
+// Windows names. A command line is split into arguments here and never handed to a shell, so
+// nothing in it can run a second command.
+
+#include <string>
+#include <vector>
+
+namespace platform::process {
+
+// The Windows show states. X11 programs choose their own first window state, so the value is
+// accepted for the callers' sake and does not change how the program is started.
+enum class ShowState { Hide = 0, Normal = 1, Minimized = 2, Maximized = 3 };
+
+// Windows rules: blanks and tabs separate arguments; double quotes group; backslashes escape a
+// quote only right before one (2n backslashes + quote give n backslashes and a group edge,
+// 2n+1 give n backslashes and a literal quote); "" inside a group is a literal quote. The
+// program name (first argument) knows no escapes: it runs to the next blank, or to the closing
+// quote when it starts with one.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// Starts the program and returns without waiting for it. The program is looked up, when its
+// name has no folder, beside the running program, then in `currentDir`, then along PATH; a
+// name ending in ".exe" also finds the native program without the extension, and names match
+// ignoring case when no exact match exists. A Windows program (a file beginning "MZ") is run
+// through wine when wine is on PATH. `currentDir` empty keeps this process's current folder.
+// False when nothing could be started.
+bool StartProgram(const std::string& commandLine, ShowState show,
+                  const std::string& currentDir = std::string());
+
+// "Brindlex.DLL" -> "libBrindlex.so"; a folder part is kept.
+std::string NativeLibraryName(const std::string& windowsName);
+
+// A shared library bound by its Windows name: looked up beside the running program first and,
+// when no such file is there, through the dynamic loader's search.
+class DynamicLibrary {
+public:
+    DynamicLibrary() = default;
+    ~DynamicLibrary();
+    DynamicLibrary(DynamicLibrary&& other) noexcept;
+    DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+    // Unloads what was loaded before.
+    bool Load(const std::string& windowsName);
+    void Unload();
+    bool IsLoaded() const { return handle_ != nullptr; }
+    // nullptr when the entry point is missing or nothing is loaded.
+    void* Resolve(const std::string& entryPoint) const;
+    template <typename Fn>
+    Fn ResolveAs(const std::string& entryPoint) const {
+        return reinterpret_cast<Fn>(Resolve(entryPoint));
+    }
+    const std::string& Error() const { return error_; }
+    // The file name given to the loader for the last successful load.
+    const std::string& LoadedName() const { return loadedName_; }
+
+private:
+    void* handle_ = nullptr;
+    std::string error_;
+    std::string loadedName_;
+};
+
+} // namespace platform::process
