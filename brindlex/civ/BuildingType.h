@@ -11,6 +11,19 @@ namespace CIV {
 class BuildingType {
 public:
   BuildingType();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  BuildingType(const char* name, const char* civEntry, int32_t doubleHappinessOf,
+               int32_t gainInEveryCity, int32_t gainInEveryCityOnContinent,
+               int32_t requiredImprovementOrWonder, int32_t cost, int32_t culture,
+               int32_t bombardmentDefense, int32_t navalBombardmentDefense, int32_t defenseBonus,
+               int32_t navalDefenseBonus, int32_t maintenanceCost, int32_t happyFacesForAllCities,
+               int32_t happyFaces, int32_t unhappyFacesForAllCities, int32_t unhappyFaces,
+               int32_t numberOfRequiredBuildings, int32_t airPower, int32_t navalPower,
+               int32_t pollution, int32_t production, int32_t requiredGovernment,
+               int32_t spaceshipPart, int32_t requiredAdvance, int32_t renderedObsoleteBy,
+               int32_t requiredResource1, int32_t requiredResource2, int32_t improvementsBits,
+               int32_t otherCharacteristicsBits, int32_t smallWondersBits, int32_t greatWondersBits,
+               int32_t armiesCountRequired);
   virtual ~BuildingType();
 
   QUIV::String name;

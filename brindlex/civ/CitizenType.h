@@ -11,6 +11,10 @@ namespace CIV {
 class CitizenType {
 public:
   CitizenType();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  CitizenType(int32_t defaultCitizen, const char* name, const char* civilopediaEntry,
+              const char* pluralName, int32_t prerequisite, int32_t luxuries, int32_t research,
+              int32_t taxes);
   virtual ~CitizenType();
 
   int32_t defaultCitizen = 0;

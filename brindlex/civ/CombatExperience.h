@@ -11,6 +11,8 @@ namespace CIV {
 class CombatExperience {
 public:
   CombatExperience();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  CombatExperience(const char* name, int32_t baseHitPoints, int32_t retreatBonus);
   virtual ~CombatExperience();
 
   QUIV::String name;

@@ -11,6 +11,11 @@ namespace CIV {
 class CultureOpinion {
 public:
   CultureOpinion();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  CultureOpinion(const char* name, int32_t chanceOfSuccessfulPropaganda,
+                 int32_t cultureRatioPercentage, int32_t cultureRatioDenominator,
+                 int32_t cultureRatioNumerator, int32_t initialResistanceChance,
+                 int32_t continuedResistanceChance);
   virtual ~CultureOpinion();
 
   QUIV::String name;

@@ -11,6 +11,10 @@ namespace CIV {
 class Era {
 public:
   Era();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  Era(const char* name, const char* civilopediaEntry, const char* researcher1,
+      const char* researcher2, const char* researcher3, const char* researcher4,
+      const char* researcher5, int32_t numberOfUsedResearcherNames);
   virtual ~Era();
 
   QUIV::String name;

@@ -11,6 +11,9 @@ namespace CIV {
 class Espionage {
 public:
   Espionage();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  Espionage(const char* description, const char* name, const char* civilopediaEntry,
+            int32_t missionPerformedByBits, int32_t baseCost);
   virtual ~Espionage();
 
   QUIV::String description;

@@ -18,6 +18,22 @@ struct GovernmentRelation {
 class GovernmentType {
 public:
   GovernmentType();
+  // Built-in rows: arguments in field order; `relations` points at relationCount records that
+  // are copied (null: no relations).
+  GovernmentType(int32_t defaultType, int32_t transitionType, int32_t requiresMaintenance,
+                 int32_t standardTilePenalty, int32_t standardTradeBonus, const char* name,
+                 const char* civilopediaEntry, const char* maleRulertitle1,
+                 const char* femaleRulerTitle1, const char* maleRulerTitle2,
+                 const char* femaleRulerTitle2, const char* maleRulerTitle3,
+                 const char* femaleRulerTitle3, const char* maleRulerTitle4,
+                 const char* femaleRulerTitle4, int32_t corruptionAndWaste, int32_t immuneTo,
+                 int32_t diplomatsAre, int32_t spiesAre, int32_t numberOfGovernments,
+                 int32_t relationCount, const GovernmentRelation* relations, int32_t hurrying,
+                 int32_t assimilationChance, int32_t draftLimit, int32_t militaryPoliceLimit,
+                 int32_t rulerTitlePairsUsed, int32_t prerequisiteTechnologyIndex,
+                 int32_t scienceRateCap, int32_t workerRate, int32_t freeUnits,
+                 int32_t freeUnitsPerTown, int32_t freeUnitsPerCity, int32_t freeUnitsPerMetropolis,
+                 int32_t costPerUnit, int32_t warWeariness);
   virtual ~GovernmentType();
   GovernmentType(const GovernmentType&) = delete;
   GovernmentType& operator=(const GovernmentType&) = delete;

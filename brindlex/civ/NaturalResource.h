@@ -11,6 +11,11 @@ namespace CIV {
 class NaturalResource {
 public:
   NaturalResource();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  NaturalResource(const char* name, const char* civilopediaEntry, int32_t type,
+                  int32_t appearanceRatio, int32_t disappearanceProbability, int32_t icon,
+                  int32_t prerequisite, int32_t foodBonus, int32_t shieldsBonus,
+                  int32_t commerceBonus);
   virtual ~NaturalResource();
 
   QUIV::String name;

@@ -12,6 +12,18 @@ namespace CIV {
 class Race {
 public:
   Race();
+  // Built-in rows: each list as its count and that many texts (copied; the era count sets
+  // both era lists), then the texts and the integers in field order.
+  Race(int32_t cityNameCount, const char* const* cityNames, int32_t greatLeaderNameCount,
+       const char* const* greatLeaderNames, const char* leaderName, const char* leaderTitle,
+       const char* civilopediaEntry, const char* adjective, const char* civilizationName,
+       const char* noun, int32_t eraCount, const char* const* eraForwardFilenames,
+       const char* const* eraReverseFilenames, int32_t cultureGroup, int32_t leaderGender,
+       int32_t civilizationGender, int32_t aggressionLevel, int32_t uniqueCivilizationCounter,
+       int32_t shunnedGovernment, int32_t favoriteGovernment, int32_t defaultColor,
+       int32_t uniqueColor, int32_t freeTech1Index, int32_t freeTech2Index, int32_t freeTech3Index,
+       int32_t freeTech4Index, int32_t bonusesBits, int32_t governorSettingsBits,
+       int32_t buildNeverBits, int32_t buildOftenBits, int32_t plurality);
   virtual ~Race();
 
   QUIV::ArrayByVal<QUIV::String> cityName;

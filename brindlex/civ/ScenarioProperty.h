@@ -11,6 +11,10 @@ namespace CIV {
 class ScenarioProperty {
 public:
   ScenarioProperty();
+  // Built-in sets: the four culture and domination values keep their defaults.
+  ScenarioProperty(uint8_t DefaultGameRules, uint8_t DefaultVictoryConditions,
+                   int32_t numberOfPlayableCivs, const int32_t* playableCivIDs,
+                   int32_t VictoryConditionAndRuleSetBits, int32_t TimePlayed);
   virtual ~ScenarioProperty();
   // Copies the list, both flags, the rule-set bits and the time played; the four culture and
   // domination values stay the target's own.

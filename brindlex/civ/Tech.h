@@ -11,6 +11,10 @@ namespace CIV {
 class Tech {
 public:
   Tech();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  Tech(const char* name, const char* civilopediaEntry, int32_t cost, int32_t era,
+       int32_t advanceIcon, int32_t x, int32_t y, int32_t prerequisite1, int32_t prerequisite2,
+       int32_t prerequisite3, int32_t prerequisite4, int32_t flagBits);
   virtual ~Tech();
 
   QUIV::String name;

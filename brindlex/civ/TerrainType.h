@@ -11,6 +11,12 @@ namespace CIV {
 class TerrainType {
 public:
   TerrainType();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  TerrainType(int32_t numberOfPossibleResources, int32_t possibleResourcesBits, const char* name,
+              const char* civilopediaEntry, int32_t foodBonus, int32_t shieldsBonus,
+              int32_t commerceBonus, int32_t defenseBonus, int32_t movementCost, int32_t food,
+              int32_t shields, int32_t commerce, int32_t workerJob, int32_t pollutionEffect,
+              uint8_t allowCities, uint8_t allowColonies);
   virtual ~TerrainType();
 
   int32_t numberOfPossibleResources = 0;

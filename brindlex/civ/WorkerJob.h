@@ -11,6 +11,10 @@ namespace CIV {
 class WorkerJob {
 public:
   WorkerJob();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  WorkerJob(const char* name, const char* civilopediaEntry, int32_t turnsToComplete,
+            int32_t required, int32_t requiredResource1, int32_t requiredResource2,
+            const char* order);
   virtual ~WorkerJob();
 
   QUIV::String name;

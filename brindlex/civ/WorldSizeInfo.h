@@ -11,6 +11,9 @@ namespace CIV {
 class WorldSizeInfo {
 public:
   WorldSizeInfo();
+  // Built-in rows: one argument per field in field order; a null text gives an empty text.
+  WorldSizeInfo(int32_t optimalNumberOfCities, int32_t techRate, const char* name, int32_t height,
+                int32_t distanceBetweenCivs, int32_t numberOfCivs, int32_t width);
   virtual ~WorldSizeInfo();
 
   int32_t optimalNumberOfCities = 0;
