@@ -1,0 +1,133 @@
+// Speed of the compressed-file codec on real game files: decoding in MB/s of decoded output,
+// compressing in MB/s of input. The saves are plain files; their compressed copies are made in
+// the set-up with the compressor the library writes files with.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codec/Explode.h"
+#include "codec/HashSquasher.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFile(const std::string& relative) {
+  std::ifstream in(std::filesystem::path(TERRAVANE_TESTDATA) / relative, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes Squash(const Bytes& plain) {
+  HashSquasher squasher(6);
+  size_t n = 0;
+  const uint8_t* out = squasher.Compress(plain.data(), plain.size(), &n);
+  return Bytes(out, out + n);
+}
+
+// Collects decoded bytes into storage sized beforehand, so that the figure is the decoder's.
+struct Sink {
+  uint8_t* data;
+  size_t capacity;
+  size_t length;
+};
+
+int Collect(void* handle, const uint8_t* data, uint32_t length) {
+  auto* s = static_cast<Sink*>(handle);
+  if (s->length + length > s->capacity) return 1;
+  std::memcpy(s->data + s->length, data, length);
+  s->length += length;
+  return 0;
+}
+
+struct Source {
+  const uint8_t* data;
+  size_t size;
+};
+
+uint32_t Feed(void* handle, const uint8_t** data) {
+  auto* s = static_cast<Source*>(handle);
+  *data = s->data;
+  const auto n = static_cast<uint32_t>(s->size);
+  s->size = 0;
+  return n;
+}
+
+void Explode(benchmark::State& state, const Bytes& stream) {
+  if (stream.empty()) {
+    state.SkipWithError("test data missing");
+    return;
+  }
+  Bytes out(64u << 20);
+  size_t decoded = 0;
+  for (auto _ : state) {
+    Source source{stream.data(), stream.size()};
+    Sink sink{out.data(), out.size(), 0};
+    const int result = DclExplode(Feed, &source, Collect, &sink);
+    if (result != kDclDone) {
+      state.SkipWithError("decoding failed");
+      return;
+    }
+    decoded = sink.length;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * decoded));
+  state.counters["compressed"] = static_cast<double>(stream.size());
+  state.counters["decoded"] = static_cast<double>(decoded);
+}
+
+void Squash(benchmark::State& state, const Bytes& plain) {
+  if (plain.empty()) {
+    state.SkipWithError("test data missing");
+    return;
+  }
+  HashSquasher squasher(6);
+  size_t n = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(squasher.Compress(plain.data(), plain.size(), &n));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+  state.counters["ratio"] = static_cast<double>(n) / static_cast<double>(plain.size());
+}
+
+void BM_ExplodeRulesFile(benchmark::State& state) {
+  static const Bytes stream = ReadFile("rules/mod-a.biq");
+  Explode(state, stream);
+}
+
+const char* const kSaves[] = {"saves/conquests-4000bc.SAV", "saves/conquests-1495ad.SAV"};
+
+void BM_ExplodeSave(benchmark::State& state) {
+  static const Bytes streams[] = {Squash(ReadFile(kSaves[0])), Squash(ReadFile(kSaves[1]))};
+  state.SetLabel(kSaves[state.range(0)]);
+  Explode(state, streams[state.range(0)]);
+}
+
+void BM_SquashSave(benchmark::State& state) {
+  static const Bytes saves[] = {ReadFile(kSaves[0]), ReadFile(kSaves[1])};
+  state.SetLabel(kSaves[state.range(0)]);
+  Squash(state, saves[state.range(0)]);
+}
+
+void BM_SquashRulesFile(benchmark::State& state) {
+  static const Bytes plain = [] {
+    const Bytes stream = ReadFile("rules/mod-a.biq");
+    Bytes out;
+    if (!stream.empty()) DclExplodeBuffer(stream.data(), stream.size(), out);
+    return out;
+  }();
+  Squash(state, plain);
+}
+
+BENCHMARK(BM_ExplodeRulesFile);
+BENCHMARK(BM_ExplodeSave)->Arg(0)->Arg(1);
+BENCHMARK(BM_SquashRulesFile);
+BENCHMARK(BM_SquashSave)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
