@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "codec/Explode.h"
 
 namespace CIV {
@@ -53,6 +55,23 @@ struct DecodedData {
   int64_t count = 0;
   bool tooLarge = false;
 };
+
+#if defined(_WIN32)
+int SeekFile(std::FILE* f, int64_t offset) { return _fseeki64(f, offset, SEEK_SET); }
+int64_t FileLength(std::FILE* f) {
+  struct _stat64 info;
+  if (_fstat64(_fileno(f), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  return info.st_size;
+}
+#else
+int SeekFile(std::FILE* f, int64_t offset) { return fseeko(f, off_t(offset), SEEK_SET); }
+// The length of a regular file; -1 for anything else (a folder opens for reading too).
+int64_t FileLength(std::FILE* f) {
+  struct stat info;
+  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return info.st_size;
+}
+#endif
 
 struct OsFile {
   std::FILE* f = nullptr;
@@ -129,7 +148,7 @@ int File::AppendDecodedBytes(void* buffer, const uint8_t* bytes, uint32_t n) {
 
 void File::Decode(void* osFile, int64_t start) {
   auto* f = static_cast<std::FILE*>(osFile);
-  if (fseeko(f, off_t(start), SEEK_SET) != 0) throw "CIV::File::OpenFile : Failed to open file";
+  if (SeekFile(f, start) != 0) throw "CIV::File::OpenFile : Failed to open file";
   DecodedData out;
   // The status is not examined: whatever was decoded before the stream stopped is the data.
   DclExplode(&File::ReadCompressedInput, f, &File::AppendDecodedBytes, &out);
@@ -159,10 +178,9 @@ int32_t File::OpenFile(const char* path) {
   OsFile os;
   os.f = std::fopen(path, "rb");
   if (!os.f) throw "CIV::File::OpenFile : Failed to open file";
-  if (fseeko(os.f, 0, SEEK_END) != 0) throw "CIV::File::OpenFile : Failed to open file";
-  off_t length = ftello(os.f);
-  if (length < 0 || fseeko(os.f, 0, SEEK_SET) != 0) throw "CIV::File::OpenFile : Failed to open file";
-  if (int64_t(length) > maxSize) throw "CIV::File::OpenFile : File too large";
+  int64_t length = FileLength(os.f);
+  if (length < 0) throw "CIV::File::OpenFile : Failed to open file";
+  if (length > maxSize) throw "CIV::File::OpenFile : File too large";
   data.reset(new uint8_t[size_t(length)]);
   if (std::fread(data.get(), 1, size_t(length), os.f) != size_t(length))
     throw "CIV::File::OpenFile : Failed to open file";
