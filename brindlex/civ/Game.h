@@ -62,6 +62,23 @@ public:
   City* GetCapitalCity(int32_t player);
   City* FindCityById(int32_t id);
 
+  // Trade networks (TradeNetworks.cpp). Owner values the per-player arrays do not cover (32 and
+  // up) mean no war and no embargo.
+  void ComputeTradeNetwork(int32_t player);
+  // The eight neighbours of (x, y) as tile indexes, -1 for one off the map; x wraps, y does not.
+  void GetNeighbours(int32_t x, int32_t y, int32_t neighbours[8]) const;
+  static bool IsWaterTile(const Tile& tile);
+  static bool IsTileExploredBy(const Tile& tile, int32_t player);
+  bool HasEnemyUnitAt(int32_t x, int32_t y, int32_t player);
+  bool IsAtWarWithTileOwner(const Tile& tile, int32_t player) const;
+  bool HasEmbargoWithTileOwner(const Tile& tile, int32_t player) const;
+  static bool IsRouteTile(const Tile& tile);
+  bool IsHarbourCityTile(const Tile& tile);
+  bool CityHasAirport(const City& city) const;
+  bool IsAtWarWithCityOwner(const City& city, int32_t player) const;
+  bool HasEmbargoFromCityOwner(const City& city, int32_t player) const;
+  bool CanConnectTiles(int32_t a, int32_t b);
+
   // Top level of a load.
   void ReadSavHeader(File& file);
   void ReadEmbeddedRules(File& file);
