@@ -1,0 +1,310 @@
+#include "platform/keys/Desktop.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace platform::keys {
+namespace {
+
+// Windows may vanish while we look at them; their errors must not end the program (Xlib's
+// default handler exits).
+int g_lastError = 0;
+int RecordError(Display*, XErrorEvent* e) {
+    g_lastError = e->error_code;
+    return 0;
+}
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* d) : d_(d) {
+        XSync(d_, False);
+        g_lastError = 0;
+        old_ = XSetErrorHandler(RecordError);
+    }
+    ~ErrorTrap() {
+        XSync(d_, False);
+        XSetErrorHandler(old_);
+    }
+    bool Failed() {
+        XSync(d_, False);
+        return g_lastError != 0;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    Display* d_;
+    XErrorHandler old_;
+};
+
+std::optional<std::string> StringProperty(Display* d, Window w, Atom property, Atom type) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actualType, &format, &count,
+                           &after, &data) != Success)
+        return std::nullopt;
+    std::optional<std::string> result;
+    if (actualType != None && format == 8 && data)
+        result = std::string(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return result;
+}
+
+std::optional<std::string> TitleOf(Display* d, Window w) {
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    if (auto t = StringProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8)) return t;
+    return StringProperty(d, w, XA_WM_NAME, AnyPropertyType);
+}
+
+// The ICCCM state a window manager gives its clients; -1 when there is none.
+long WmState(Display* d, Window w) {
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &actualType, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32 && count >= 1)
+        state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return state;
+}
+
+std::vector<Window> Children(Display* d, Window w) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(d, w, &root, &parent, &kids, &n) && kids) {
+        out.assign(kids, kids + n);
+        XFree(kids);
+    }
+    return out;
+}
+
+// A window manager's frame holds the client window a few levels down.
+Window ClientBelow(Display* d, Window frame, int depth) {
+    if (depth == 0) return 0;
+    for (Window c : Children(d, frame)) {
+        if (WmState(d, c) >= 0) return c;
+        if (Window deeper = ClientBelow(d, c, depth - 1)) return deeper;
+    }
+    return 0;
+}
+
+Window TopOf(Display* d, Window w) {
+    for (;;) {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return w;
+        if (kids) XFree(kids);
+        if (parent == root || parent == 0) return w;
+        w = parent;
+    }
+}
+
+bool Shown(Display* d, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (Lower(text[i]) != Lower(prefix[i])) return false;
+    return true;
+}
+
+} // namespace
+
+Desktop::Desktop(const std::string& displayName) {
+    display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (!display_) throw DesktopError("Cannot open display " + displayName);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+        XCloseDisplay(display_);
+        throw DesktopError("The display has no XTest extension");
+    }
+}
+
+Desktop::~Desktop() {
+    if (!borrowed_.empty()) {
+        ErrorTrap trap(display_);
+        // Give the spare keycodes back once the last keys have had time to arrive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        for (const auto& [keysym, keycode] : borrowed_)
+            XChangeKeyboardMapping(display_, int(keycode), 2, none, 1);
+    }
+    XCloseDisplay(display_);
+}
+
+std::vector<std::pair<WindowId, std::string>> Desktop::TopLevelWindows() {
+    ErrorTrap trap(display_);
+    std::vector<std::pair<WindowId, std::string>> result;
+    std::vector<Window> stack = Children(display_, DefaultRootWindow(display_));
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        Window client = WmState(display_, *it) >= 0 ? *it : ClientBelow(display_, *it, 3);
+        if (client) {
+            result.emplace_back(client, TitleOf(display_, client).value_or(std::string()));
+        } else if (auto title = TitleOf(display_, *it)) {
+            result.emplace_back(*it, *title); // no window manager: the window itself
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Among windows that satisfy `matches`, one that is shown or minimised beats one that its
+// program has withdrawn; otherwise the topmost.
+template <typename Match>
+WindowId Pick(Display* d, const std::vector<std::pair<WindowId, std::string>>& windows,
+              Match matches) {
+    WindowId fallback = 0;
+    for (const auto& [id, title] : windows) {
+        if (!matches(title)) continue;
+        if (Shown(d, id) || WmState(d, id) == IconicState) return id;
+        if (!fallback) fallback = id;
+    }
+    return fallback;
+}
+
+} // namespace
+
+WindowId Desktop::FindWindow(const std::string& title) {
+    auto windows = TopLevelWindows();
+    ErrorTrap trap(display_);
+    return Pick(display_, windows, [&](const std::string& t) { return t == title; });
+}
+
+bool Desktop::AppActivate(const std::string& title) {
+    auto windows = TopLevelWindows();
+    ErrorTrap trap(display_);
+    WindowId w = Pick(display_, windows, [&](const std::string& t) { return t == title; });
+    if (!w) w = Pick(display_, windows, [&](const std::string& t) { return StartsWithNoCase(t, title); });
+    if (!w) return false;
+
+    Window root = DefaultRootWindow(display_);
+    if (!Shown(display_, w)) XMapRaised(display_, w); // a minimised window is restored
+
+    // A window manager activates on request; without one the calls below do it.
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2; // request from a pager: honoured without focus-stealing checks
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XRaiseWindow(display_, TopOf(display_, w));
+    XSync(display_, False);
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!Shown(display_, w) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!Shown(display_, w)) return false;
+    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    return !trap.Failed();
+}
+
+unsigned Desktop::KeycodeFor(std::uint32_t keysym, bool& needsShift) {
+    needsShift = false;
+    if (auto it = borrowed_.find(keysym); it != borrowed_.end()) return it->second;
+    KeyCode kc = XKeysymToKeycode(display_, keysym);
+    if (kc) {
+        if (XkbKeycodeToKeysym(display_, kc, 0, 0) == keysym) return kc;
+        if (XkbKeycodeToKeysym(display_, kc, 0, 1) == keysym) {
+            needsShift = true;
+            return kc;
+        }
+    }
+    // Not on the keyboard map: bind it to a keycode that has no symbols. The binding stays
+    // while this object lives, so a receiver that reads the map late still finds it.
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(display_, &minCode, &maxCode);
+    KeySym* map = XGetKeyboardMapping(display_, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    if (!map) return 0;
+    unsigned spare = 0;
+    for (int code = maxCode; code >= minCode && !spare; --code) {
+        bool empty = true;
+        for (int k = 0; k < perCode; ++k)
+            if (map[(code - minCode) * perCode + k] != NoSymbol) empty = false;
+        bool taken = false;
+        for (const auto& [sym, used] : borrowed_)
+            if (used == unsigned(code)) taken = true;
+        if (empty && !taken) spare = unsigned(code);
+    }
+    XFree(map);
+    if (!spare) return 0;
+    KeySym syms[2] = {keysym, keysym};
+    XChangeKeyboardMapping(display_, int(spare), 2, syms, 1);
+    XSync(display_, False);
+    borrowed_[keysym] = spare;
+    return spare;
+}
+
+void Desktop::Key(unsigned keycode, bool press) {
+    XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+}
+
+bool Desktop::SendKeys(const std::string& keys, bool wait) {
+    auto strokes = ParseKeyString(keys);
+    if (!strokes) return false;
+    const unsigned shift = XKeysymToKeycode(display_, XK_Shift_L);
+    const unsigned ctrl = XKeysymToKeycode(display_, XK_Control_L);
+    const unsigned alt = XKeysymToKeycode(display_, XK_Alt_L);
+    // Resolve every key first: a character bound to a spare key now needs the receiving
+    // programs to read the new keyboard map before its key arrives.
+    struct Resolved {
+        unsigned code;
+        bool needsShift;
+    };
+    std::vector<Resolved> resolved;
+    const size_t borrowedBefore = borrowed_.size();
+    for (const KeyStroke& stroke : *strokes) {
+        bool needsShift = false;
+        unsigned code = KeycodeFor(stroke.keysym, needsShift);
+        resolved.push_back({code, needsShift});
+    }
+    if (borrowed_.size() != borrowedBefore) {
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    for (size_t i = 0; i < strokes->size(); ++i) {
+        const KeyStroke& stroke = (*strokes)[i];
+        const unsigned code = resolved[i].code;
+        const bool needsShift = resolved[i].needsShift;
+        if (!code) continue;
+        unsigned mods = stroke.modifiers | (needsShift ? ModShift : 0u);
+        if ((mods & ModCtrl) && ctrl) Key(ctrl, true);
+        if ((mods & ModAlt) && alt) Key(alt, true);
+        if ((mods & ModShift) && shift) Key(shift, true);
+        Key(code, true);
+        Key(code, false);
+        if ((mods & ModShift) && shift) Key(shift, false);
+        if ((mods & ModAlt) && alt) Key(alt, false);
+        if ((mods & ModCtrl) && ctrl) Key(ctrl, false);
+        if (wait) {
+            XSync(display_, False);
+            if (pump_) pump_();
+        }
+    }
+    XSync(display_, False);
+    return true;
+}
+
+} // namespace platform::keys

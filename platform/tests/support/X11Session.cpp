@@ -1,0 +1,135 @@
+#include "platform/tests/support/X11Session.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform::test {
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void Terminate(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 300; ++i) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
+} // namespace
+
+std::string FindXvfb() {
+    const char* path = getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t colon = all.find(':', start);
+        if (colon == std::string::npos) colon = all.size();
+        std::string candidate = all.substr(start, colon - start) + "/Xvfb";
+        if (colon > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = colon + 1;
+    }
+    return std::string();
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(Spawn(argv)) {}
+
+ChildProcess::~ChildProcess() { Stop(); }
+
+void ChildProcess::Stop() {
+    Terminate(pid_);
+    pid_ = -1;
+}
+
+XvfbServer::~XvfbServer() { Terminate(pid_); }
+
+bool XvfbServer::Start(int width, int height, std::string* error) {
+    const std::string xvfb = FindXvfb();
+    if (xvfb.empty()) {
+        *error = "Xvfb is not installed";
+        return false;
+    }
+    const int first = 90 + int(getpid() % 400);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        const int number = first + attempt;
+        // Xvfb writes the display number to this pipe once it accepts clients; a display in
+        // use makes it end instead.
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) break;
+        fcntl(ready[1], F_SETFD, 0);
+        pid_t pid = Spawn({xvfb, ":" + std::to_string(number), "-screen", "0",
+                           std::to_string(width) + "x" + std::to_string(height) + "x24",
+                           "-nolisten", "tcp", "-br", "-noreset", "-displayfd",
+                           std::to_string(ready[1])});
+        close(ready[1]);
+        if (pid < 0) {
+            close(ready[0]);
+            break;
+        }
+        std::string said;
+        struct pollfd p {ready[0], POLLIN, 0};
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[32];
+            ssize_t n = read(ready[0], buf, sizeof buf);
+            if (n <= 0) break;
+            said.append(buf, size_t(n));
+        }
+        close(ready[0]);
+        if (said.find('\n') != std::string::npos) {
+            pid_ = pid;
+            display_ = ":" + std::to_string(number);
+            return true;
+        }
+        Terminate(pid);
+    }
+    *error = "no Xvfb display could be started";
+    return false;
+}
+
+ChildProcess StartStandinGame(const std::string& display, const std::string& title,
+                              const std::string& log, const std::string& geometry,
+                              const std::string& color) {
+    return ChildProcess({TERRAVANE_STANDIN_GAME, "--display", display, "--title", title, "--log",
+                         log, "--geometry", geometry, "--color", color});
+}
+
+} // namespace platform::test

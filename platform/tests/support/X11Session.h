@@ -1,0 +1,65 @@
+#pragma once
+// A private X server for one test: Xvfb on the first free display number from a starting
+// point that differs between processes, so tests run in parallel without clashing. Ready when
+// the server itself says so. Also starts the stand-in game window on it.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace platform::test {
+
+// The Xvfb program on PATH; empty when it is not installed.
+std::string FindXvfb();
+
+// Waits until `done` holds or the time is up; the result of the last check.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    explicit ChildProcess(const std::vector<std::string>& argv);
+    ~ChildProcess();
+    ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+    ChildProcess& operator=(ChildProcess&& other) noexcept {
+        if (this != &other) {
+            Stop();
+            pid_ = other.pid_;
+            other.pid_ = -1;
+        }
+        return *this;
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    bool Running() const { return pid_ > 0; }
+    void Stop();
+
+private:
+    pid_t pid_ = -1;
+};
+
+class XvfbServer {
+public:
+    XvfbServer() = default;
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // A screen of width x height at 24 bits with a black root window.
+    bool Start(int width, int height, std::string* error);
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Starts the stand-in game window; its log is the file `log`.
+ChildProcess StartStandinGame(const std::string& display, const std::string& title,
+                              const std::string& log, const std::string& geometry = "0,0,640,480",
+                              const std::string& color = "204060");
+
+} // namespace platform::test
