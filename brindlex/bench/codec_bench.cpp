@@ -12,10 +12,13 @@
 
 #include "codec/Explode.h"
 #include "codec/HashSquasher.h"
+#include "codec/ImplodeCodes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+const char* const kSaves[] = {"saves/conquests-4000bc.SAV", "saves/conquests-1495ad.SAV"};
 
 Bytes ReadFile(const std::string& relative) {
   std::ifstream in(std::filesystem::path(TERRAVANE_TESTDATA) / relative, std::ios::binary);
@@ -94,12 +97,57 @@ void Squash(benchmark::State& state, const Bytes& plain) {
   state.counters["ratio"] = static_cast<double>(n) / static_cast<double>(plain.size());
 }
 
+// The slowest kinds of stream: one token per byte. Plain literals come from compressing bytes
+// without repeats; coded literals are written here, byte by byte, with the literal code.
+Bytes Noise(size_t n) {
+  Bytes b(n);
+  uint32_t x = 12345;
+  for (auto& v : b) {
+    x = x * 1103515245u + 12345u;
+    v = static_cast<uint8_t>(x >> 23);
+  }
+  return b;
+}
+
+Bytes CodedLiterals(const Bytes& plain) {
+  Bytes out = {1, 6};
+  uint64_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t value, int n) {
+    bits |= static_cast<uint64_t>(value) << count;
+    count += n;
+    while (count >= 8) {
+      out.push_back(static_cast<uint8_t>(bits));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  for (uint8_t b : plain) {
+    const int len = implode::kLiteralCode.length[b];
+    put(implode::StreamBits(implode::kLiteralCode.code[b], len) << 1, len + 1);
+  }
+  put(1u | (32640u << 1), 16);
+  if (count > 0) out.push_back(static_cast<uint8_t>(bits));
+  return out;
+}
+
+void BM_ExplodePlainLiterals(benchmark::State& state) {
+  static const Bytes stream = Squash(Noise(1 << 20));
+  Explode(state, stream);
+}
+
+void BM_ExplodeCodedLiterals(benchmark::State& state) {
+  static const Bytes stream = [] {
+    const Bytes save = ReadFile(kSaves[1]);
+    return save.empty() ? Bytes{} : CodedLiterals(save);
+  }();
+  Explode(state, stream);
+}
+
 void BM_ExplodeRulesFile(benchmark::State& state) {
   static const Bytes stream = ReadFile("rules/mod-a.biq");
   Explode(state, stream);
 }
-
-const char* const kSaves[] = {"saves/conquests-4000bc.SAV", "saves/conquests-1495ad.SAV"};
 
 void BM_ExplodeSave(benchmark::State& state) {
   static const Bytes streams[] = {Squash(ReadFile(kSaves[0])), Squash(ReadFile(kSaves[1]))};
@@ -125,6 +173,8 @@ void BM_SquashRulesFile(benchmark::State& state) {
 
 BENCHMARK(BM_ExplodeRulesFile);
 BENCHMARK(BM_ExplodeSave)->Arg(0)->Arg(1);
+BENCHMARK(BM_ExplodePlainLiterals);
+BENCHMARK(BM_ExplodeCodedLiterals);
 BENCHMARK(BM_SquashRulesFile);
 BENCHMARK(BM_SquashSave)->Arg(0)->Arg(1);
 

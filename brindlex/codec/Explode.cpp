@@ -74,30 +74,24 @@ class Exploder {
     dictionaryBits_ = dictionary;
 
     for (;;) {
-      int r;
-      if (inLeft_ >= 8) {
-        Refill();
-        r = FastTokens();
-      } else {
-        r = ExactToken();
-      }
+      const int r = inLeft_ < 8 ? ExactToken() : codedLiterals_ ? FastTokens<true>() : FastTokens<false>();
       if (r != kGoOn) return r;
     }
   }
 
   // --- bit input ---------------------------------------------------------------------------
 
-  // Tops the bit buffer up to at least 56 bits from the current block, which must hold at
-  // least 8 more bytes. Bits above the count are the stream's next bits, never garbage.
-  void Refill() {
+  // Tops a bit buffer of fewer than 64 bits up to at least 56 from the current block, which must
+  // hold at least 8 more bytes. Bits above the count are the stream's next bits, never garbage.
+  static void Refill(const uint8_t*& in, uint32_t& left, uint64_t& bits, uint32_t& count) {
     uint64_t word;
-    std::memcpy(&word, in_, 8);
+    std::memcpy(&word, in, 8);
     if constexpr (std::endian::native == std::endian::big) word = ByteSwap(word);
-    bits_ |= word << bitCount_;
-    const uint32_t take = (63 - bitCount_) >> 3;
-    in_ += take;
-    inLeft_ -= take;
-    bitCount_ += take * 8;
+    bits |= word << count;
+    const uint32_t take = (63 - count) >> 3;
+    in += take;
+    left -= take;
+    count += take * 8;
   }
 
   static uint64_t ByteSwap(uint64_t v) {
@@ -157,51 +151,59 @@ class Exploder {
   // --- output ------------------------------------------------------------------------------
 
   // Hands out the full window; what was decoded past it starts the next one.
-  bool HandOut() {
+  bool HandOut(uint8_t*& out) {
     if (output_(outputHandle_, window_, kWindowSize) != 0) return false;
-    const uint32_t fill = static_cast<uint32_t>(out_ - window_);
-    std::memmove(buffer_, window_, fill);
-    out_ -= kWindowSize;
+    std::memmove(buffer_, window_, static_cast<size_t>(out - window_));
+    out -= kWindowSize;
     firstWindow_ = false;
     return true;
   }
 
   // Copies length bytes from distance back, one pattern repeat at a time when they overlap.
-  void Copy(uint32_t length, uint32_t distance) {
-    uint8_t* dst = out_;
-    const uint8_t* src = out_ - distance;
-    out_ += length;
+  static uint8_t* Copy(uint8_t* out, uint32_t length, uint32_t distance) {
+    uint8_t* dst = out;
+    const uint8_t* src = out - distance;
+    uint8_t* const end = out + length;
     if (distance >= 8) {
       // Every 8-byte read ends at or before the byte being written.
       do {
         std::memcpy(dst, src, 8);
         dst += 8;
         src += 8;
-      } while (dst < out_);
+      } while (dst < end);
     } else if (distance == 1) {
       std::memset(dst, *src, length);
     } else {
-      while (dst < out_) *dst++ = *src++;
+      while (dst < end) *dst++ = *src++;
     }
+    return end;
   }
 
   // --- tokens ------------------------------------------------------------------------------
 
-  // Decodes tokens from the bit buffer alone while it holds enough bits for the longest token
-  // (1 + 7 + 8 + 8 + 6 = 30 bits).
+  // Decodes tokens while the current block holds 8 more bytes, refilling the bit buffer before
+  // a token whenever it holds fewer bits than the longest token takes (1 + 7 + 8 + 8 + 6 = 30).
+  template <bool CodedLiterals>
   int FastTokens() {
+    uint8_t* out = out_;
+    const uint8_t* in = in_;
+    uint32_t left = inLeft_;
     uint64_t bits = bits_;
     uint32_t count = bitCount_;
     int r = kGoOn;
-    while (count >= 30) {
+    for (;;) {
+      if (count < 30) {
+        if (left < 8) break;
+        Refill(in, left, bits, count);
+      }
       if ((bits & 1) == 0) {
         uint32_t used;
-        if (codedLiterals_) {
+        if constexpr (CodedLiterals) {
           const SymbolEntry e = kLiteralLookup[(bits >> 1) & 0x1FFF];
-          *out_++ = e.symbol;
+          *out++ = e.symbol;
           used = 1 + e.length;
         } else {
-          *out_++ = static_cast<uint8_t>(bits >> 1);
+          *out++ = static_cast<uint8_t>(bits >> 1);
           used = 9;
         }
         bits >>= used;
@@ -224,17 +226,20 @@ class Exploder {
             ((static_cast<uint32_t>(de.symbol) << low) | static_cast<uint32_t>(bits & ((1u << low) - 1))) + 1;
         bits >>= low;
         count -= de.length + low;
-        if (firstWindow_ && distance > static_cast<uint32_t>(out_ - window_)) {
+        if (firstWindow_ && distance > static_cast<uint32_t>(out - window_)) {
           r = kDclDistanceTooFar;
           break;
         }
-        Copy(length, distance);
+        out = Copy(out, length, distance);
       }
-      if (out_ >= window_ + kWindowSize && !HandOut()) {
+      if (out >= window_ + kWindowSize && !HandOut(out)) {
         r = kDclStopped;
         break;
       }
     }
+    out_ = out;
+    in_ = in;
+    inLeft_ = left;
     bits_ = bits;
     bitCount_ = count;
     return r;
@@ -264,9 +269,9 @@ class Exploder {
       if (!Need(low)) return kDclInputEnded;
       const uint32_t distance = ((symbol << low) | Take(low)) + 1;
       if (firstWindow_ && distance > static_cast<uint32_t>(out_ - window_)) return kDclDistanceTooFar;
-      Copy(length, distance);
+      out_ = Copy(out_, length, distance);
     }
-    if (out_ >= window_ + kWindowSize && !HandOut()) return kDclStopped;
+    if (out_ >= window_ + kWindowSize && !HandOut(out_)) return kDclStopped;
     return kGoOn;
   }
 
