@@ -1,0 +1,161 @@
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+using namespace platform::ui;
+
+namespace {
+
+// Records the boxes that would have been shown and answers them.
+class HookedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHook([this](MessageKind kind, const std::string& text) {
+            shown_.emplace_back(kind, text);
+            return answer_;
+        });
+    }
+    void TearDown() override { SetMessageBoxHook(nullptr); }
+
+    std::vector<std::pair<MessageKind, std::string>> shown_;
+    MessageResult answer_ = MessageResult::Ok;
+};
+
+TEST_F(HookedTest, TheHookSeesEveryBoxAndAnswersIt) {
+    ShowWarning("CIV3/PTW/C3C is not currently running!");
+    ShowError("Unable to locate \"Brindlex.DLL\"!");
+    ShowInformation("Domination Limit: 380");
+    answer_ = MessageResult::Yes;
+    EXPECT_TRUE(AskConfirmation("Are you using CivContent/Scenario to generate map?"));
+    answer_ = MessageResult::No;
+    EXPECT_FALSE(AskConfirmation("Delete?"));
+    const std::vector<std::pair<MessageKind, std::string>> expected{
+        {MessageKind::Warning, "CIV3/PTW/C3C is not currently running!"},
+        {MessageKind::Error, "Unable to locate \"Brindlex.DLL\"!"},
+        {MessageKind::Information, "Domination Limit: 380"},
+        {MessageKind::Confirmation, "Are you using CivContent/Scenario to generate map?"},
+        {MessageKind::Confirmation, "Delete?"},
+    };
+    EXPECT_EQ(shown_, expected);
+}
+
+// An object whose event handler raises after its first step.
+class Raiser : public QObject {
+public:
+    std::string message;
+    bool firstStep = false, restOfHandler = false;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        firstStep = true;
+        throw std::runtime_error(message);
+        restOfHandler = true; // never reached: the rest of the event is skipped
+    }
+};
+
+TEST_F(HookedTest, DefaultHandlerShowsExceptionsOfEventHandlers) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"Cannot create /home/me/Rules!", "Cannot create /home/me/Rules!"},
+        {"Disk full", "Disk full."},
+        {"Read beyond end of file.", "Read beyond end of file."},
+        {"I/O error 5: /x/00000001.set", "I/O error 5: /x/00000001.set."},
+    };
+    for (const Case& c : cases) {
+        shown_.clear();
+        Raiser raiser;
+        raiser.message = c.message;
+        QCoreApplication::postEvent(&raiser, new QEvent(QEvent::User));
+        bool later = false;
+        QTimer::singleShot(0, [&] { later = true; });
+        ProcessMessages();
+        EXPECT_TRUE(raiser.firstStep);
+        EXPECT_FALSE(raiser.restOfHandler);
+        ASSERT_EQ(shown_.size(), 1u) << c.message;
+        EXPECT_EQ(shown_[0], std::make_pair(MessageKind::Error, std::string(c.shown)));
+        EXPECT_TRUE(later) << "events after the failing one are still dispatched";
+    }
+
+    // A timer's handler goes through the same dispatch.
+    shown_.clear();
+    QTimer::singleShot(0, [] { throw std::runtime_error("Cannot create /out!"); });
+    ProcessMessages();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].second, "Cannot create /out!");
+
+    shown_.clear();
+    RunGuarded([] { throw std::logic_error("Bad rule set"); });
+    RunGuarded([] {});
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], std::make_pair(MessageKind::Error, std::string("Bad rule set.")));
+}
+
+TEST(MessagePassTest, SleepDispatchesNothingAndAPassDispatchesAll) {
+    int fired = 0;
+    QTimer::singleShot(0, [&] { ++fired; });
+    QTimer::singleShot(0, [&] { ++fired; });
+    Sleep(20);
+    EXPECT_EQ(fired, 0);
+    ProcessMessages();
+    EXPECT_EQ(fired, 2);
+}
+
+// The real boxes: a timer finds the modal box, notes what it shows and presses a button.
+TEST(MessageBoxTest, ShowsTheFourKinds) {
+    struct Case {
+        MessageKind kind;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton press;
+        MessageResult result;
+        const char* title;
+    } cases[] = {
+        {MessageKind::Warning, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, MessageResult::Ok, "Warning"},
+        {MessageKind::Error, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, MessageResult::Ok, "Error"},
+        {MessageKind::Information, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, MessageResult::Ok, "Information"},
+        {MessageKind::Confirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MessageResult::Yes, "Confirm"},
+        {MessageKind::Confirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, MessageResult::No, "Confirm"},
+    };
+    for (const Case& c : cases) {
+        QString text, title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            box->button(c.press)->click();
+        };
+        QTimer::singleShot(0, answer);
+        EXPECT_EQ(ShowMessage(c.kind, "Directory \"/maps\" does not exist!"), c.result);
+        EXPECT_EQ(text, QStringLiteral("Directory \"/maps\" does not exist!"));
+        EXPECT_EQ(title, QString::fromLatin1(c.title));
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(buttons, c.buttons);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

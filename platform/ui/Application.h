@@ -1,0 +1,31 @@
+#pragma once
+// The application object with the default exception handler: an exception that escapes an
+// event handler is shown in an error box, the rest of that event is skipped, and the program
+// goes on.
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace platform::ui {
+
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The text the default handler shows: the exception's message, with a period added when it
+// ends in a letter, digit or other character that sorts after '.'.
+std::string ExceptionText(const std::exception& e);
+
+// Shows the exception in an error box.
+void ShowException(const std::exception& e);
+
+// Runs a handler under the default exception handler: for handlers called outside the event
+// dispatch (or from code that must not unwind through the toolkit).
+void RunGuarded(const std::function<void()>& handler);
+
+} // namespace platform::ui

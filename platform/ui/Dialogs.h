@@ -1,0 +1,31 @@
+#pragma once
+// The four kinds of modal message box, one pass over the pending events, and a plain sleep.
+
+#include <functional>
+#include <string>
+
+namespace platform::ui {
+
+enum class MessageKind { Warning, Error, Information, Confirmation };
+enum class MessageResult { Ok, Yes, No };
+
+// Shows the box modally and gives the button that closed it: Ok for the first three kinds,
+// Yes or No for a confirmation (closing it otherwise counts as No).
+MessageResult ShowMessage(MessageKind kind, const std::string& text);
+void ShowWarning(const std::string& text);
+void ShowError(const std::string& text);
+void ShowInformation(const std::string& text);
+bool AskConfirmation(const std::string& text); // true for Yes
+
+// While a hook is set it answers in place of the boxes, which are then not shown; tests use
+// it to see the messages and give the answers. An empty hook shows the boxes again.
+using MessageBoxHook = std::function<MessageResult(MessageKind, const std::string&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+// Dispatches the events that are waiting, then returns.
+void ProcessMessages();
+
+// Sleeps without dispatching anything: the windows do not respond meanwhile.
+void Sleep(int milliseconds);
+
+} // namespace platform::ui
