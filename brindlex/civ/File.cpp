@@ -305,6 +305,7 @@ QUIV::String File::ReadString(int32_t width, const char* label) {
 }
 
 QUIV::String File::ReadCString(const char* label) {
+  if (position >= size) throw "CIV::File::ReadCString : EOF";
   const uint8_t* p = data.get() + position;
   const void* nul = std::memchr(p, 0, size_t(size - position));
   if (!nul) throw "CIV::File::ReadCString : EOF";

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "civ/Game.h"
+#include "civ/RulesDispatch.h"
 #include "rules/BuiltInRules.h"
 
 namespace CIV {
@@ -229,34 +230,36 @@ void Game::SetTradeFlags() {
   }
 }
 
-void Game::DispatchRulesSection(int chunk, File& file) {
+Game::SectionReader RulesReaderFor(int chunk) {
   switch (chunk) {
-    case File::chunkBLDG: ReadBuildingTypes(file); break;
-    case File::chunkCTZN: ReadCitizenTypes(file); break;
-    case File::chunkCULT: ReadCultureOpinions(file); break;
-    case File::chunkDIFF: ReadDifficultyLevels(file); break;
-    case File::chunkERAS: ReadEras(file); break;
-    case File::chunkESPN: ReadEspionages(file); break;
-    case File::chunkEXPR: ReadCombatExperiences(file); break;
-    case File::chunkGOOD: ReadNaturalResources(file); break;
-    case File::chunkGOVT: ReadGovernmentTypes(file); break;
-    case File::chunkRULE: ReadGeneralRules(file); break;
-    case File::chunkPRTO: ReadUnitTypes(file); break;
-    case File::chunkRACE: ReadRaces(file); break;
-    case File::chunkTECH: ReadTechs(file); break;
-    case File::chunkTFRM: ReadWorkerJobs(file); break;
-    case File::chunkTERR: ReadTerrainTypes(file); break;
-    case File::chunkWSIZ: ReadWorldSizes(file); break;
-    case File::chunkWCHR: ReadWorldCharacteristics(file); break;
-    case File::chunkWMAP: ReadWorldMap(file); break;
-    case File::chunkTILE: ReadRulesTiles(file); break;
-    case File::chunkCONT: ReadRulesContinents(file); break;
-    case File::chunkGAME: ReadScenarioProperties(file); break;
-    case File::chunkFLAV: SkipFlavors(file); break;
-    case File::chunkVERS: ReadVersion(file); break;
+    case File::chunkBLDG: return &Game::ReadBuildingTypes;
+    case File::chunkCTZN: return &Game::ReadCitizenTypes;
+    case File::chunkCULT: return &Game::ReadCultureOpinions;
+    case File::chunkDIFF: return &Game::ReadDifficultyLevels;
+    case File::chunkERAS: return &Game::ReadEras;
+    case File::chunkESPN: return &Game::ReadEspionages;
+    case File::chunkEXPR: return &Game::ReadCombatExperiences;
+    case File::chunkGOOD: return &Game::ReadNaturalResources;
+    case File::chunkGOVT: return &Game::ReadGovernmentTypes;
+    case File::chunkRULE: return &Game::ReadGeneralRules;
+    case File::chunkPRTO: return &Game::ReadUnitTypes;
+    case File::chunkRACE: return &Game::ReadRaces;
+    case File::chunkTECH: return &Game::ReadTechs;
+    case File::chunkTFRM: return &Game::ReadWorkerJobs;
+    case File::chunkTERR: return &Game::ReadTerrainTypes;
+    case File::chunkWSIZ: return &Game::ReadWorldSizes;
+    case File::chunkWCHR: return &Game::ReadWorldCharacteristics;
+    case File::chunkWMAP: return &Game::ReadWorldMap;
+    case File::chunkTILE: return &Game::ReadRulesTiles;
+    case File::chunkCONT: return &Game::ReadRulesContinents;
+    case File::chunkGAME: return &Game::ReadScenarioProperties;
+    case File::chunkFLAV: return &Game::SkipFlavors;
+    case File::chunkVERS: return &Game::ReadVersion;
     // SLOC, CITY, UNIT, CLNY, LEAD, every other chunk and names of no chunk are passed over.
-    default: SkipSection(file); break;
+    default: return &Game::SkipSection;
   }
 }
+
+void Game::DispatchRulesSection(int chunk, File& file) { (this->*RulesReaderFor(chunk))(file); }
 
 }  // namespace CIV

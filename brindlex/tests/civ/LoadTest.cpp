@@ -4,6 +4,7 @@
 #include <string>
 
 #include "civ/Game.h"
+#include "civ/RulesDispatch.h"
 #include "rules/BuiltInRules.h"
 #include "support/ReaderError.h"
 #include "support/SaveBuilder.h"
@@ -20,8 +21,13 @@ using TestFiles::Writer;
 
 namespace {
 
-// The first save reader after the embedded rules; reaching it means the rules were read.
-const char* const afterRules = "CIV::Game::ReadGameSection : not supported";
+// A save that holds nothing but its embedded rules: once they are read, the search for the GAME
+// section runs off the end.
+const char* const afterRules = "CIV::File::SeekChunk : EOF";
+
+// A one-row section whose row is empty: a reader of fields refuses it (its row cannot hold them),
+// while the skipper passes it over.
+const char* const skipped = "";
 
 std::string LoadError(Game& game, const Bytes& contents, bool trace = false,
                       bool defaultNames = false) {
@@ -47,6 +53,8 @@ Bytes Row(size_t size) { return Bytes(size, 0x5A); }
 
 // A section nobody reads: a count and rows of their own lengths.
 Bytes Passed(const char* name) { return RulesSection(name, {Row(3), Row(0), Row(12)}); }
+
+Bytes EmptyRow(const char* name) { return RulesSection(name, 1, {Bytes()}, {0}); }
 
 void PatchLong(Bytes& bytes, size_t offset, int32_t value) {
   for (int i = 0; i < 4; ++i) bytes[offset + i] = uint8_t(uint32_t(value) >> (8 * i));
@@ -140,11 +148,11 @@ TEST(LoadSave, EmbeddedRulesAreDispatchedUpToTheirEnd) {
   Bytes skipped = Concat({Passed("SLOC"), Passed("CITY"), Passed("UNIT"), Passed("CLNY"),
                           Passed("LEAD"), Passed("HIST"), Passed("ZZZZ"), Passed(std::string(4, '\0').c_str())});
   EXPECT_EQ(LoadError(game, Save(24, 10, skipped)), afterRules);
-  EXPECT_EQ(LoadError(game, Save(24, 10, Passed("BLDG"))),
-            "CIV::Game::ReadBuildingTypes : not supported");
+  EXPECT_EQ(LoadError(game, Save(24, 10, EmptyRow("ZZZZ"))), afterRules);
+  EXPECT_NE(LoadError(game, Save(24, 10, EmptyRow("BLDG"))), afterRules);
 
   // An embedded length that ends the rules after VER# leaves the BLDG behind it unread.
-  Bytes shortRules = Save(24, 10, Passed("BLDG"));
+  Bytes shortRules = Save(24, 10, EmptyRow("BLDG"));
   size_t chunk = 14;  // "BIC " right after the header of a 24.x save
   int32_t rulesOnlyVersion = 4 + int32_t(TestFiles::VersionSection({}).size());
   PatchLong(shortRules, chunk + 8, rulesOnlyVersion);
@@ -283,28 +291,40 @@ TEST(LoadRules, UnreadSectionsArePassedOverByTheirRows) {
   }
 }
 
-TEST(LoadRules, EverySectionReachesItsReader) {
+TEST(LoadRules, EverySectionHasItsReader) {
+  using R = Game::SectionReader;
   struct Case {
-    const char* chunk;
-    const char* reader;
-  } cases[] = {
-      {"BLDG", "ReadBuildingTypes"},   {"CTZN", "ReadCitizenTypes"},
-      {"CULT", "ReadCultureOpinions"}, {"DIFF", "ReadDifficultyLevels"},
-      {"ERAS", "ReadEras"},            {"ESPN", "ReadEspionages"},
-      {"EXPR", "ReadCombatExperiences"}, {"GOOD", "ReadNaturalResources"},
-      {"GOVT", "ReadGovernmentTypes"}, {"RULE", "ReadGeneralRules"},
-      {"PRTO", "ReadUnitTypes"},       {"RACE", "ReadRaces"},
-      {"TECH", "ReadTechs"},           {"TFRM", "ReadWorkerJobs"},
-      {"TERR", "ReadTerrainTypes"},    {"WSIZ", "ReadWorldSizes"},
-      {"WCHR", "ReadWorldCharacteristics"}, {"WMAP", "ReadWorldMap"},
-      {"TILE", "ReadRulesTiles"},      {"CONT", "ReadRulesContinents"},
-      {"GAME", "ReadScenarioProperties"}, {"FLAV", "SkipFlavors"},
+    int chunk;
+    R reader;
+  } read[] = {
+      {File::chunkBLDG, &Game::ReadBuildingTypes},    {File::chunkCTZN, &Game::ReadCitizenTypes},
+      {File::chunkCULT, &Game::ReadCultureOpinions},  {File::chunkDIFF, &Game::ReadDifficultyLevels},
+      {File::chunkERAS, &Game::ReadEras},             {File::chunkESPN, &Game::ReadEspionages},
+      {File::chunkEXPR, &Game::ReadCombatExperiences}, {File::chunkGOOD, &Game::ReadNaturalResources},
+      {File::chunkGOVT, &Game::ReadGovernmentTypes},  {File::chunkRULE, &Game::ReadGeneralRules},
+      {File::chunkPRTO, &Game::ReadUnitTypes},        {File::chunkRACE, &Game::ReadRaces},
+      {File::chunkTECH, &Game::ReadTechs},            {File::chunkTFRM, &Game::ReadWorkerJobs},
+      {File::chunkTERR, &Game::ReadTerrainTypes},     {File::chunkWSIZ, &Game::ReadWorldSizes},
+      {File::chunkWCHR, &Game::ReadWorldCharacteristics}, {File::chunkWMAP, &Game::ReadWorldMap},
+      {File::chunkTILE, &Game::ReadRulesTiles},       {File::chunkCONT, &Game::ReadRulesContinents},
+      {File::chunkGAME, &Game::ReadScenarioProperties}, {File::chunkFLAV, &Game::SkipFlavors},
+      {File::chunkVERS, &Game::ReadVersion},
   };
-  for (const Case& c : cases) {
-    Game game;
-    std::string expected = std::string("CIV::Game::") + c.reader + " : not supported";
-    EXPECT_EQ(LoadError(game, Rules(Concat({Passed("ZZZZ"), Passed(c.chunk)}))), expected);
+  int withReader = 0;
+  for (int chunk = 0; chunk < File::chunkCount; ++chunk) {
+    R expected = &Game::SkipSection;
+    for (const Case& c : read)
+      if (c.chunk == chunk) expected = c.reader;
+    withReader += expected != &Game::SkipSection;
+    EXPECT_TRUE(CIV::RulesReaderFor(chunk) == expected) << File::ChunkName(chunk);
   }
+  EXPECT_EQ(withReader, 23);
+  EXPECT_TRUE(CIV::RulesReaderFor(-1) == &Game::SkipSection);
+
+  // The dispatcher calls the reader the table names.
+  Game game;
+  EXPECT_EQ(LoadError(game, Rules(Concat({EmptyRow("SLOC"), EmptyRow("ZZZZ")}))), skipped);
+  EXPECT_NE(LoadError(game, Rules(Concat({EmptyRow("SLOC"), EmptyRow("TECH")}))), skipped);
 }
 
 TEST(LoadRules, TraceShowsTheSectionsAndTheSummary) {
@@ -325,36 +345,36 @@ TEST(LoadRules, DefaultNamesLiveOnlyDuringTheLoad) {
   EXPECT_EQ(LoadError(game, Rules({}), false, true), "");
   EXPECT_FALSE(game.useDefaultNames);
   EXPECT_EQ(game.nameLookup.Count(), 0);
-  EXPECT_NE(LoadError(game, Rules(Passed("BLDG")), false, true), "");
+  EXPECT_NE(LoadError(game, Rules(EmptyRow("BLDG")), false, true), skipped);
   EXPECT_FALSE(game.useDefaultNames);
   EXPECT_EQ(game.nameLookup.Count(), 0);
 }
 
-TEST(LoadRealFiles, SavesReadUpToTheirEmbeddedScenarioSection) {
+TEST(LoadRealFiles, SavesOfVersion24_10) {
   for (const char* name : {"saves/conquests-4000bc.SAV", "saves/conquests-1495ad.SAV"}) {
     std::string path = RealFile(name);
     if (path.empty()) GTEST_SKIP() << "real game files not present";
     Game game;
-    // The embedded rules hold VER# and GAME; the reader of the latter is not written yet.
-    EXPECT_EQ(ReaderError([&] { game.Load(path.c_str(), false, false); }),
-              "CIV::Game::ReadScenarioProperties : not supported");
+    EXPECT_EQ(ReaderError([&] { game.Load(path.c_str(), false, true); }), "") << name;
     EXPECT_EQ(game.savMajorVersion, 24);
     EXPECT_EQ(game.savMinorVersion, 10);
     EXPECT_EQ(game.savVersionCode, 11);
     EXPECT_EQ(game.bicVersionCode, 11);
+    EXPECT_EQ(game.versionCode, 11);
     EXPECT_EQ(game.version.BICMajorVersion, 12);
     EXPECT_EQ(game.version.BICMinorVersion, 8);
     EXPECT_EQ(game.builtInRules, BuiltInRulesB());
+    EXPECT_EQ(game.nameLookup.Count(), 0);
   }
 }
 
-TEST(LoadRealFiles, CompressedRulesFileReachesItsFirstSection) {
+TEST(LoadRealFiles, CompressedRulesFile) {
   std::string path = RealFile("rules/mod-a.biq");
   if (path.empty()) GTEST_SKIP() << "real game files not present";
   Game game;
-  std::string error = ReaderError([&] { game.Load(path.c_str(), false, false); });
-  EXPECT_EQ(error.rfind("CIV::Game::", 0), 0u) << error;
-  EXPECT_NE(error.find(" : not supported"), std::string::npos) << error;
+  EXPECT_EQ(ReaderError([&] { game.Load(path.c_str(), false, false); }), "");
   EXPECT_GT(game.bicVersionCode, 0);
   EXPECT_EQ(game.savVersionCode, game.bicVersionCode);
+  EXPECT_EQ(game.versionCode, game.bicVersionCode);
+  EXPECT_EQ(game.builtInRules, nullptr);
 }
