@@ -28,7 +28,8 @@ enum DclResult : int {
 
 // Decodes one stream. After any result but kDclStopped, every byte decoded before the stream
 // ended (or broke) has reached the output callback. Never throws by itself; an exception thrown
-// by a callback passes through. One decoding at a time per process.
+// by a callback passes through. The decoder keeps no state between calls (its code tables are
+// constants); ReadCompressedInput shares one buffer, so one file is decoded at a time.
 int DclExplode(DclInputCallback input, void* inputHandle, DclOutputCallback output,
                void* outputHandle);
 

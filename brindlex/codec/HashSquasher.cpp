@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "codec/ImplodeCodes.h"
@@ -68,7 +69,10 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
 
 HashSquasher::HashSquasher(int dictionaryBits)
     : dictionaryBits_(static_cast<uint8_t>(dictionaryBits)),
-      windowSize_(1u << dictionaryBits << 6) {}
+      windowSize_(1u << dictionaryBits << 6) {
+  // Larger windows would need distance symbols beyond the 64 of the code.
+  assert(dictionaryBits >= 4 && dictionaryBits <= 8);
+}
 
 HashSquasher::~HashSquasher() = default;
 
