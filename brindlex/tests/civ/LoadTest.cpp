@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "civ/Game.h"
@@ -98,6 +99,21 @@ TEST(LoadSave, VersionsMapToCodesAndBuiltInSets) {
       EXPECT_EQ(game.buildingTypes, c.set()->buildingTypes);
     }
   }
+}
+
+TEST(LoadSave, BuiltInTablesOutliveTheGamesThatShareThem) {
+  const RulesSet* set = BuiltInRulesA();
+  ASSERT_GT(set->techCount, 0);
+  const std::string firstTech = set->techs[0].civilopediaEntry.c_str();
+  for (int round = 0; round < 3; ++round) {
+    auto game = std::make_unique<Game>();
+    EXPECT_EQ(LoadError(*game, Save(24, 8)), afterRules);
+    EXPECT_EQ(game->techs, set->techs);
+    EXPECT_EQ(game->techCount, set->techCount);
+    EXPECT_EQ(game->unitTypes, set->unitTypes);
+    EXPECT_EQ(game->worldSizeInfoCount, set->worldSizeInfoCount);
+  }
+  EXPECT_EQ(set->techs[0].civilopediaEntry.c_str(), firstTech);
 }
 
 TEST(LoadSave, UnsupportedVersionsAndDamagedHeaders) {
