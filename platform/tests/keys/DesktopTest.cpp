@@ -33,15 +33,37 @@ std::vector<std::string> KeysIn(const std::string& log) {
     return keys;
 }
 
-class DesktopTest : public ::testing::Test {
+// Every case runs on a bare X server and under a (small) reparenting window manager.
+class DesktopTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string error;
         ASSERT_TRUE(xvfb_.Start(1024, 768, &error)) << error;
-        desktop_ = std::make_unique<Desktop>(xvfb_.Display());
         probe_ = XOpenDisplay(xvfb_.Display().c_str());
         ASSERT_NE(probe_, nullptr);
+        if (WithWindowManager()) {
+            windowManager_ = ChildProcess({TERRAVANE_TEST_WM, xvfb_.Display()});
+            Atom mark = XInternAtom(probe_, "TERRAVANE_TEST_WM", False);
+            ASSERT_TRUE(WaitUntil([&] {
+                int n = 0;
+                Atom* props = XListProperties(probe_, DefaultRootWindow(probe_), &n);
+                bool found = false;
+                for (int i = 0; i < n; ++i) found = found || props[i] == mark;
+                if (props) XFree(props);
+                return found;
+            })) << "the window manager did not start";
+        }
+        desktop_ = std::make_unique<Desktop>(xvfb_.Display());
+    }
+    bool WithWindowManager() const { return GetParam(); }
+
+    bool Framed(WindowId w) {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(probe_, w, &root, &parent, &kids, &n)) return false;
+        if (kids) XFree(kids);
+        return parent != root;
     }
     void TearDown() override {
         desktop_.reset();
@@ -56,6 +78,7 @@ protected:
             id = desktop_->FindWindow(title);
             return id != 0 && ReadFile(log).find("ready") != std::string::npos;
         })) << title;
+        EXPECT_EQ(Framed(id), WithWindowManager()) << "found the client, not a frame";
         return id;
     }
 
@@ -75,10 +98,16 @@ protected:
     XvfbServer xvfb_;
     std::unique_ptr<Desktop> desktop_;
     Display* probe_ = nullptr;
+    ChildProcess windowManager_;
     std::vector<ChildProcess> windows_;
 };
 
-TEST_F(DesktopTest, TypesTheSearchKeysInOrder) {
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithWindowManager" : "WithoutWindowManager";
+                         });
+
+TEST_P(DesktopTest, TypesTheSearchKeysInOrder) {
     const std::string log = dir_ / "game.log";
     ASSERT_NE(Open(kConquests, log, "0,0,640,480"), 0u);
     int pumps = 0;
@@ -102,7 +131,7 @@ TEST_F(DesktopTest, TypesTheSearchKeysInOrder) {
     EXPECT_EQ(pumps, int(expected.size())) << "no event pass without waiting";
 }
 
-TEST_F(DesktopTest, TypesGroupsNamedKeysAndCharactersMissingFromTheKeyboard) {
+TEST_P(DesktopTest, TypesGroupsNamedKeysAndCharactersMissingFromTheKeyboard) {
     const std::string log = dir_ / "game.log";
     ASSERT_NE(Open(kConquests, log, "0,0,640,480"), 0u);
     ASSERT_TRUE(desktop_->AppActivate(kConquests));
@@ -115,7 +144,7 @@ TEST_F(DesktopTest, TypesGroupsNamedKeysAndCharactersMissingFromTheKeyboard) {
     EXPECT_EQ(KeysIn(log), expected);
 }
 
-TEST_F(DesktopTest, ActivatesByExactTitleThenByPrefixIgnoringCase) {
+TEST_P(DesktopTest, ActivatesByExactTitleThenByPrefixIgnoringCase) {
     const std::string conquestsLog = dir_ / "conquests.log", baseLog = dir_ / "base.log";
     WindowId conquests = Open(kConquests, conquestsLog, "0,0,400,300");
     WindowId base = Open("Civilization III", baseLog, "420,0,400,300");
@@ -140,16 +169,20 @@ TEST_F(DesktopTest, ActivatesByExactTitleThenByPrefixIgnoringCase) {
     EXPECT_TRUE(KeysIn(baseLog).empty());
 }
 
-TEST_F(DesktopTest, RestoresAMinimisedWindow) {
+TEST_P(DesktopTest, RestoresAMinimisedWindow) {
     const std::string log = dir_ / "game.log";
     WindowId conquests = Open(kConquests, log, "0,0,640,480");
     ASSERT_NE(conquests, 0u);
-    // What a window manager does to a minimised window: unmap it and mark it iconic.
-    Atom wmState = XInternAtom(probe_, "WM_STATE", False);
-    long state[2] = {IconicState, None};
-    XChangeProperty(probe_, conquests, wmState, wmState, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(state), 2);
-    XUnmapWindow(probe_, conquests);
+    if (WithWindowManager()) {
+        XIconifyWindow(probe_, conquests, DefaultScreen(probe_));
+    } else {
+        // What a window manager would do to a minimised window: unmap it and mark it iconic.
+        Atom wmState = XInternAtom(probe_, "WM_STATE", False);
+        long state[2] = {IconicState, None};
+        XChangeProperty(probe_, conquests, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(state), 2);
+        XUnmapWindow(probe_, conquests);
+    }
     XSync(probe_, False);
     ASSERT_TRUE(WaitUntil([&] { return !Viewable(conquests); }));
     EXPECT_EQ(desktop_->FindWindow(kConquests), conquests) << "minimised windows are found too";

@@ -1,0 +1,134 @@
+// A very small reparenting window manager for the key-sending tests, so that they see what a
+// desktop with a window manager looks like: clients inside frames, WM_STATE, minimising on
+// request, and activation through _NET_ACTIVE_WINDOW.
+//
+//   platform_test_window_manager DISPLAY
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
+
+#include <map>
+
+namespace {
+
+Display* d;
+Atom wmState, netActive, changeState;
+std::map<Window, Window> frames; // client -> frame
+std::map<Window, int> expectedUnmaps;
+bool redirectRefused = false;
+
+int OnError(Display*, XErrorEvent* e) {
+    if (e->request_code == X_ChangeWindowAttributes && e->error_code == BadAccess)
+        redirectRefused = true;
+    return 0; // clients come and go; their errors do not matter here
+}
+
+void SetState(Window client, long state) {
+    long data[2] = {state, None};
+    XChangeProperty(d, client, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data), 2);
+}
+
+void Show(Window client) {
+    Window frame = frames[client];
+    XMapWindow(d, client);
+    XMapRaised(d, frame);
+    SetState(client, NormalState);
+    XSetInputFocus(d, client, RevertToParent, CurrentTime);
+}
+
+void Manage(Window client) {
+    if (!frames.count(client)) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, client, &a);
+        Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), a.x, a.y, unsigned(a.width),
+                                           unsigned(a.height) + 20, 1, 0xFFFFFF, 0x808080);
+        XSelectInput(d, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+        XAddToSaveSet(d, client);
+        XReparentWindow(d, client, frame, 0, 20);
+        frames[client] = frame;
+    }
+    Show(client);
+}
+
+void Minimise(Window client) {
+    auto it = frames.find(client);
+    if (it == frames.end()) return;
+    ++expectedUnmaps[client];
+    XUnmapWindow(d, client);
+    XUnmapWindow(d, it->second);
+    SetState(client, IconicState);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    d = XOpenDisplay(argc > 1 ? argv[1] : nullptr);
+    if (!d) return 1;
+    XSetErrorHandler(OnError);
+    wmState = XInternAtom(d, "WM_STATE", False);
+    netActive = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    changeState = XInternAtom(d, "WM_CHANGE_STATE", False);
+    Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(d, False);
+    if (redirectRefused) return 1;
+    // Tests wait for this mark before they open windows.
+    long one = 1;
+    XChangeProperty(d, root, XInternAtom(d, "TERRAVANE_TEST_WM", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&one), 1);
+    XSync(d, False);
+
+    for (;;) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        switch (ev.type) {
+        case MapRequest:
+            Manage(ev.xmaprequest.window);
+            break;
+        case ConfigureRequest: {
+            XWindowChanges changes{};
+            changes.x = ev.xconfigurerequest.x;
+            changes.y = ev.xconfigurerequest.y;
+            changes.width = ev.xconfigurerequest.width;
+            changes.height = ev.xconfigurerequest.height;
+            XConfigureWindow(d, ev.xconfigurerequest.window,
+                             unsigned(ev.xconfigurerequest.value_mask) & (CWX | CWY | CWWidth | CWHeight),
+                             &changes);
+            break;
+        }
+        case ClientMessage: {
+            Window client = ev.xclient.window;
+            if (ev.xclient.message_type == netActive && frames.count(client))
+                Show(client);
+            else if (ev.xclient.message_type == changeState && ev.xclient.data.l[0] == IconicState)
+                Minimise(client);
+            break;
+        }
+        case UnmapNotify: {
+            Window client = ev.xunmap.window;
+            auto it = frames.find(client);
+            if (it == frames.end()) break;
+            if (expectedUnmaps[client] > 0) {
+                --expectedUnmaps[client];
+            } else { // the client withdrew its window
+                XUnmapWindow(d, it->second);
+                SetState(client, WithdrawnState);
+            }
+            break;
+        }
+        case DestroyNotify: {
+            auto it = frames.find(ev.xdestroywindow.window);
+            if (it != frames.end()) {
+                XDestroyWindow(d, it->second);
+                frames.erase(it);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
