@@ -1,0 +1,294 @@
+// The rule-set data file, checked against byte images written out by hand from the format.
+#include "RuleTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace memtest;
+
+namespace {
+
+const std::string kRuleHeader = "[INFO]\rVersion=2\r[FIELD]\r"
+                                "RuleOperator;1;3;0\rVariable;1;32;0\rOperator;1;1;0\rValue;3;0;0\r"
+                                "[INDEX]\r[DATA]\r";
+
+// One rule record image: RuleOperator in 5 bytes, Variable in 34, Operator in 3, Value in 5,
+// then record number, bookmark flag (0), seven unused bytes and the bookmark.
+std::string RuleImage(const std::string& ruleOp, const std::string& variable, const std::string& op, char value,
+                      char number)
+{
+    return ruleOp + Z(4 - ruleOp.size()) + "\x01" + variable + Z(33 - variable.size()) + "\x01" + op +
+           Z(2 - op.size()) + (op.empty() ? Z(1) : "\x01") + std::string(1, value) + Z(3) + "\x01" +
+           std::string(1, number) + Z(3) + Z(1) + Z(7) + std::string(1, number) + Z(3);
+}
+
+const std::string kTwoRules = kRuleHeader + "\x02" + Z(3) + RuleImage("And", "domination limit", ">", 100, 1) +
+                              RuleImage("Or", "hut", ">", 0, 2) + "\r[BLOB]\r";
+
+TEST(RuleSetFile, TwoRulesSaveTo240HandWrittenBytesAndLoadBack)
+{
+    ASSERT_EQ(kTwoRules.size(), 240u);
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    AddRule(table, "And", "domination limit", ">", 100);
+    AddRule(table, "Or", "hut", ">", 0);
+    EXPECT_EQ(table.RecordDataSize(), 47);
+    EXPECT_EQ(table.RecordBufferSize(), 63);
+    EXPECT_EQ(Saved(table), kTwoRules);
+
+    TMemDataSet loaded;
+    Load(loaded, kTwoRules);
+    ASSERT_TRUE(loaded.Active());
+    EXPECT_EQ(loaded.RecordCount(), 2);
+    EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"domination limit", "hut"}));
+    EXPECT_EQ(Column(loaded, "RuleOperator"), (std::vector<std::string>{"And", "Or"}));
+    EXPECT_EQ(Column(loaded, "Value"), (std::vector<std::string>{"100", "0"}));
+    EXPECT_EQ(Saved(loaded), kTwoRules);
+}
+
+TEST(RuleSetFile, NullFieldHasZeroNotNullByte)
+{
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    AddRule(table, "Or", "river", "", 2);
+    EXPECT_TRUE(table.FieldByName("Operator")->IsNull());
+    const std::string expected = kRuleHeader + "\x01" + Z(3) + RuleImage("Or", "river", "", 2, 1) + "\r[BLOB]\r";
+    EXPECT_EQ(Saved(table), expected);
+    EXPECT_EQ(expected[106 + 5 + 34 + 2], '\0'); // last byte of the Operator slot
+}
+
+TEST(RuleSetFile, CrLfLinesLoadLikeCrLines)
+{
+    std::string crlf;
+    const std::string header = kRuleHeader;
+    for (char c : header) {
+        crlf += c;
+        if (c == '\r') crlf += '\n';
+    }
+    // Ten records make the count's first byte a line feed; it must survive.
+    crlf += std::string("\x0a") + Z(3);
+    std::string records;
+    for (char n = 1; n <= 10; ++n) records += RuleImage("Or", "hut", ">", n, n);
+    crlf += records + "\r\n[BLOB]\r\n";
+
+    TMemDataSet table;
+    Load(table, crlf);
+    EXPECT_EQ(table.RecordCount(), 10);
+    EXPECT_EQ(table.FieldDefs().Count(), 4);
+    EXPECT_EQ(table.FieldByName("Variable")->AsString(), "hut");
+
+    TMemDataSet plain;
+    Load(plain, kRuleHeader + std::string("\x0a") + Z(3) + records + "\r[BLOB]\r");
+    EXPECT_EQ(plain.RecordCount(), 10);
+    EXPECT_EQ(Column(plain, "Value"), Column(table, "Value"));
+}
+
+TEST(RuleSetFile, VersionOneHasNoCountAndKeepsCompleteRecords)
+{
+    std::string v1 = "[INFO]\rVersion=1\r[FIELD]\rRuleOperator;1;3;0\rVariable;1;32;0\rOperator;1;1;0\rValue;3;0;0\r"
+                     "[INDEX]\r[DATA]\r" +
+                     RuleImage("And", "lake", "=", 1, 1) + RuleImage("Or", "wines", "<", 3, 2) +
+                     RuleImage("Or", "gold", ">", 5, 3).substr(0, 40);
+    TMemDataSet table;
+    Load(table, v1);
+    EXPECT_EQ(Column(table, "Variable"), (std::vector<std::string>{"lake", "wines"}));
+}
+
+TEST(RuleSetFile, TruncatedDataKeepsOnlyCompleteRecords)
+{
+    std::string cut = kRuleHeader + "\x03" + Z(3) + RuleImage("And", "lake", "=", 1, 1) +
+                      RuleImage("Or", "wines", "<", 3, 2) + RuleImage("Or", "gold", ">", 5, 3).substr(0, 62);
+    TMemDataSet table;
+    Load(table, cut);
+    EXPECT_EQ(table.RecordCount(), 2);
+}
+
+// Fields Id (integer) and Data (blob): slots of 5 and 1 bytes, one blob reference, so a
+// 26-byte record; the blob part holds each value's length and bytes.
+const std::string kBlobHeader = "[INFO]\rVersion=2\r[FIELD]\rId;3;0;0\rData;15;0;0\r[INDEX]\r[DATA]\r";
+std::string BlobImage(char id, char number)
+{
+    return std::string(1, id) + Z(3) + "\x01" + Z(1) + Z(4) + std::string(1, number) + Z(3) + Z(8) +
+           std::string(1, number) + Z(3);
+}
+const std::string kTwoBlobs = kBlobHeader + "\x02" + Z(3) + BlobImage(7, 1) + BlobImage(3, 2) + "\r[BLOB]\r" +
+                              "\x05" + Z(3) + "seven" + Z(4);
+
+TEST(RuleSetFile, BlobValuesTravelWithTheirRecordsThroughASortedView)
+{
+    TMemDataSet table;
+    Load(table, kTwoBlobs);
+    ASSERT_EQ(table.RecordCount(), 2);
+    EXPECT_EQ(table.FieldByName("Data")->AsString(), "seven");
+    table.Next();
+    EXPECT_TRUE(table.FieldByName("Data")->IsNull());
+
+    table.SetOrderBy("Id"); // 3 before 7
+    EXPECT_EQ(Column(table, "Id"), (std::vector<std::string>{"3", "7"}));
+    const std::string saved = Saved(table);
+    const std::string blobPart = std::string("\r[BLOB]\r\x05") + Z(3) + "seven" + Z(4);
+    EXPECT_NE(saved.find("[INDEX]\r@ORDERBY_Id;Id;0\r[DATA]\r"), std::string::npos);
+    EXPECT_EQ(saved.substr(saved.size() - blobPart.size()), blobPart);
+
+    table.Last();
+    table.Edit();
+    table.FieldByName("Data")->SetAsString("12345");
+    table.Post();
+    TMemDataSet again;
+    Load(again, Saved(table));
+    EXPECT_EQ(Column(again, "Data"), (std::vector<std::string>{"12345", ""}));
+    again.First();
+    EXPECT_EQ(static_cast<TBlobField*>(again.FieldByName("Data"))->BlobSize(), 5);
+}
+
+TEST(RuleSetFile, EveryPrefixOfAFileLoadsWithoutHarm)
+{
+    for (std::size_t n = 0; n <= kTwoBlobs.size(); ++n) {
+        TMemDataSet table;
+        try {
+            Load(table, kTwoBlobs.substr(0, n));
+        } catch (const Exception&) {
+            // a cut inside a definition line may be refused; it must not read out of bounds
+        }
+        EXPECT_LE(table.Active() ? table.RecordCount() : 0, 2) << n;
+        if (table.Active() && table.RecordCount() == 2 && n < kTwoBlobs.size() - 4) {
+            table.First();
+            EXPECT_TRUE(table.FieldByName("Data")->IsNull()) << n; // partial blob part dropped
+        }
+    }
+}
+
+TEST(RuleSetFile, EmptyTableWritesACountOfZero)
+{
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    EXPECT_EQ(Saved(table), kRuleHeader + Z(4) + "\r[BLOB]\r");
+    TMemDataSet loaded;
+    Load(loaded, Saved(table));
+    EXPECT_TRUE(loaded.Active());
+    EXPECT_TRUE(loaded.IsEmpty());
+}
+
+TEST(RuleSetFile, IndexLinesKeepTheirThreeParts)
+{
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    table.Indexes().AddIndex("@ORDERBY_Value", "Value", ixDescending);
+    table.Indexes().AddIndex("@ORDERBY_Variable_Value", "Variable;Value", 0);
+    table.Indexes().AddIndex("Both", "Variable", ixDescending | ixCaseInsensitive);
+    const std::string saved = Saved(table);
+    EXPECT_NE(saved.find("[INDEX]\r@ORDERBY_Value;Value;4\r@ORDERBY_Variable_Value;Variable;Value;0\rBoth;Variable;12\r"),
+              std::string::npos);
+
+    TMemDataSet loaded;
+    Load(loaded, saved);
+    ASSERT_EQ(loaded.Indexes().Count(), 3);
+    struct Expect {
+        const char* name;
+        const char* fields;
+        int options;
+    } expected[] = {{"@ORDERBY_Value", "Value", 4}, {"@ORDERBY_Variable_Value", "Variable;Value", 0}, {"Both", "Variable", 12}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(loaded.Indexes()[i]->Name(), expected[i].name);
+        EXPECT_EQ(loaded.Indexes()[i]->Fields(), expected[i].fields);
+        EXPECT_EQ(loaded.Indexes()[i]->Options(), expected[i].options);
+    }
+}
+
+TEST(RuleSetFile, BadFilesFailCleanly)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"version no integer", "[INFO]\rVersion=two\r"},
+        {"unsupported type", "[INFO]\rVersion=2\r[FIELD]\rX;13;4;0\r[INDEX]\r[DATA]\r" + Z(4)},
+        {"negative size", "[INFO]\rVersion=2\r[FIELD]\rX;1;-5;0\r[INDEX]\r[DATA]\r" + Z(4)},
+        {"duplicate index", kRuleHeader.substr(0, kRuleHeader.size() - 7) + "I;Value;0\rI;Value;0\r[DATA]\r" + Z(4)},
+    };
+    for (const auto& c : cases) {
+        TMemDataSet table;
+        EXPECT_THROW(Load(table, c.bytes), Exception) << c.what;
+        EXPECT_FALSE(table.Active()) << c.what;
+    }
+    TMemDataSet noData;
+    Load(noData, "[INFO]\rVersion=2\r[FIELD]\rX;3;0;0\r");
+    EXPECT_FALSE(noData.Active());
+
+    TMemDataSet unsupported;
+    try {
+        Load(unsupported, "[INFO]\rVersion=2\r[FIELD]\rBlobby;13;4;0\r[INDEX]\r[DATA]\r" + Z(4));
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Field 'Blobby' is of an unsupported type");
+    }
+}
+
+TEST(RuleSetFile, OpenTablesRefuseLoadingAndClosedOnesSaving)
+{
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    AddRule(table, "And", "hut", ">", 0);
+    try {
+        Load(table, kTwoRules);
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Cannot perform this operation on an open dataset");
+    }
+    EXPECT_EQ(table.RecordCount(), 1);
+
+    auto path = std::filesystem::temp_directory_path() / ("memdset_" + std::to_string(::getpid()) + ".dat");
+    table.SaveToFile(path.string());
+    table.Close();
+    EXPECT_THROW(table.SaveToFile(path.string()), EDatabaseError);
+    EXPECT_EQ(std::filesystem::file_size(path), 114u + 63u); // the earlier save is untouched
+
+    TMemDataSet loaded;
+    loaded.LoadFromFile(path.string());
+    EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"hut"}));
+    std::filesystem::remove(path);
+    EXPECT_THROW(loaded.LoadFromFile(path.string()), EFOpenError);
+}
+
+TEST(RuleSetFile, FieldDefinitionsAsFormProperty)
+{
+    TMemDataSet table;
+    EXPECT_TRUE(WriteComponentProperties(table).empty());
+    DefineRuleFields(table);
+    TFormProperties properties = WriteComponentProperties(table);
+    EXPECT_EQ(properties["FieldsDefinitionItems"],
+              (std::vector<std::string>{"RuleOperator;1;3;0", "Variable;1;32;0", "Operator;1;1;0", "Value;3;0;0"}));
+
+    TMemDataSet fromForm;
+    ReadComponentProperties(fromForm, properties);
+    fromForm.Open();
+    EXPECT_EQ(fromForm.RecordBufferSize(), 63);
+    EXPECT_EQ(fromForm.FieldByName("Variable")->Size(), 32);
+}
+
+TEST(RuleSetFile, NextTokenSplitsOnTheFirstDelimiter)
+{
+    std::string text = "a;b;;c";
+    EXPECT_EQ(TCustomMemDataSet::NextToken(text, ';'), "a");
+    EXPECT_EQ(text, "b;;c");
+    EXPECT_EQ(TCustomMemDataSet::NextToken(text, ';'), "b");
+    EXPECT_EQ(TCustomMemDataSet::NextToken(text, ';'), "");
+    EXPECT_EQ(TCustomMemDataSet::NextToken(text, ';'), "c");
+    EXPECT_TRUE(text.empty());
+
+    TFieldDefs defs;
+    TCustomMemDataSet::ReadFieldDefinitionLine(defs, "Name;x;y;1");
+    EXPECT_EQ(defs[0].DataType, ftString); // no integer: 1
+    EXPECT_EQ(defs[0].Size, 1);
+    EXPECT_TRUE(defs[0].Required);
+}
+
+} // namespace
