@@ -10,12 +10,12 @@ void Game::ReadEspionages(File& file) {
   const bool cost = bicVersionCode >= 2;
   RulesSection::Read(*this, file, espionages, espionageCount, &RulesSet::espionages, labels,
                      cost ? 232 : 228, [&](Espionage& row, int32_t) {
-    row.description = file.ReadString(128, "description");
-    row.name = file.ReadString(64, "name");
-    row.civilopediaEntry = file.ReadString(32, "civilopediaEntry");
-    row.missionPerformedByBits = file.ReadLong("missionPerformedByBits");
-    if (cost) row.baseCost = file.ReadLong("baseCost");
-  });
+                       row.description = file.ReadString(128, "description");
+                       row.name = file.ReadString(64, "name");
+                       row.civilopediaEntry = file.ReadString(32, "civilopediaEntry");
+                       row.missionPerformedByBits = file.ReadLong("missionPerformedByBits");
+                       if (cost) row.baseCost = file.ReadLong("baseCost");
+                     });
 }
 
 void Game::ReadCombatExperiences(File& file) {
@@ -26,10 +26,10 @@ void Game::ReadCombatExperiences(File& file) {
   RulesSection::Read(*this, file, combatExperiences, combatExperienceCount,
                      &RulesSet::combatExperiences, labels, retreat ? 40 : 36,
                      [&](CombatExperience& row, int32_t) {
-    row.name = file.ReadString(32, "name");
-    row.baseHitPoints = file.ReadLong("baseHitPoints");
-    if (retreat) row.retreatBonus = file.ReadLong("retreatBonus");
-  });
+                       row.name = file.ReadString(32, "name");
+                       row.baseHitPoints = file.ReadLong("baseHitPoints");
+                       if (retreat) row.retreatBonus = file.ReadLong("retreatBonus");
+                     });
 }
 
 void Game::ReadNaturalResources(File& file) {
@@ -37,18 +37,18 @@ void Game::ReadNaturalResources(File& file) {
                                            "naturalResourcesLength", "Natural Resources"};
   RulesSection::Read(*this, file, naturalResources, naturalResourceCount,
                      &RulesSet::naturalResources, labels, 88, [&](NaturalResource& row, int32_t) {
-    // The name field is narrower than the key after it.
-    row.name = file.ReadString(24, "name");
-    row.civilopediaEntry = file.ReadString(32, "civilopediaEntry");
-    row.type = file.ReadLong("type");
-    row.appearanceRatio = file.ReadLong("appearanceRatio");
-    row.disappearanceProbability = file.ReadLong("disappearanceProbability");
-    row.icon = file.ReadLong("icon");
-    row.prerequisite = file.ReadLong("prerequisite");
-    row.foodBonus = file.ReadLong("foodBonus");
-    row.shieldsBonus = file.ReadLong("shieldsBonus");
-    row.commerceBonus = file.ReadLong("commerceBonus");
-  });
+                       // The name field is narrower than the key after it.
+                       row.name = file.ReadString(24, "name");
+                       row.civilopediaEntry = file.ReadString(32, "civilopediaEntry");
+                       row.type = file.ReadLong("type");
+                       row.appearanceRatio = file.ReadLong("appearanceRatio");
+                       row.disappearanceProbability = file.ReadLong("disappearanceProbability");
+                       row.icon = file.ReadLong("icon");
+                       row.prerequisite = file.ReadLong("prerequisite");
+                       row.foodBonus = file.ReadLong("foodBonus");
+                       row.shieldsBonus = file.ReadLong("shieldsBonus");
+                       row.commerceBonus = file.ReadLong("commerceBonus");
+                     });
 }
 
 }  // namespace CIV

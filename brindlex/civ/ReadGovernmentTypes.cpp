@@ -80,8 +80,7 @@ void Game::ReadGovernmentTypes(File& file) {
 
   int32_t count = file.ReadLong(labels.count);
   if (count > 0) file.CheckCount(count, 4 + 464 + relationBytes * count);
-  ReplaceRulesTable(governmentTypes, governmentTypeCount, &RulesSet::governmentTypes, count,
-                    file);
+  ReplaceRulesTable(governmentTypes, governmentTypeCount, &RulesSet::governmentTypes, count, file);
   governments = count > 0 ? count : 0;
   RulesSection::ReadRows(file, governmentTypes, count, labels, readRow);
 }

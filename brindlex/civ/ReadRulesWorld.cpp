@@ -27,24 +27,24 @@ void Game::ReadWorldMap(File& file) {
                                            "worldMapInfosLength", "WorldMapInfos"};
   RulesSection::ReadOwned(file, worldMapInfos, worldMapInfoCount, labels, 40,
                           [&](WorldMapInfo& row, int32_t) {
-    int32_t resources = file.ReadLong("numberOfResources");
-    file.CheckCount(resources, 4);
-    row.resourceOccurences.SetCount(resources);
-    file.Indent();
-    for (int32_t j = 0; j < resources; ++j)
-      row.resourceOccurences[j] = file.ReadLong("resourceOccurences");
-    file.Unindent();
-    row.numberOfContinents = file.ReadLong("numberOfContinents");
-    row.height = file.ReadLong("height");
-    Height = row.height;
-    row.distanceBetweenCivs = file.ReadLong("distanceBetweenCivs");
-    row.numberOfCivs = file.ReadLong("numberOfCivs");
-    file.SkipBytes(8, "UNKNOWN", false);
-    row.width = file.ReadLong("width");
-    Width = row.width;
-    file.SkipBytes(4, "UNKNOWN", false);
-    row.mapSeed = file.ReadLong("mapSeed");
-  });
+                            int32_t resources = file.ReadLong("numberOfResources");
+                            file.CheckCount(resources, 4);
+                            row.resourceOccurences.SetCount(resources);
+                            file.Indent();
+                            for (int32_t j = 0; j < resources; ++j)
+                              row.resourceOccurences[j] = file.ReadLong("resourceOccurences");
+                            file.Unindent();
+                            row.numberOfContinents = file.ReadLong("numberOfContinents");
+                            row.height = file.ReadLong("height");
+                            Height = row.height;
+                            row.distanceBetweenCivs = file.ReadLong("distanceBetweenCivs");
+                            row.numberOfCivs = file.ReadLong("numberOfCivs");
+                            file.SkipBytes(8, "UNKNOWN", false);
+                            row.width = file.ReadLong("width");
+                            Width = row.width;
+                            file.SkipBytes(4, "UNKNOWN", false);
+                            row.mapSeed = file.ReadLong("mapSeed");
+                          });
 }
 
 void Game::ReadRulesTiles(File& file) {
@@ -72,9 +72,9 @@ void Game::ReadRulesContinents(File& file) {
                                            "Continents"};
   RulesSection::ReadOwned(file, continents, ContinentCount, labels, 8,
                           [&](Continent& continent, int32_t) {
-    continent.Type = file.ReadLong("type");
-    continent.TileCount = file.ReadLong("tileCount");
-  });
+                            continent.Type = file.ReadLong("type");
+                            continent.TileCount = file.ReadLong("tileCount");
+                          });
 }
 
 }  // namespace CIV

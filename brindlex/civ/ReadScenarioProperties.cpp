@@ -20,18 +20,17 @@ void Game::ReadScenarioProperties(File& file) {
   scenario.VictoryConditionAndRuleSetBits = file.ReadLong("VictoryConditionAndRuleSetBits");
 
   if (savVersionCode >= 6) {
-    static const char* const timeSettings[] = {
-        "place capture units",
-        "auto place kings",
-        "auto place victory locations",
-        "debug mode",
-        "use time limit",
-        "base time unit (0-Years, 1-Months, 2-Weeks)",
-        "start month (1-January ... 12-December)",
-        "start week (1-52)",
-        "start year (negative if BC)",
-        "minute time limit",
-        "turn time limit"};
+    static const char* const timeSettings[] = {"place capture units",
+                                               "auto place kings",
+                                               "auto place victory locations",
+                                               "debug mode",
+                                               "use time limit",
+                                               "base time unit (0-Years, 1-Months, 2-Weeks)",
+                                               "start month (1-January ... 12-December)",
+                                               "start week (1-52)",
+                                               "start year (negative if BC)",
+                                               "minute time limit",
+                                               "turn time limit"};
     for (const char* label : timeSettings) file.ReadLong(label);
     for (int k = 0; k < 7; ++k) file.ReadLong("number of turns per timescalepart");
     for (int k = 0; k < 7; ++k) file.ReadLong("number of timeunits per turn");
@@ -58,9 +57,9 @@ void Game::ReadScenarioProperties(File& file) {
     civilizationCultureLimitScalesWithMapSize =
         file.ReadByte("civilizationCultureLimitScalesWithMapSize") == 0;
     file.SkipBytes(1, "UNKNOWN", false);
-    static const char* const alliances[] = {"alliance name #0 (blank/unallied)",
-                                            "alliance name #1", "alliance name #2",
-                                            "alliance name #3", "alliance name #4"};
+    static const char* const alliances[] = {"alliance name #0 (blank/unallied)", "alliance name #1",
+                                            "alliance name #2", "alliance name #3",
+                                            "alliance name #4"};
     for (const char* label : alliances) file.ReadString(256, label);
   }
   file.SkipTo(end, "UNKNOWN", false);

@@ -37,14 +37,22 @@ TEST(RealRulesFile, LoadsEverySection) {
     int32_t read;
     int32_t expected;
   } counts[] = {
-      {"BLDG", game.buildingTypeCount, 83}, {"CTZN", game.citizenTypeCount, 6},
-      {"CULT", game.cultureOpinionCount, 6}, {"DIFF", game.difficultyLevelCount, 8},
-      {"ERAS", game.eraCount, 4},            {"ESPN", game.espionageCount, 9},
-      {"EXPR", game.combatExperienceCount, 4}, {"GOOD", game.naturalResourceCount, 26},
-      {"GOVT", game.governmentTypeCount, 9}, {"RULE", game.generalRuleCount, 1},
-      {"PRTO", game.unitTypeCount, 156},     {"RACE", game.raceCount, 32},
-      {"TECH", game.techCount, 91},          {"TFRM", game.workerJobCount, 13},
-      {"TERR", game.terrainTypeCount, 14},   {"WSIZ", game.worldSizeInfoCount, 5},
+      {"BLDG", game.buildingTypeCount, 83},
+      {"CTZN", game.citizenTypeCount, 6},
+      {"CULT", game.cultureOpinionCount, 6},
+      {"DIFF", game.difficultyLevelCount, 8},
+      {"ERAS", game.eraCount, 4},
+      {"ESPN", game.espionageCount, 9},
+      {"EXPR", game.combatExperienceCount, 4},
+      {"GOOD", game.naturalResourceCount, 26},
+      {"GOVT", game.governmentTypeCount, 9},
+      {"RULE", game.generalRuleCount, 1},
+      {"PRTO", game.unitTypeCount, 156},
+      {"RACE", game.raceCount, 32},
+      {"TECH", game.techCount, 91},
+      {"TFRM", game.workerJobCount, 13},
+      {"TERR", game.terrainTypeCount, 14},
+      {"WSIZ", game.worldSizeInfoCount, 5},
   };
   for (const Count& c : counts) EXPECT_EQ(c.read, c.expected) << c.section;
 

@@ -26,8 +26,8 @@ const char* const negativeCount = "CIV::File::CheckCount : Negative count";
 CIV::GovernmentType Government(const char* name, int32_t numberOfGovernments,
                                const std::vector<CIV::GovernmentRelation>& relations,
                                Sentinels& s) {
-  return CIV::GovernmentType(s(), s(), s(), s(), s(), name, "GOVT_X", "m1", "f1", "m2", "f2",
-                             "m3", "f3", fullWidth32, "", s(), s(), s(), s(), numberOfGovernments,
+  return CIV::GovernmentType(s(), s(), s(), s(), s(), name, "GOVT_X", "m1", "f1", "m2", "f2", "m3",
+                             "f3", fullWidth32, "", s(), s(), s(), s(), numberOfGovernments,
                              int32_t(relations.size()), relations.data(), s(), s(), s(), s(), s(),
                              -1, s(), s(), s(), s(), s(), s(), s(), s());
 }
@@ -84,13 +84,13 @@ TEST(RulesLists, GeneralRulesReadTheirPartsAndCultureLevels) {
     std::vector<const char*> names;
     for (const std::string& t : texts) names.push_back(t.c_str());
     CIV::GeneralRule rule("Town", "City", "Metropolis", c.parts, parts.data(), s(), s(), s(), s(),
-                          s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
-                          s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
-                          s(), s(), s(), s(), c.levels, names.data(), s(), s(), s(), s(), s(), s());
+                          s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
+                          s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
+                          s(), s(), c.levels, names.data(), s(), s(), s(), s(), s(), s());
     Game game;
     ASSERT_EQ(LoadRules(game,
-                        RulesSection("RULE", RowBytes({TestFiles::GeneralRuleRow(rule, c.layout.bic,
-                                                                                 7)})),
+                        RulesSection("RULE",
+                                     RowBytes({TestFiles::GeneralRuleRow(rule, c.layout.bic, 7)})),
                         c.layout),
               "")
         << c.parts << " " << c.levels;
@@ -120,10 +120,10 @@ TEST(RulesLists, RacesReadOnePairOfEraFilesPerEraInPlace) {
     for (const std::string& t : texts) p.push_back(t.c_str());
     if (cities > 0) p[size_t(cities) - 1] = texts.back().c_str();
     Sentinels s{70};
-    return CIV::Race(cities, p.data(), leaders, p.data() + cities, "Leader", "King",
-                     "RACE_Romans", "Roman", "Rome", "Romans", eras,
-                     p.data() + cities + leaders, p.data() + cities + leaders + eras, s(), s(),
-                     s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s());
+    return CIV::Race(cities, p.data(), leaders, p.data() + cities, "Leader", "King", "RACE_Romans",
+                     "Roman", "Rome", "Romans", eras, p.data() + cities + leaders,
+                     p.data() + cities + leaders + eras, s(), s(), s(), s(), s(), s(), s(), s(),
+                     s(), s(), s(), s(), s(), s(), s(), s(), s(), s());
   };
   struct Case {
     int32_t cities;
@@ -197,9 +197,9 @@ TEST(RulesLists, CountsOfNoRowsLeaveNoTable) {
   for (int32_t count : {0, -1, -100}) {
     Game game;
     Bytes sections;
-    for (const char* name : {"BLDG", "CTZN", "CULT", "DIFF", "ERAS", "ESPN", "EXPR", "GOOD", "GOVT",
-                             "RULE", "PRTO", "RACE", "TECH", "TFRM", "TERR", "WSIZ", "WCHR",
-                             "WMAP", "TILE", "CONT"})
+    for (const char* name :
+         {"BLDG", "CTZN", "CULT", "DIFF", "ERAS", "ESPN", "EXPR", "GOOD", "GOVT", "RULE",
+          "PRTO", "RACE", "TECH", "TFRM", "TERR", "WSIZ", "WCHR", "WMAP", "TILE", "CONT"})
       sections = Concat({sections, RulesSection(name, count, {}, {})});
     ASSERT_EQ(LoadRules(game, sections), "") << count;
     EXPECT_EQ(game.buildingTypes, nullptr);
@@ -225,12 +225,13 @@ TEST(RulesLists, ASectionReplacesTheTableInPlace) {
   Game game;
   // The first tables are freed when the second sections replace them (the sanitizer build
   // reports a leak otherwise).
-  ASSERT_EQ(LoadRules(game, Concat({RulesSection("TECH", RowBytes({TestFiles::TechRow(first),
-                                                                   TestFiles::TechRow(first)})),
-                                    RulesSection("CONT", RowBytes({TestFiles::ContinentRow({})})),
-                                    RulesSection("TECH", RowBytes({TestFiles::TechRow(second)})),
-                                    RulesSection("CONT", RowBytes({TestFiles::ContinentRow(land)}))})),
-            "");
+  ASSERT_EQ(
+      LoadRules(game, Concat({RulesSection("TECH", RowBytes({TestFiles::TechRow(first),
+                                                             TestFiles::TechRow(first)})),
+                              RulesSection("CONT", RowBytes({TestFiles::ContinentRow({})})),
+                              RulesSection("TECH", RowBytes({TestFiles::TechRow(second)})),
+                              RulesSection("CONT", RowBytes({TestFiles::ContinentRow(land)}))})),
+      "");
   ASSERT_EQ(game.techCount, 1);
   EXPECT_STREQ(game.techs[0].name.c_str(), "Second");
   ASSERT_EQ(game.ContinentCount, 1);
@@ -246,9 +247,9 @@ TEST(RulesLists, EmbeddedSectionsReplaceOnlyTheirBuiltInTable) {
                         0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0);
   {
     Game game;
-    ASSERT_EQ(LoadEmbeddedRules(game, 24, 10,
-                                RulesSection("BLDG", RowBytes({TestFiles::BuildingTypeRow(
-                                                         own, 11, "")}))),
+    ASSERT_EQ(LoadEmbeddedRules(
+                  game, 24, 10,
+                  RulesSection("BLDG", RowBytes({TestFiles::BuildingTypeRow(own, 11, "")}))),
               "");
     ASSERT_EQ(game.builtInRules, set);
     ASSERT_EQ(game.buildingTypeCount, 1);
@@ -324,8 +325,8 @@ TEST(RulesLists, TilesOfRulesKeepTheirStoredTerrain) {
   water.Terrain = 11;
   water.BaseTerrain = 7;
   water.File = 13;
-  Bytes section = RulesSection("TILE", RowBytes({TestFiles::RulesTileRow(tile, 3),
-                                                 TestFiles::RulesTileRow(water)}));
+  Bytes section = RulesSection(
+      "TILE", RowBytes({TestFiles::RulesTileRow(tile, 3), TestFiles::RulesTileRow(water)}));
   // Also inside the rules of a save of the newest version: no remapping.
   for (bool embedded : {false, true}) {
     Game game;

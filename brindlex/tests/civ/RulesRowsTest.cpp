@@ -23,8 +23,7 @@ const char* const skipBackwards = "CIV::File::SkipBytes : Trying to skip backwar
 
 // Checks that each row of the table, written again, gives the row it was read from.
 template <class Row, class Build>
-void ExpectRows(const Row* table, int32_t count, const std::vector<Record>& expected,
-                Build build) {
+void ExpectRows(const Row* table, int32_t count, const std::vector<Record>& expected, Build build) {
   ASSERT_EQ(count, int32_t(expected.size()));
   ASSERT_NE(table, nullptr);
   for (int32_t i = 0; i < count; ++i) EXPECT_TRUE(SameRow(build(table[i]), expected[i])) << i;
@@ -36,9 +35,9 @@ TEST(RulesRows, BuildingTypes) {
   for (const Layout& layout : {rules2_5, rules2_10, rules12_8}) {
     Sentinels s{1};
     // Rows of the built-in style: texts, indexes and the four bit sets.
-    CIV::BuildingType palace(fullWidth32, "", s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
+    CIV::BuildingType palace(fullWidth32, "", s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
                              s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
-                             s(), s(), int32_t(0x80000001), s(), s(), s(), s());
+                             s(), int32_t(0x80000001), s(), s(), s(), s());
     CIV::BuildingType harbor("Harbor", "BLDG_Harbor", s(), s(), s(), s(), s(), s(), s(), s(), s(),
                              s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
                              s(), s(), s(), 1 << 20, s(), s(), 1, s());
@@ -48,8 +47,8 @@ TEST(RulesRows, BuildingTypes) {
                                  TestFiles::BuildingTypeRow(harbor, layout.bic, description)};
     // The first row carries 20 more bytes than its fields, passed over.
     Bytes section = RulesSection(
-        "BLDG", RowBytes({TestFiles::BuildingTypeRow(palace, layout.bic, description, 20),
-                          expected[1]}));
+        "BLDG",
+        RowBytes({TestFiles::BuildingTypeRow(palace, layout.bic, description, 20), expected[1]}));
     Game game;
     ASSERT_EQ(LoadRules(game, section, layout), "") << layout.bic;
     ExpectRows(game.buildingTypes, game.buildingTypeCount, expected,
@@ -66,20 +65,19 @@ TEST(RulesRows, BuildingTypes) {
 
 TEST(RulesRows, CitizensCultureDifficultyAndEras) {
   Sentinels s{100};
-  CIV::CitizenType entertainer(s(), "Entertainer", "CTZN_Entertainer", "Entertainers", -1, s(),
-                               s(), s());
+  CIV::CitizenType entertainer(s(), "Entertainer", "CTZN_Entertainer", "Entertainers", -1, s(), s(),
+                               s());
   CIV::CitizenType scientist(s(), fullWidth32, "", "Scientists", s(), s(), s(), s());
   CIV::CultureOpinion opinion("In awe of", s(), s(), s(), s(), s(), s());
   CIV::Era era("Ancient Times", "ERAS_Ancient_Times", "R1", "R2", "", "R4", fullWidth32, s());
   Game game;
-  ASSERT_EQ(LoadRules(game, Concat({RulesSection("CTZN", RowBytes({TestFiles::CitizenTypeRow(
-                                                                      entertainer, 9),
-                                                                  TestFiles::CitizenTypeRow(
-                                                                      scientist)})),
-                                    RulesSection("CULT", RowBytes({TestFiles::CultureOpinionRow(
-                                                                      opinion, 3)})),
-                                    RulesSection("ERAS", RowBytes({TestFiles::EraRow(era)}))})),
-            "");
+  ASSERT_EQ(
+      LoadRules(game,
+                Concat({RulesSection("CTZN", RowBytes({TestFiles::CitizenTypeRow(entertainer, 9),
+                                                       TestFiles::CitizenTypeRow(scientist)})),
+                        RulesSection("CULT", RowBytes({TestFiles::CultureOpinionRow(opinion, 3)})),
+                        RulesSection("ERAS", RowBytes({TestFiles::EraRow(era)}))})),
+      "");
   ExpectRows(game.citizenTypes, game.citizenTypeCount,
              {TestFiles::CitizenTypeRow(entertainer), TestFiles::CitizenTypeRow(scientist)},
              [](const CIV::CitizenType& row) { return TestFiles::CitizenTypeRow(row); });
@@ -90,8 +88,8 @@ TEST(RulesRows, CitizensCultureDifficultyAndEras) {
              [](const CIV::Era& row) { return TestFiles::EraRow(row); });
 
   for (const Layout& layout : {rules2_5, rules12_8}) {
-    CIV::DifficultyLevel level("Regent", s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
-                               s(), s());
+    CIV::DifficultyLevel level("Regent", s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(), s(),
+                               s());
     Game other;
     Bytes section =
         RulesSection("DIFF", RowBytes({TestFiles::DifficultyLevelRow(level, layout.bic)}));
@@ -112,7 +110,8 @@ TEST(RulesRows, CultureOpinionsOfOldRulesStartWithEightBytes) {
   CIV::CultureOpinion opinion("Admires", 1, 2, 3, 4, 5, 6);
   Bytes rows = RulesSection("CULT", RowBytes({TestFiles::CultureOpinionRow(opinion)}));
   // Major version 3 or less: 8 bytes in front of the count; 4 and more: none.
-  Bytes older = Concat({Bytes{'C', 'U', 'L', 'T'}, Bytes(8, 0xEE), Bytes(rows.begin() + 4, rows.end())});
+  Bytes older =
+      Concat({Bytes{'C', 'U', 'L', 'T'}, Bytes(8, 0xEE), Bytes(rows.begin() + 4, rows.end())});
   for (const auto& [layout, section] :
        {std::pair{rules2_10, older}, std::pair{rules3_7, older}, std::pair{rules4_1, rows}}) {
     Game game;
@@ -131,23 +130,22 @@ TEST(RulesRows, EspionagesExperiencesAndResources) {
     CIV::CombatExperience veteran("Veteran", s(), s());
     CIV::NaturalResource cattle("Cattle", "GOOD_Cattle", s(), s(), s(), s(), -1, s(), s(), s());
     // The resource name field is 24 bytes wide; a full one still leaves the key at 24.
-    CIV::NaturalResource wide("ABCDEFGHIJKLMNOPQRSTUVWX", fullWidth32, s(), s(), s(), s(), s(),
-                              s(), s(), s());
+    CIV::NaturalResource wide("ABCDEFGHIJKLMNOPQRSTUVWX", fullWidth32, s(), s(), s(), s(), s(), s(),
+                              s(), s());
     Game game;
     ASSERT_EQ(
-        LoadRules(game,
-                  Concat({RulesSection("ESPN", RowBytes({TestFiles::EspionageRow(mission,
-                                                                                 layout.bic, 6)})),
-                          RulesSection("EXPR", RowBytes({TestFiles::CombatExperienceRow(
-                                                   veteran, layout.bic, 1)})),
-                          RulesSection("GOOD", RowBytes({TestFiles::NaturalResourceRow(cattle),
-                                                         TestFiles::NaturalResourceRow(wide)}))}),
-                  layout),
+        LoadRules(
+            game,
+            Concat(
+                {RulesSection("ESPN", RowBytes({TestFiles::EspionageRow(mission, layout.bic, 6)})),
+                 RulesSection("EXPR",
+                              RowBytes({TestFiles::CombatExperienceRow(veteran, layout.bic, 1)})),
+                 RulesSection("GOOD", RowBytes({TestFiles::NaturalResourceRow(cattle),
+                                                TestFiles::NaturalResourceRow(wide)}))}),
+            layout),
         "");
-    ExpectRows(game.espionages, game.espionageCount,
-               {TestFiles::EspionageRow(mission, layout.bic)}, [&](const CIV::Espionage& row) {
-                 return TestFiles::EspionageRow(row, layout.bic);
-               });
+    ExpectRows(game.espionages, game.espionageCount, {TestFiles::EspionageRow(mission, layout.bic)},
+               [&](const CIV::Espionage& row) { return TestFiles::EspionageRow(row, layout.bic); });
     ExpectRows(game.combatExperiences, game.combatExperienceCount,
                {TestFiles::CombatExperienceRow(veteran, layout.bic)},
                [&](const CIV::CombatExperience& row) {
@@ -168,7 +166,7 @@ TEST(RulesRows, UnitTypesByVersionAndTerrainCount) {
   struct Case {
     Layout layout;
     int terrains;  // rows of a TERR section read before the units
-  } cases[] = {{rules2_5, 0},   {rules2_10, 0},  {rules11_17, 0},
+  } cases[] = {{rules2_5, 0},   {rules2_10, 0},   {rules11_17, 0},
                {rules11_18, 0}, {rules11_18, 14}, {rules12_8, 3}};
   for (const Case& c : cases) {
     Sentinels s{300};
@@ -179,10 +177,9 @@ TEST(RulesRows, UnitTypesByVersionAndTerrainCount) {
     std::vector<Record> terrain;
     for (int t = 0; t < c.terrains; ++t)
       terrain.push_back(TestFiles::TerrainTypeRow(CIV::TerrainType(), {}, c.layout.major));
-    Bytes sections =
-        Concat({RulesSection("TERR", RowBytes(terrain)),
-                RulesSection("PRTO", RowBytes({TestFiles::UnitTypeRow(settler, c.layout.bic,
-                                                                      movementBytes, 5)}))});
+    Bytes sections = Concat({RulesSection("TERR", RowBytes(terrain)),
+                             RulesSection("PRTO", RowBytes({TestFiles::UnitTypeRow(
+                                                      settler, c.layout.bic, movementBytes, 5)}))});
     Game game;
     ASSERT_EQ(LoadRules(game, sections, c.layout), "") << c.layout.bic << " " << c.terrains;
     ExpectRows(game.unitTypes, game.unitTypeCount,
@@ -208,10 +205,11 @@ TEST(RulesRows, TechsAndWorkerJobs) {
   CIV::Tech unnamed("", fullWidth32, s(), s(), s(), s(), s(), s(), s(), s(), s(), s());
   CIV::WorkerJob road("Build Road", "TFRM_Road", s(), s(), s(), s(), fullWidth32);
   Game game;
-  ASSERT_EQ(LoadRules(game, Concat({RulesSection("TECH", RowBytes({TestFiles::TechRow(pottery, 8),
-                                                                   TestFiles::TechRow(unnamed)})),
-                                    RulesSection("TFRM", RowBytes({TestFiles::WorkerJobRow(road)}))})),
-            "");
+  ASSERT_EQ(
+      LoadRules(game, Concat({RulesSection("TECH", RowBytes({TestFiles::TechRow(pottery, 8),
+                                                             TestFiles::TechRow(unnamed)})),
+                              RulesSection("TFRM", RowBytes({TestFiles::WorkerJobRow(road)}))})),
+      "");
   ExpectRows(game.techs, game.techCount, {TestFiles::TechRow(pottery), TestFiles::TechRow(unnamed)},
              [](const CIV::Tech& row) { return TestFiles::TechRow(row); });
   ExpectRows(game.workerJobs, game.workerJobCount, {TestFiles::WorkerJobRow(road)},
@@ -254,9 +252,12 @@ TEST(RulesRows, TerrainTypesFoldTheirResourceBytes) {
   // Only a stored 1 allows.
   Game game;
   CIV::TerrainType plain;
-  ASSERT_EQ(LoadRules(game, RulesSection("TERR", RowBytes({TestFiles::TerrainTypeRowWithPermissions(plain, {}, 2, 1),
-                                                           TestFiles::TerrainTypeRowWithPermissions(plain, {}, 1, 0)}))),
-            "");
+  ASSERT_EQ(
+      LoadRules(game,
+                RulesSection(
+                    "TERR", RowBytes({TestFiles::TerrainTypeRowWithPermissions(plain, {}, 2, 1),
+                                      TestFiles::TerrainTypeRowWithPermissions(plain, {}, 1, 0)}))),
+      "");
   EXPECT_FALSE(game.terrainTypes[0].allowCities);
   EXPECT_TRUE(game.terrainTypes[0].allowColonies);
   EXPECT_TRUE(game.terrainTypes[1].allowCities);

@@ -23,8 +23,8 @@ namespace {
 Bytes Difficulties(int32_t count, int bic) {
   std::vector<Record> rows;
   for (int32_t i = 0; i < count; ++i) {
-    CIV::DifficultyLevel level(i == 1 ? "" : ("Own " + std::to_string(i)).c_str(), i, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0, 0, 0, 0);
+    CIV::DifficultyLevel level(i == 1 ? "" : ("Own " + std::to_string(i)).c_str(), i, 0, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0);
     rows.push_back(TestFiles::DifficultyLevelRow(level, bic));
   }
   return RulesSection("DIFF", RowBytes(rows));
@@ -61,8 +61,7 @@ TEST(RulesDefaultNames, DifficultyLevelsTakeTheBuiltInNamesOfTheirVersion) {
   for (const Case& c : cases) {
     Game game;
     ASSERT_EQ(LoadRules(game, Difficulties(c.rows, c.layout.bic), c.layout, c.defaultNames), "");
-    EXPECT_EQ(Names(game.difficultyLevels, game.difficultyLevelCount), c.expected)
-        << c.layout.bic;
+    EXPECT_EQ(Names(game.difficultyLevels, game.difficultyLevelCount), c.expected) << c.layout.bic;
     EXPECT_EQ(game.difficultyLevels[c.rows - 1].numberOfCitizensBornContent, c.rows - 1);
   }
 }
@@ -74,13 +73,14 @@ TEST(RulesDefaultNames, WorldSizesAndUnitTypesTakeTheNamesOfTheNewestSet) {
   for (int i = 0; i < 7; ++i)
     sizes.push_back(TestFiles::WorldSizeInfoRow(
         CIV::WorldSizeInfo(i, i, ("Size " + std::to_string(i)).c_str(), i, i, i, i)));
-  CIV::UnitType settler(0, "Colonist", "PRTO_Settler", 0, 0, 0, 30, 0, 0, 0, 0, 2, 0, 1, -1, -1,
-                        -1, -1, -1, 0, 0x2000, 0, 0, 0, 0, -1, 0, 0);
-  CIV::UnitType unknown(0, "Hoplite", "PRTO_Hoplite_Own", 0, 0, 0, 30, 2, 0, 1, 0, 0, 0, 1, -1,
-                        -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0);
-  Bytes sections = Concat({RulesSection("WSIZ", RowBytes(sizes)),
-                           RulesSection("PRTO", RowBytes({TestFiles::UnitTypeRow(settler, 11, 0),
-                                                          TestFiles::UnitTypeRow(unknown, 11, 0)}))});
+  CIV::UnitType settler(0, "Colonist", "PRTO_Settler", 0, 0, 0, 30, 0, 0, 0, 0, 2, 0, 1, -1, -1, -1,
+                        -1, -1, 0, 0x2000, 0, 0, 0, 0, -1, 0, 0);
+  CIV::UnitType unknown(0, "Hoplite", "PRTO_Hoplite_Own", 0, 0, 0, 30, 2, 0, 1, 0, 0, 0, 1, -1, -1,
+                        -1, -1, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0);
+  Bytes sections =
+      Concat({RulesSection("WSIZ", RowBytes(sizes)),
+              RulesSection("PRTO", RowBytes({TestFiles::UnitTypeRow(settler, 11, 0),
+                                             TestFiles::UnitTypeRow(unknown, 11, 0)}))});
   const char* builtInSettler = nullptr;
   for (int32_t i = 0; i < set->unitTypeCount; ++i) {
     if (std::string(set->unitTypes[i].civilopediaEntry.c_str()) == "PRTO_Settler")
@@ -115,8 +115,8 @@ TEST(RulesScenario, SettingsByVersionCode) {
     bool thresholdsRead;
     bool scales;
   } cases[] = {
-      {rules4_1, 0, false, false},    {rules11_17, 0, false, false}, {rules11_18, 0, false, false},
-      {rules11_19, 0, true, true},    {rules12_6, 1, true, false},   {rules12_8, 0, true, true},
+      {rules4_1, 0, false, false}, {rules11_17, 0, false, false}, {rules11_18, 0, false, false},
+      {rules11_19, 0, true, true}, {rules12_6, 1, true, false},   {rules12_8, 0, true, true},
       {rules12_8, 2, true, false},
   };
   for (const Case& c : cases) {
@@ -191,9 +191,10 @@ TEST(RulesFlavors, PassedOverByTheirOwnLayout) {
   Bytes flavors = TestFiles::FlavorSection({0, 3});
   EXPECT_EQ(flavors.size(), 4u + 548);
   Game game;
-  ASSERT_EQ(LoadRules(game, Concat({flavors, RulesSection("TECH", RowBytes({TestFiles::TechRow(tech)})),
-                                    TestFiles::FlavorSection({-4})})),
-            "");
+  ASSERT_EQ(
+      LoadRules(game, Concat({flavors, RulesSection("TECH", RowBytes({TestFiles::TechRow(tech)})),
+                              TestFiles::FlavorSection({-4})})),
+      "");
   ASSERT_EQ(game.techCount, 1);
   EXPECT_STREQ(game.techs[0].name.c_str(), "After");
   Game cut;
@@ -242,43 +243,79 @@ TEST(RulesTrace, SectionsTraceTheirOwnLabels) {
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(error, "");
   const char* const lines[] = {
-      "Build Types Count(4) = 1\n",       "   BuildingType #0\n",
-      "      buildingTypesLength(4) = 252\n", "      description(64) = \"\"\n",
+      "Build Types Count(4) = 1\n",
+      "   BuildingType #0\n",
+      "      buildingTypesLength(4) = 252\n",
+      "      description(64) = \"\"\n",
       "      greatWondersBits(4) = 0x00000000\n",
-      "Citizen Types Count(4) = 1\n",     "   CitizenType #0\n",
-      "      citizenTypesLength(4) = 116\n", "Culture Opinions Count(4) = 1\n",
-      "   CultureOpinion #0\n",           "      cultureOpinionsLength(4) = 88\n",
-      "Difficulty Levels Count(4) = 1\n", "   DifficultyLevel #0\n",
-      "      difficultyLevelsLength(4) = 116\n", "Eras Count(4) = 1\n",
-      "   Era #0\n",                      "      erasLength(4) = 260\n",
-      "Espionages Count(4) = 1\n",       "   Espionage #0\n",
-      "      espionagesLength(4) = 232\n", "      missionPerformedByBits(4) = 0x00000000\n",
-      "Combat Experiences Count(4) = 1\n", "   CombatExperience #0\n",
-      "      combatExperiencesLength(4) = 40\n", "Natural Resources Count(4) = 1\n",
-      "   NaturalResource #0\n",          "      naturalResourcesLength(4) = 88\n",
-      "Government Types Count(4) = 1\n",  "   GovernmentType #0\n",
-      "      governmentTypesLength(4) = 476\n", "         Performance vs Government Type #0\n",
-      "            canBribeThisGovernmentType(4) = 0\n", "General Rules Count(4) = 1\n",
-      "   GeneralRule #0\n",              "      generalRulesLength(4) = 288\n",
-      "      citiesNeededToAupportAnArmy(4) = 0\n", "Terrain Types Count(4) = 1\n",
-      "   TerrainType #0\n",              "      terrainTypesLength(4) = 110\n",
-      "      civilopediaEentry(32) = \"\"\n", "Unit Types Count(4) = 1\n",
-      "   UnitType #0\n",                 "      unitTypesLength(4) = 197\n",
-      "      useExactCost(4) = 0\n",      "Races Count(4) = 1\n",
-      "   Races #0\n",                    "      racesLength(4) = 288\n",
-      "Techs Count(4) = 1\n",            "   Tech #0\n",
-      "      techsLength(4) = 104\n",     "Worker Jobs Count(4) = 1\n",
-      "   WorkerJob #0\n",                "      workerJobsLength(4) = 112\n",
-      "World Size Infos Count(4) = 1\n", "   WorldSizeInfo #0\n",
-      "      worldSizeInfosLength(4) = 80\n", "World Characteristics Count(4) = 1\n",
-      "   WorldCharacteristic #0\n",      "      worldCharacteristicsLength(4) = 4\n",
-      "World Map Infos Count(4) = 1\n",  "   WorldMapInfo #0\n",
-      "      worldMapInfosLength(4) = 40\n", "Tiles Count(4) = 1\n",
-      "   Tile #0\n",                     "      tilesLength(4) = 22\n",
-      "      file(1) = 0\n      xtgc.pcx\n", "Continents Count(4) = 1\n",
-      "   Continent #0\n",                "      continentsLength(4) = 8\n",
-      "   NumberOfPlayableCivs(4) = 0\n", "   civilizationCultureLimitScalesWithMapSize(1) = 0\n",
-      "   (4) = 12294\n",                    "   alliance name #4(256) = \"Alliance 4\"\n",
+      "Citizen Types Count(4) = 1\n",
+      "   CitizenType #0\n",
+      "      citizenTypesLength(4) = 116\n",
+      "Culture Opinions Count(4) = 1\n",
+      "   CultureOpinion #0\n",
+      "      cultureOpinionsLength(4) = 88\n",
+      "Difficulty Levels Count(4) = 1\n",
+      "   DifficultyLevel #0\n",
+      "      difficultyLevelsLength(4) = 116\n",
+      "Eras Count(4) = 1\n",
+      "   Era #0\n",
+      "      erasLength(4) = 260\n",
+      "Espionages Count(4) = 1\n",
+      "   Espionage #0\n",
+      "      espionagesLength(4) = 232\n",
+      "      missionPerformedByBits(4) = 0x00000000\n",
+      "Combat Experiences Count(4) = 1\n",
+      "   CombatExperience #0\n",
+      "      combatExperiencesLength(4) = 40\n",
+      "Natural Resources Count(4) = 1\n",
+      "   NaturalResource #0\n",
+      "      naturalResourcesLength(4) = 88\n",
+      "Government Types Count(4) = 1\n",
+      "   GovernmentType #0\n",
+      "      governmentTypesLength(4) = 476\n",
+      "         Performance vs Government Type #0\n",
+      "            canBribeThisGovernmentType(4) = 0\n",
+      "General Rules Count(4) = 1\n",
+      "   GeneralRule #0\n",
+      "      generalRulesLength(4) = 288\n",
+      "      citiesNeededToAupportAnArmy(4) = 0\n",
+      "Terrain Types Count(4) = 1\n",
+      "   TerrainType #0\n",
+      "      terrainTypesLength(4) = 110\n",
+      "      civilopediaEentry(32) = \"\"\n",
+      "Unit Types Count(4) = 1\n",
+      "   UnitType #0\n",
+      "      unitTypesLength(4) = 197\n",
+      "      useExactCost(4) = 0\n",
+      "Races Count(4) = 1\n",
+      "   Races #0\n",
+      "      racesLength(4) = 288\n",
+      "Techs Count(4) = 1\n",
+      "   Tech #0\n",
+      "      techsLength(4) = 104\n",
+      "Worker Jobs Count(4) = 1\n",
+      "   WorkerJob #0\n",
+      "      workerJobsLength(4) = 112\n",
+      "World Size Infos Count(4) = 1\n",
+      "   WorldSizeInfo #0\n",
+      "      worldSizeInfosLength(4) = 80\n",
+      "World Characteristics Count(4) = 1\n",
+      "   WorldCharacteristic #0\n",
+      "      worldCharacteristicsLength(4) = 4\n",
+      "World Map Infos Count(4) = 1\n",
+      "   WorldMapInfo #0\n",
+      "      worldMapInfosLength(4) = 40\n",
+      "Tiles Count(4) = 1\n",
+      "   Tile #0\n",
+      "      tilesLength(4) = 22\n",
+      "      file(1) = 0\n      xtgc.pcx\n",
+      "Continents Count(4) = 1\n",
+      "   Continent #0\n",
+      "      continentsLength(4) = 8\n",
+      "   NumberOfPlayableCivs(4) = 0\n",
+      "   civilizationCultureLimitScalesWithMapSize(1) = 0\n",
+      "   (4) = 12294\n",
+      "   alliance name #4(256) = \"Alliance 4\"\n",
   };
   for (const char* line : lines) EXPECT_NE(out.find(line), std::string::npos) << line;
 }

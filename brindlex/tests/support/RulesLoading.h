@@ -75,9 +75,8 @@ inline testing::AssertionResult SameRow(const Record& actual, const Record& expe
     return testing::AssertionFailure() << "row of " << a.size() << " bytes, expected " << e.size();
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] != e[i])
-      return testing::AssertionFailure()
-             << "first difference at offset " << i << ": " << int(a[i]) << ", expected "
-             << int(e[i]);
+      return testing::AssertionFailure() << "first difference at offset " << i << ": " << int(a[i])
+                                         << ", expected " << int(e[i]);
   }
   return testing::AssertionSuccess();
 }

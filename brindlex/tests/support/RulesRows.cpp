@@ -316,15 +316,24 @@ Record RaceRow(const CIV::Race& v, size_t extra) {
     r.Text(p + 208 + 260 * (e + j), 260, v.eraReverseFilename[int32_t(j)].c_str());
   }
   const size_t q = p + 208 + 520 * e;
-  const int32_t values[] = {v.cultureGroup,          v.leaderGender,
-                            v.civilizationGender,    v.aggressionLevel,
-                            v.uniqueCivilizationCounter, v.shunnedGovernment,
-                            v.favoriteGovernment,    v.defaultColor,
-                            v.uniqueColor,           v.freeTech1Index,
-                            v.freeTech2Index,        v.freeTech3Index,
-                            v.freeTech4Index,        v.bonusesBits,
-                            v.governorSettingsBits,  v.buildNeverBits,
-                            v.buildOftenBits,        v.plurality};
+  const int32_t values[] = {v.cultureGroup,
+                            v.leaderGender,
+                            v.civilizationGender,
+                            v.aggressionLevel,
+                            v.uniqueCivilizationCounter,
+                            v.shunnedGovernment,
+                            v.favoriteGovernment,
+                            v.defaultColor,
+                            v.uniqueColor,
+                            v.freeTech1Index,
+                            v.freeTech2Index,
+                            v.freeTech3Index,
+                            v.freeTech4Index,
+                            v.bonusesBits,
+                            v.governorSettingsBits,
+                            v.buildNeverBits,
+                            v.buildOftenBits,
+                            v.plurality};
   for (size_t k = 0; k < 18; ++k) r.Long(q + 4 * k, values[k]);
   return r;
 }
@@ -430,10 +439,7 @@ Record WorldMapInfoRow(const CIV::WorldMapInfo& v, size_t extra) {
 
 Record RulesTileRow(const CIV::Tile& t, size_t extra) {
   Record r = Sized(tileRowSize, extra);
-  r.Word(0, t.RiverInfo)
-      .Long(2, t.ResourceIndex)
-      .Byte(6, t.Image)
-      .Byte(7, t.File);
+  r.Word(0, t.RiverInfo).Long(2, t.ResourceIndex).Byte(6, t.Image).Byte(7, t.File);
   Junk(r, 8, 2);
   r.Byte(10, t.OverlayBits).Byte(11, (t.Terrain << 4) | (t.BaseTerrain & 15)).Word(12, t.BonusBits);
   Junk(r, 14, 6);
