@@ -4,7 +4,6 @@
 #define BRINDLEX_RULES_BUILTINCONSTRUCT_H
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 

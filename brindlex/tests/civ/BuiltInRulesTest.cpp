@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "civ/Game.h"
 #include "rules/BuiltInRules.h"
+#include "support/ReaderError.h"
+#include "support/RulesRows.h"
+#include "support/SaveBuilder.h"
+#include "support/SaveSectionsBuilder.h"
 
 namespace {
 
@@ -1015,6 +1020,124 @@ TEST(BuiltInRules, FreeAndBuildAgainGivesTheSameRows)
     EXPECT_EQ(Dump(Rules(Set::A)).lines, a.lines);
     EXPECT_EQ(Dump(Rules(Set::B)).lines, b.lines);
     EXPECT_EQ(Dump(Rules(Set::C)).lines, c.lines);
+}
+
+// ---- Games share the tables of their set ----
+
+// The tables of a game (or of a copy of a set's record) that are the set's, by kind; a table
+// the game read itself differs.
+template <class Tables>
+std::vector<std::string> TablesFrom(const Tables& g, const RulesSet& r)
+{
+    std::vector<std::string> shared;
+#define SHARED(table, count)                                  \
+    if (g.table == r.table && g.count == r.count)             \
+        shared.push_back(#table);
+    SHARED(buildingTypes, buildingTypeCount)
+    SHARED(citizenTypes, citizenTypeCount)
+    SHARED(cultureOpinions, cultureOpinionCount)
+    SHARED(difficultyLevels, difficultyLevelCount)
+    SHARED(eras, eraCount)
+    SHARED(espionages, espionageCount)
+    SHARED(combatExperiences, combatExperienceCount)
+    SHARED(naturalResources, naturalResourceCount)
+    SHARED(governmentTypes, governmentTypeCount)
+    SHARED(unitTypes, unitTypeCount)
+    SHARED(races, raceCount)
+    SHARED(generalRules, generalRuleCount)
+    SHARED(techs, techCount)
+    SHARED(terrainTypes, terrainTypeCount)
+    SHARED(workerJobs, workerJobCount)
+    SHARED(worldSizeInfos, worldSizeInfoCount)
+#undef SHARED
+    return shared;
+}
+
+const std::vector<std::string> kAllTables = {
+    "buildingTypes", "citizenTypes", "cultureOpinions", "difficultyLevels", "eras", "espionages",
+    "combatExperiences", "naturalResources", "governmentTypes", "unitTypes", "races",
+    "generalRules", "techs", "terrainTypes", "workerJobs", "worldSizeInfos",
+};
+
+// A whole save of the version code whose embedded rules hold VER#, the rules' GAME section and
+// `moreRules` after it.
+TestFiles::Bytes SaveWithRules(int code, const TestFiles::Bytes& moreRules)
+{
+    using namespace TestFiles;
+    SaveContents contents;
+    contents.code = code;
+    const Bytes save = BuildSaveOf(contents);
+    const Bytes rules = Concat({ScenarioSection(CIV::ScenarioProperty(), code, 1), moreRules});
+    // The embedded rules end right after VER#: put the sections there and lengthen the rules.
+    const Bytes version = VersionSection(VersionEntry{});
+    auto at = std::search(save.begin(), save.end(), version.begin(), version.end());
+    EXPECT_NE(at, save.end());
+    Bytes out(save.begin(), at + static_cast<std::ptrdiff_t>(version.size()));
+    out.insert(out.end(), rules.begin(), rules.end());
+    out.insert(out.end(), at + static_cast<std::ptrdiff_t>(version.size()), save.end());
+    const size_t embeddedLength = 22; // "CIV3", marker, major, minor, then "BIC " and its length
+    int32_t length = 0;
+    std::memcpy(&length, &out[embeddedLength], 4);
+    length += static_cast<int32_t>(rules.size());
+    std::memcpy(&out[embeddedLength], &length, 4);
+    return out;
+}
+
+std::string Load(CIV::Game& game, const TestFiles::Bytes& save)
+{
+    TestFiles::TempFile file(save);
+    return TestFiles::ReaderError([&] { game.Load(file.path(), false, false); });
+}
+
+TEST(BuiltInRulesInGames, SaveOf24_10WithOnlyVersionAndGameTakesEveryTableFromSetB)
+{
+    CIV::Game game;
+    ASSERT_EQ(Load(game, SaveWithRules(11, {})), "");
+    EXPECT_EQ(game.savVersionCode, 11);
+    EXPECT_EQ(game.builtInRules, BuiltInRulesB());
+    EXPECT_EQ(TablesFrom(game, Rules(Set::B)), kAllTables);
+    // The save's own sections were read with set B's counts.
+    EXPECT_NE(game.TechMask, nullptr);
+}
+
+// Loading and closing saves of 24.8, one of them with its own technology table, leaves set A
+// as it was: a game frees only the tables it read itself.
+TEST(BuiltInRulesInGames, GamesOf24_8LeaveSetAAsItWas)
+{
+    const RulesSet before = *BuiltInRulesA();
+    const Dump dumpBefore(before);
+    const RulesSet& a = Rules(Set::A);
+
+    std::vector<TestFiles::Record> techRows;
+    for (int32_t i = 0; i < a.techCount; ++i)
+        techRows.push_back(TestFiles::TechRow(a.techs[i]));
+    const TestFiles::Bytes ownTechs = TestFiles::RulesSection("TECH", TestFiles::RowBytes(techRows));
+
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const bool readsTechs = round % 2 == 1;
+        {
+            CIV::Game game;
+            ASSERT_EQ(Load(game, SaveWithRules(9, readsTechs ? ownTechs : TestFiles::Bytes{})), "");
+            EXPECT_EQ(game.builtInRules, BuiltInRulesA());
+            std::vector<std::string> expected = kAllTables;
+            if (readsTechs) {
+                std::erase(expected, "techs");
+                EXPECT_EQ(game.techCount, a.techCount);
+                EXPECT_NE(game.techs, a.techs);
+            }
+            EXPECT_EQ(TablesFrom(game, a), expected);
+        }
+        // Loading again into the same game clears it first.
+        CIV::Game reused;
+        ASSERT_EQ(Load(reused, SaveWithRules(9, ownTechs)), "");
+        ASSERT_EQ(Load(reused, SaveWithRules(9, {})), "");
+        EXPECT_EQ(TablesFrom(reused, a), kAllTables);
+    }
+    const RulesSet after = *BuiltInRulesA();
+    EXPECT_EQ(TablesFrom(after, before), kAllTables);
+    EXPECT_EQ(after.scenario, before.scenario);
+    EXPECT_EQ(Dump(after).lines, dumpBefore.lines);
 }
 
 } // namespace
