@@ -2,6 +2,7 @@
 // facts of an independent reading of them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -66,8 +67,51 @@ TEST_P(RealSave, LoadsCompletelyWithItsMapFacts) {
   EXPECT_EQ(game.Turn, facts.turn);
   EXPECT_EQ(game.playerCount, 9);
   EXPECT_EQ(game.ContinentCount, 18);
+
+  // A capital stands on a network whose identifier is its smallest tile, itself in it.
+  int32_t capitals = 0;
+  for (int32_t p = 1; p < game.playerCount; ++p) {
+    const CIV::City* capital = game.GetCapitalCity(p);
+    if (!capital) continue;
+    ++capitals;
+    int32_t index = (capital->Y * game.Width + capital->X) / 2;
+    int32_t root = game.tiles[index].TradeRoute[p];
+    ASSERT_GE(root, 0) << p;
+    EXPECT_LE(root, index) << p;
+    EXPECT_EQ(game.tiles[root].TradeRoute[p], root) << p;
+  }
+  EXPECT_EQ(capitals, facts.cities > 0 ? 7 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, RealSave, testing::ValuesIn(saves));
+
+TEST(RealSaveTrace, NamesEverySectionAndAccountsForEveryByte) {
+  std::string path = RealSavePath("conquests-4000bc.SAV");
+  if (path.empty()) GTEST_SKIP() << "real game files not present";
+  Game game;
+  testing::internal::CaptureStdout();
+  std::string error = ReaderError([&] { game.Load(path.c_str(), true, false); });
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(error, "");
+  for (const char* line :
+       {"\nGAME(4)\n", "\nConsul/Council [CNSL]\n", "\nWorld Details : [WRLD]\n",
+        "   Width(4) = 100\n", "\nGame Tiles : [TILE]\n", "   Tile #4999 (99,99)\n",
+        "      TILE#3(4)\n", "\nContinents : [CONT]\n", "   Continent #17\n",
+        "\nPlayers : [LEAD]\n", "   Player #31\n", "      Post ESPN#2 section data\n",
+        "\nUnits : [UNIT]\n", "   Unit #18\n", "\nPalace View : [PALV]\n",
+        "\nHistograph : [HIST]\n", "RPLS(4)\n", "PEER(4)\n", "\nFileSize = 1348158 bytes\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  // A save without cities skips their section entirely.
+  EXPECT_EQ(out.find("Cities : [CITY]"), std::string::npos);
+  long known = 0, unknown = 0;
+  size_t at = out.find("\nKnown = ");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "\nKnown = %ld bytes", &known), 1);
+  at = out.find("\nUnknown = ", at);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "\nUnknown = %ld bytes", &unknown), 1);
+  EXPECT_EQ(known + unknown, 1348158);
+  EXPECT_GT(known, unknown);
+}
 
 }  // namespace
