@@ -1,7 +1,7 @@
 // The 32 player slots of a save: for each a LEAD record, the data that follows it, its CULT and
 // two ESPN chunks and its research queue.
 #include <cmath>
-#include <memory>
+#include <cstdint>
 
 #include "civ/Game.h"
 #include "civ/SaveRecord.h"
@@ -14,7 +14,8 @@ namespace {
 // reach an integer conversion that has no defined result.
 int32_t RoundScore(float score) {
   double rounded = std::floor(double(score) + 0.5);
-  if (!(rounded >= double(INT32_MIN))) return INT32_MIN;
+  if (std::isnan(rounded)) return 0;
+  if (rounded < double(INT32_MIN)) return INT32_MIN;
   if (rounded > double(INT32_MAX)) return INT32_MAX;
   return int32_t(rounded);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "civ/Game.h"
@@ -394,6 +395,31 @@ TEST(Players, RecordLayoutByVersionCode) {
     EXPECT_EQ(game.players[5].CompletedBuildingCount.Count(), 0);
     EXPECT_EQ(game.players[5].Resources.Count(), 0);
     EXPECT_EQ(game.players[5].SpaceShipPartCount.Count(), 0);
+  }
+}
+
+TEST(Players, ScoreRoundsAndDamagedValuesStayDefined) {
+  struct Case {
+    float score;
+    int32_t gold1, gold2;
+    int32_t expectedScore, expectedGold;
+  } cases[] = {
+      {12.5f, 100, 25, 13, 125},
+      {12.49f, -10, 3, 12, -7},
+      {-0.5f, 0, 0, 0, 0},
+      {std::numeric_limits<float>::quiet_NaN(), INT32_MAX, 1, 0, INT32_MIN},
+      {1e20f, 0, 0, INT32_MAX, 0},
+      {-1e20f, INT32_MIN, -1, INT32_MIN, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SaveContents s = Basic(11);
+    s.players[1].score = c.score;
+    s.players[1].gold1 = c.gold1;
+    s.players[1].gold2 = c.gold2;
+    Game game;
+    ASSERT_EQ(Load(game, BuildSaveOf(s)), "");
+    EXPECT_EQ(game.players[1].Score, c.expectedScore) << c.score;
+    EXPECT_EQ(game.players[1].Gold, c.expectedGold) << c.gold1 << " + " << c.gold2;
   }
 }
 
