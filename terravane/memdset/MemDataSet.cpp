@@ -757,7 +757,9 @@ void TCustomMemDataSet::InternalPost()
         CopyRecord(record, ActiveBuffer());
         for (int k = 0; k < indexes_->Count(); ++k) {
             TMemIndexDef* index = (*indexes_)[k];
-            if (std::any_of(changed.begin(), changed.end(), [&](const std::string& n) { return index->ContainsField(n); }))
+            // The filter may look at any field, so any change asks it again.
+            if ((index->IsFilter() && !changed.empty()) ||
+                std::any_of(changed.begin(), changed.end(), [&](const std::string& n) { return index->ContainsField(n); }))
                 index->MoveRecord(record);
         }
     } else {
@@ -1015,9 +1017,10 @@ void TCustomMemDataSet::ApplyOrderBy()
     } else {
         SetIndexName("");
     }
+    // The filter view is no index made for an order: releasing it would unfilter the table.
     if (options_ & ReleaseAutoIndexes)
         for (int i = indexes_->Count() - 1; i >= 0; --i)
-            if ((*indexes_)[i]->Name() != indexName_) DeleteIndex((*indexes_)[i]->Name());
+            if ((*indexes_)[i]->Name() != indexName_ && !(*indexes_)[i]->IsFilter()) DeleteIndex((*indexes_)[i]->Name());
 }
 
 void TCustomMemDataSet::SetIndexName(const std::string& name)

@@ -234,6 +234,14 @@ TEST_F(RuleTableTest, FilterShowsOnlyAcceptedRulesAndCountsThem)
     table.FieldByName("Value")->SetAsInteger(7);
     table.Post();
     EXPECT_EQ(table.FieldByName("Value")->AsInteger(), 7);
+    table.Edit();
+    table.FieldByName("RuleOperator")->SetAsString("And"); // no longer passes: leaves the view
+    table.Post();
+    EXPECT_EQ(Column(table, "Variable"), (std::vector<std::string>{"hut", "GetGold"}));
+
+    table.SetOptions(table.Options() | ReleaseAutoIndexes);
+    table.SetOrderBy("Variable"); // releasing order indexes keeps the filter view
+    EXPECT_EQ(Column(table, "Variable"), (std::vector<std::string>{"GetGold", "hut"}));
 
     table.SetOnFilterRecordHandler(nullptr);
     EXPECT_EQ(table.RecordCount(), 7);
