@@ -1217,7 +1217,8 @@ int TCustomMemDataSet::LocateRecord(const std::string& keyFields, const Variant&
             }
         } else {
             TMemIndexDef scan(this, nullptr, "@ORDERBY_" + keyFields, keyFields, 0);
-            scan.records_ = view_;
+            scan.owned_.reset();
+            scan.records_ = view_; // borrowed
             found = scan.FindKey(false, key, keyDefs, options);
         }
     }
