@@ -52,11 +52,12 @@ Record* RecordQuery(Record* buffer, Fill fill) {
 }  // namespace
 
 extern "C" BRINDLEX_API int BRINDLEX_CALL OpenSavFile(const char* path) {
+  // Outside the library's loaded life the built-in rules sets do not exist either.
+  if (!gamesByHandle) return -1;
   GameByHandle* game = nullptr;
   try {
     game = new GameByHandle();
     game->LoadFromSave(path);
-    if (!gamesByHandle) throw -1;
     gamesByHandle->Insert(game, gamesByHandle->Find(game, false));
     return game->handle;
   } catch (...) {

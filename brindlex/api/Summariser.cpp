@@ -95,9 +95,20 @@ int32_t CultureValue(int32_t totalCulture, float r) {
   return Saturate(int64_t(std::floor(double(totalCulture) / double(r) + 0.5)));
 }
 
+// Gives each player's tile array room for all the tiles the player explored, so that the
+// arrays, which grow by a small fixed step, are not copied over and over on a large map.
+void ReserveTiles(const Game& game, GameByHandle& record) {
+  const int32_t inPlay = record.players.Count();
+  int32_t explored[Game::maxPlayers] = {};
+  for (int32_t k = 0; k < game.tileCount; ++k)
+    for (int32_t j = 0; j < inPlay; ++j) explored[j] += (game.tiles[k].ExploredByBits >> j) & 1;
+  for (int32_t j = 0; j < inPlay; ++j) record.players[j].tiles.SetCapacity(explored[j], true);
+}
+
 void SummariseTiles(Game& game, GameByHandle& record, int32_t& land) {
   land = 0;
   const int32_t inPlay = record.players.Count();
+  ReserveTiles(game, record);
   int32_t k = 0;
   for (int32_t y = 0; y < game.Height; ++y) {
     for (int32_t x = y & 1; x < game.Width && k < game.tileCount; x += 2, ++k) {
