@@ -28,3 +28,6 @@ if [[ -x scripts/extra-checks.sh ]]; then
   echo "== further checks"
   bash scripts/extra-checks.sh
 fi
+
+echo "== Windows DLL: cross-build and export table"
+bash scripts/windows-dll-check.sh

@@ -15,9 +15,11 @@
 #  define BRINDLEX_CALL
 #endif
 
+/* The DLL's export table comes from its module-definition file alone (plain names, fixed
+ * ordinals); marking the functions for export as well would add their decorated names. */
 #if defined(_WIN32)
 #  if defined(BRINDLEX_BUILDING)
-#    define BRINDLEX_API __declspec(dllexport)
+#    define BRINDLEX_API
 #  else
 #    define BRINDLEX_API __declspec(dllimport)
 #  endif
