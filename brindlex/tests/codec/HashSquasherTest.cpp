@@ -183,6 +183,38 @@ TEST(HashSquasher, RoundTripsThroughTheDecoder) {
   }
 }
 
+// "abQ", then blocks "ab" + a byte of its own, then "abQ" again. Every block's "ab" ties with
+// all earlier ones at length 2 and must copy the most recent, 3 bytes back. The final "abQ" is
+// a 3-byte repeat of the first one, but the walk looks at no more than 100 candidates: behind
+// 99 blocks it is the 100th and is taken, behind 100 blocks it is the 101st and is not.
+TEST(HashSquasher, TakesTheMostRecentAmongTheFirstHundredCandidates) {
+  constexpr Field kDistance4{9, 5};  // distance symbol 4
+  for (int blocks : {99, 100}) {
+    SCOPED_TRACE(blocks);
+    Bytes input = Text("abQ");
+    BitWriter expected;
+    expected.Header(0, 6).Literal('a').Literal('b').Literal('Q');
+    for (int i = 0; i < blocks; ++i) {
+      const auto own = static_cast<uint8_t>(0x80 + i);
+      input.insert(input.end(), {'a', 'b', own});
+      expected.Copy(kLength2.bits, kLength2.count, kDistance0.bits, kDistance0.count, 2, 2).Literal(own);
+    }
+    input.insert(input.end(), {'a', 'b', 'Q'});
+    if (blocks == 99) {
+      const uint32_t encoded = 3 + 3 * 99 - 1;  // back to the first "abQ"
+      ASSERT_EQ(encoded >> 6, 4u);
+      expected.Copy(kLength3.bits, kLength3.count, kDistance4.bits, kDistance4.count, encoded & 63, 6);
+    } else {
+      expected.Copy(kLength2.bits, kLength2.count, kDistance0.bits, kDistance0.count, 2, 2).Literal('Q');
+    }
+    const Bytes out = Squash(6, input);
+    EXPECT_EQ(out, expected.End().bytes());
+    Bytes decoded;
+    ASSERT_EQ(DclExplodeBuffer(out.data(), out.size(), decoded), kDclDone);
+    EXPECT_EQ(decoded, input);
+  }
+}
+
 // Streams with the larger windows carry their dictionary bits in the header, which the decoder
 // refuses before producing anything.
 TEST(HashSquasher, LargerWindowsAreRefusedByTheDecoder) {
