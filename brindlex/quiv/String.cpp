@@ -88,13 +88,16 @@ void String::Assign(const char* p, std::int32_t n)
     if (!(n < capacity && capacity <= static_cast<std::int64_t>(n) + keepWindow)) {
         const std::int32_t size = BufferSizeFor(n);
         char* fresh = new char[size];
+        // Copied before the old buffer goes: the source may be a tail of this string's text.
+        if (n > 0)
+            std::memcpy(fresh, p, static_cast<std::size_t>(n));
         delete[] text;
         text = fresh;
         capacity = size;
-    }
-    // The source may be this string's own text (self-assignment keeps the buffer).
-    if (n > 0)
+    } else if (n > 0) {
+        // The source may be this string's own text (self-assignment keeps the buffer).
         std::memmove(text, p, static_cast<std::size_t>(n));
+    }
     length = n;
     text[length] = '\0';
 }

@@ -119,6 +119,16 @@ TEST(QuivString, SelfAssignmentKeepsTheText)
     EXPECT_STREQ(s.c_str(), "unchanged");
 }
 
+// A tail of its own text, short enough that the buffer is replaced: the bytes are taken before
+// the old buffer goes.
+TEST(QuivString, AssigningATailOfItsOwnTextAcrossANewBuffer)
+{
+    String s("0123456789abcdefghijklmnopqrstuvwxyz+-"); // 38 characters in 55 bytes
+    s = s.c_str() + 30;                                  // 8 characters: 55 > 8 + 32
+    EXPECT_STREQ(s.c_str(), "uvwxyz+-");
+    EXPECT_EQ(s.Capacity(), 8 + 17);
+}
+
 TEST(QuivString, AppendingItsOwnTextAcrossAGrowthWorks)
 {
     String s("0123456789abcdefg"); // 17 characters in 34 bytes: doubling them must grow
