@@ -28,6 +28,18 @@ long long FileSize(std::FILE* f) {
 #endif
 }
 
+// Opens a source, finds its size and goes back to its start. 1, or -1 when it cannot be opened
+// for reading (or its size found), -2 when it is empty.
+int OpenSource(const char* path, File& in, long long& size) {
+  in.reset(std::fopen(path, "rb"));
+  if (!in) return -1;
+  size = FileSize(in.get());
+  if (size < 0) return -1;
+  if (size == 0) return -2;
+  std::rewind(in.get());
+  return 1;
+}
+
 // Creates the destination and writes the bytes. A destination that could not be written in
 // full is removed, so that no truncated copy is left behind.
 int WriteDestination(const char* path, const uint8_t* data, size_t size) {
@@ -60,15 +72,12 @@ extern "C" BRINDLEX_API int BRINDLEX_CALL Compress(const char* sourcePath,
     std::unique_ptr<uint8_t[]> source;
     size_t size;
     {
-      File in(std::fopen(sourcePath, "rb"));
-      if (!in) return -1;
-      const long long end = FileSize(in.get());
-      if (end < 0) return -1;
-      if (end == 0) return -2;
+      File in;
+      long long end = 0;
+      if (const int opened = OpenSource(sourcePath, in, end); opened != 1) return opened;
       if (static_cast<unsigned long long>(end) > SIZE_MAX / 2) return -1;
       size = static_cast<size_t>(end);
       source.reset(new uint8_t[size]);
-      std::rewind(in.get());
       if (std::fread(source.get(), 1, size, in.get()) != size) return -1;
     }
     size_t compressedSize = 0;
@@ -85,12 +94,9 @@ extern "C" BRINDLEX_API int BRINDLEX_CALL Uncompress(const char* sourcePath,
   std::unique_ptr<uint8_t, decltype(&std::free)> release(nullptr, &std::free);
   int result;
   {
-    File in(std::fopen(sourcePath, "rb"));
-    if (!in) return -1;
-    const long long end = FileSize(in.get());
-    if (end < 0) return -1;
-    if (end == 0) return -2;
-    std::rewind(in.get());
+    File in;
+    long long end = 0;
+    if (const int opened = OpenSource(sourcePath, in, end); opened != 1) return opened;
     result = DclExplode(ReadCompressedInput, in.get(), AppendDecodedBytes, &decoded);
     release.reset(decoded.data);
     if (std::ferror(in.get())) return -1;
