@@ -50,15 +50,6 @@ inline GovernmentRow GovernmentA(int i)
     return {kGovernmentTextsA[i], kGovernmentNumbersA[i], kGovernmentNumbersA[i].numberOfGovernments};
 }
 
-inline const char* KeyOf(const BuildingRow& r) { return r.civEntry; }
-inline const char* KeyOf(const RaceRow& r) { return r.texts.civilopediaEntry; }
-inline const char* KeyOf(const GovernmentRow& r) { return r.texts.civilopediaEntry; }
-template <class Row>
-const char* KeyOf(const Row& r)
-{
-    return r.civilopediaEntry;
-}
-
 constexpr bool SameText(const char* a, const char* b)
 {
     while (*a && *a == *b) {
