@@ -1,0 +1,155 @@
+// Opening and closing the real saves through the exports, plain and compressed, against
+// decoding the compressed copy alone (reading the file and decoding it into memory, as opening
+// does first), and the steps of an open on their own: loading the game, then its trade networks,
+// the rest being the summary. The compressed copies are written in the set-up by the library's
+// compressor.
+#include <benchmark/benchmark.h>
+
+#include <brindlex/brindlex.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "civ/Game.h"
+#include "codec/Explode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSaveNames[] = {"conquests-4000bc.SAV", "conquests-1495ad.SAV"};
+
+std::string PlainPath(const char* name) {
+  return (fs::path(TERRAVANE_TESTDATA) / "saves" / name).string();
+}
+
+// Compressed copies in a private folder, removed at exit.
+class CompressedCopies {
+public:
+  CompressedCopies()
+      : folder(fs::temp_directory_path() / ("brindlex-bench-" + std::to_string(getpid()))) {
+    fs::create_directories(folder);
+  }
+  ~CompressedCopies() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  CompressedCopies(const CompressedCopies&) = delete;
+  CompressedCopies& operator=(const CompressedCopies&) = delete;
+
+  // The copy of a save, made on first use; "" when the save is absent or cannot be compressed.
+  std::string Of(const char* name) {
+    const std::string copy = (folder / name).string();
+    if (!fs::exists(copy) && Compress(PlainPath(name).c_str(), copy.c_str()) != 1) return "";
+    return copy;
+  }
+
+private:
+  fs::path folder;
+};
+
+CompressedCopies& Copies() {
+  static CompressedCopies copies;
+  return copies;
+}
+
+void OpenClose(benchmark::State& state, const std::string& path) {
+  if (path.empty() || !fs::exists(path)) {
+    state.SkipWithError("test data missing");
+    return;
+  }
+  for (auto _ : state) {
+    const int handle = OpenSavFile(path.c_str());
+    if (handle < 1) {
+      state.SkipWithError("the save did not open");
+      return;
+    }
+    benchmark::DoNotOptimize(handle);
+    CloseSavFile(handle);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(path)));
+}
+
+void OpenClosePlain(benchmark::State& state, const char* name) { OpenClose(state, PlainPath(name)); }
+
+void OpenCloseCompressed(benchmark::State& state, const char* name) {
+  OpenClose(state, Copies().Of(name));
+}
+
+// Reads the compressed file and decodes it into memory, nothing more.
+void DecodeOnly(benchmark::State& state, const char* name) {
+  const std::string path = Copies().Of(name);
+  if (path.empty()) {
+    state.SkipWithError("test data missing");
+    return;
+  }
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+      state.SkipWithError("cannot open the compressed copy");
+      return;
+    }
+    DecodedBuffer decoded;
+    const int result = DclExplode(ReadCompressedInput, file, AppendDecodedBytes, &decoded);
+    std::fclose(file);
+    benchmark::DoNotOptimize(decoded.data);
+    std::free(decoded.data);
+    if (result != kDclDone) {
+      state.SkipWithError("decoding failed");
+      return;
+    }
+  }
+}
+
+// The first steps of an open: the reader alone, or with the trade networks.
+void LoadSteps(benchmark::State& state, const char* name, bool tradeNetworks) {
+  const std::string path = Copies().Of(name);
+  if (path.empty()) {
+    state.SkipWithError("test data missing");
+    return;
+  }
+  for (auto _ : state) {
+    CIV::Game game;
+    try {
+      game.Load(path.c_str(), false, false);
+    } catch (...) {
+      state.SkipWithError("the save did not load");
+      return;
+    }
+    if (tradeNetworks) game.ComputeTradeNetworks();
+    benchmark::DoNotOptimize(game.tiles);
+  }
+}
+
+void LoadOnly(benchmark::State& state, const char* name) { LoadSteps(state, name, false); }
+void LoadTradeNetworks(benchmark::State& state, const char* name) {
+  LoadSteps(state, name, true);
+}
+
+void RegisterAll() {
+  for (const char* name : kSaveNames) {
+    benchmark::RegisterBenchmark((std::string("OpenClose/plain/") + name).c_str(), OpenClosePlain,
+                                 name)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("OpenClose/compressed/") + name).c_str(),
+                                 OpenCloseCompressed, name)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("DecodeOnly/compressed/") + name).c_str(),
+                                 DecodeOnly, name)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("LoadOnly/compressed/") + name).c_str(), LoadOnly,
+                                 name)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("LoadTradeNetworks/compressed/") + name).c_str(),
+                                 LoadTradeNetworks, name)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+const int registered = (RegisterAll(), 0);
+
+}  // namespace
