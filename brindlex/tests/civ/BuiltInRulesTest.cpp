@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <cstring>
 #include <set>
@@ -868,18 +869,33 @@ TEST(BuiltInRules, TerrainOrderAndYields)
         for (int32_t i = 0; i < r.terrainTypeCount; ++i)
             EXPECT_EQ(Text(r.terrainTypes[i].name), s == Set::C ? c[i] : ab[i]);
         // Yields and bonuses the tile summary reports: food, shields, commerce, then the three
-        // bonuses.
+        // bonuses; a terrain has the same ones in every set that has it.
         const struct {
             const char* key;
             int32_t yields[6];
         } cases[] = {
-            {"TERR_Forest", {1, 2, 0, 0, 0, 1}},
+            {"TERR_Desert", {0, 1, 0, 1, 1, 1}},
+            {"TERR_Plains", {1, 1, 0, 1, 1, 1}},
             {"TERR_Grassland", {2, 0, 0, 1, 1, 1}},
-            {"TERR_Coast", {1, 0, 2, 0, 0, 0}},
+            {"TERR_Tundra", {1, 0, 0, 0, 1, 1}},
             {"TERR_Flood_Plain", {3, 0, 0, 1, 0, 1}},
+            {"TERR_Hills", {1, 1, 0, 0, 2, 1}},
+            {"TERR_Mountains", {0, 1, 0, 0, 2, 1}},
+            {"TERR_Forest", {1, 2, 0, 0, 0, 1}},
+            {"TERR_Jungle", {1, 0, 0, 0, 0, 1}},
+            {"TERR_Marsh", {1, 0, 0, 0, 0, 1}},
+            {"TERR_Volcano", {0, 3, 0, 0, 0, 0}},
+            {"TERR_Coast", {1, 0, 2, 0, 0, 0}},
+            {"TERR_Sea", {1, 0, 1, 0, 0, 0}},
+            {"TERR_Ocean", {0, 0, 0, 0, 0, 0}},
         };
         for (const auto& y : cases) {
             const int32_t i = IndexOf(r, Kind::Terrain, y.key);
+            const std::string key = y.key;
+            if (s == Set::C && (key == "TERR_Marsh" || key == "TERR_Volcano")) {
+                EXPECT_EQ(i, -1) << y.key;
+                continue;
+            }
             ASSERT_GE(i, 0) << y.key;
             const CIV::TerrainType& t = r.terrainTypes[i];
             const int32_t got[] = {t.food, t.shields, t.commerce, t.foodBonus, t.shieldsBonus, t.commerceBonus};
@@ -932,6 +948,40 @@ TEST(BuiltInRules, ResourceBonusesDifferInSetCOnlyWhereListed)
         EXPECT_EQ(rc.foodBonus, key == "GOOD_Game" ? 1 : ra.foodBonus) << key;
         EXPECT_EQ(rc.shieldsBonus, ra.shieldsBonus) << key;
         EXPECT_EQ(rc.commerceBonus, key == "GOOD_Incense" ? 1 : ra.commerceBonus) << key;
+    }
+    // What the tile summary adds for a visible resource, and the name it reports, in sets A
+    // and B (set C differs only as checked above).
+    const struct {
+        const char* key;
+        const char* name;
+        int32_t food, shields, commerce;
+    } bonuses[] = {
+        {"GOOD_Horses", "Horses", 0, 0, 1},       {"GOOD_Iron", "Iron", 0, 1, 0},
+        {"GOOD_Saltpeter", "Saltpeter", 0, 0, 1}, {"GOOD_Coal", "Coal", 0, 2, 1},
+        {"GOOD_Oil", "Oil", 0, 1, 2},             {"GOOD_Rubber", "Rubber", 0, 0, 2},
+        {"GOOD_Aluminum", "Aluminum", 0, 2, 0},   {"GOOD_Uranium", "Uranium", 0, 2, 3},
+        {"GOOD_Wine", "Wines", 1, 0, 1},          {"GOOD_Furs", "Furs", 0, 1, 1},
+        {"GOOD_Dye", "Dyes", 0, 0, 1},            {"GOOD_Incense", "Incense", 0, 0, 2},
+        {"GOOD_Spice", "Spices", 0, 0, 2},        {"GOOD_Ivory", "Ivory", 0, 0, 2},
+        {"GOOD_Silk", "Silks", 0, 0, 3},          {"GOOD_Diamonds", "Gems", 0, 0, 4},
+        {"GOOD_Whales", "Whales", 1, 1, 2},       {"GOOD_Game", "Game", 2, 0, 0},
+        {"GOOD_Fish", "Fish", 2, 0, 1},           {"GOOD_Cattle", "Cattle", 2, 1, 0},
+        {"GOOD_Wheat", "Wheat", 2, 0, 0},         {"GOOD_Gold", "Gold", 0, 0, 4},
+        {"GOOD_Sugar", "Sugar", 1, 0, 1},         {"GOOD_Bananas", "Tropical Fruit", 1, 0, 1},
+        {"GOOD_Oasis", "Oasis", 2, 0, 0},         {"GOOD_Tobacco", "Tobacco", 0, 0, 1},
+    };
+    for (Set s : {Set::A, Set::B}) {
+        const RulesSet& r = Rules(s);
+        ASSERT_EQ(r.naturalResourceCount, int32_t(std::size(bonuses)));
+        for (int32_t i = 0; i < r.naturalResourceCount; ++i) {
+            SCOPED_TRACE(std::string(Name(s)) + " " + bonuses[i].key);
+            const CIV::NaturalResource& res = r.naturalResources[i];
+            EXPECT_EQ(Text(res.civilopediaEntry), bonuses[i].key);
+            EXPECT_EQ(Text(res.name), bonuses[i].name);
+            EXPECT_EQ(res.foodBonus, bonuses[i].food);
+            EXPECT_EQ(res.shieldsBonus, bonuses[i].shields);
+            EXPECT_EQ(res.commerceBonus, bonuses[i].commerce);
+        }
     }
     // Bonus resources and luxuries are visible without a technology.
     for (Set s : kSets)
