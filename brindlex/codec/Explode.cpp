@@ -355,7 +355,7 @@ int AppendDecodedBytes(void* buffer, const uint8_t* data, uint32_t n) {
     b->data = grown;
     b->capacity = capacity;
   }
-  std::memcpy(b->data + b->length, data, n);
+  if (n > 0) std::memcpy(b->data + b->length, data, n);
   b->length = need;
   return 0;
 }

@@ -272,6 +272,11 @@ TEST(DclExplode, BufferConvenienceKeepsBytesBeforeDamage) {
 
 TEST(AppendDecodedBytes, GrowsByAQuarterOrAtLeast128K) {
   DecodedBuffer b;
+  // Nothing to append leaves an empty buffer without storage.
+  EXPECT_EQ(AppendDecodedBytes(&b, nullptr, 0), 0);
+  EXPECT_EQ(b.data, nullptr);
+  EXPECT_EQ(b.capacity, 0u);
+  EXPECT_EQ(b.length, 0u);
   const Bytes block(4096, 0x5A);
   EXPECT_EQ(AppendDecodedBytes(&b, block.data(), 4096), 0);
   EXPECT_EQ(b.capacity, 135168u);
