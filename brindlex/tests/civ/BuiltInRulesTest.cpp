@@ -989,6 +989,43 @@ TEST(BuiltInRules, ResourceBonusesDifferInSetCOnlyWhereListed)
             EXPECT_EQ(Rules(s).naturalResources[i].prerequisite, -1) << Name(s) << " " << i;
 }
 
+// The names the summaries report: a player's country and government, player 1's difficulty.
+// Set B has set A's; set C has the first rows of each.
+TEST(BuiltInRules, NamesTheSummariesReport)
+{
+    const std::vector<std::string> countries = {
+        "A Barbarian Chiefdom", "Rome", "Egypt", "Greece", "Babylon", "Germany", "Russia", "China",
+        "America", "Japan", "France", "India", "Persia", "Aztecs", "Zululand", "Iroquois",
+        "England", "Mongols", "Spain", "Scandinavia", "Ottomans", "Celts", "Arabia", "Carthage",
+        "Korea", "Sumeria", "Hittites", "Netherlands", "Portugal", "Byzantines", "Inca", "Maya"};
+    const std::vector<std::string> governments = {"Anarchy",   "Despotism", "Monarchy",
+                                                  "Communism", "Republic",  "Democracy",
+                                                  "Fascism",   "Feudalism"};
+    const std::vector<std::string> difficultiesAB = {"Chieftain", "Warlord", "Regent", "Monarch",
+                                                     "Emperor",   "Demigod", "Deity"};
+    const std::vector<std::string> difficultiesC = {"Chieftain", "Warlord", "Regent",
+                                                    "Monarch",   "Emperor", "Deity"};
+    for (Set s : kSets) {
+        SCOPED_TRACE(Name(s));
+        const RulesSet& r = Rules(s);
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < r.raceCount; ++i)
+            got.push_back(Text(r.races[i].civilizationName));
+        EXPECT_EQ(got, std::vector<std::string>(countries.begin(), countries.begin() + r.raceCount));
+        got.clear();
+        for (int32_t i = 0; i < r.governmentTypeCount; ++i)
+            got.push_back(Text(r.governmentTypes[i].name));
+        EXPECT_EQ(got, std::vector<std::string>(governments.begin(),
+                                                governments.begin() + r.governmentTypeCount));
+        got.clear();
+        // The highest level of the newer sets has a name of its own.
+        const int32_t named = s == Set::C ? r.difficultyLevelCount : r.difficultyLevelCount - 1;
+        for (int32_t i = 0; i < named; ++i)
+            got.push_back(Text(r.difficultyLevels[i].name));
+        EXPECT_EQ(got, s == Set::C ? difficultiesC : difficultiesAB);
+    }
+}
+
 TEST(BuiltInRules, SmallTablesHoldTheirLists)
 {
     for (Set s : kSets) {
