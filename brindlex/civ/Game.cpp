@@ -104,7 +104,7 @@ void Game::Clear() {
 void Game::InstallBuiltInRules() {
   if (!builtInRules) return;
   const RulesSet& set = *builtInRules;
-  auto install = [this](auto*& table, int32_t& count, auto* builtIn, int32_t builtInCount) {
+  auto install = [](auto*& table, int32_t& count, auto* builtIn, int32_t builtInCount) {
     // A table read from the file before (a second VER#) stays, so nothing leaks or is lost.
     bool owned = table != nullptr && table != builtIn;
     if (owned) return;
