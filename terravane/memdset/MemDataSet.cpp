@@ -1039,7 +1039,16 @@ void TCustomMemDataSet::ChangeIndex(const std::string& name)
             SwitchToIndex(name);
         } else {
             bool hadFilter = DropFilterIndex();
-            SwitchToIndex(name);
+            try {
+                SwitchToIndex(name);
+            } catch (...) {
+                // The view fell back to the natural list; a filter that was on stays on it.
+                if (Active()) {
+                    if (hadFilter) BuildFilterIndex();
+                    Resync(0);
+                }
+                throw;
+            }
             if (!IsReservedName(name)) indexName_ = name;
             if (hadFilter) BuildFilterIndex();
         }
@@ -1073,6 +1082,9 @@ void TCustomMemDataSet::SwitchToIndex(const std::string& name)
 {
     UpdateCursorPos();
     if (!SelectView(name)) {
+        // The names follow the view, so naming the old index again switches back to it.
+        indexName_.clear();
+        orderBy_.clear();
         RefreshDescriptor();
         RaiseMemDatasetError(10);
     }

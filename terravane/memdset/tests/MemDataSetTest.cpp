@@ -95,6 +95,27 @@ TEST_F(RuleTableTest, IndexNameRefusesSystemAndUnknownNames)
     EXPECT_NO_THROW(CheckMemDatasetError(0));
 }
 
+TEST_F(RuleTableTest, AnUnknownIndexNameLeavesAFilteredNaturalViewThatCanBeSortedAgain)
+{
+    AddSample();
+    table.SetOrderBy("Value");
+    table.SetOnFilterRecordHandler([](TDataSet& d, bool& accept) { accept = d.FieldByName("RuleOperator")->AsString() == "Or"; });
+    table.SetFilteredValue(true);
+    EXPECT_EQ(Column(table, "Value"), (std::vector<std::string>{"0", "10"}));
+
+    EXPECT_EQ(ErrorCode([&] { table.SetIndexName("Nothing"); }), 10);
+    EXPECT_EQ(table.IndexName(), "");
+    EXPECT_EQ(table.OrderBy(), "");
+    EXPECT_EQ(table.RecordCount(), 2);
+    EXPECT_EQ(Column(table, "Variable"), (std::vector<std::string>{"hut", "GetGold"}));
+
+    table.SetIndexName("@ORDERBY_Value");
+    EXPECT_EQ(table.OrderBy(), "Value");
+    EXPECT_EQ(Column(table, "Value"), (std::vector<std::string>{"0", "10"}));
+    table.SetFilteredValue(false);
+    EXPECT_EQ(Column(table, "Value"), (std::vector<std::string>{"0", "1", "2", "10", "30"}));
+}
+
 TEST_F(RuleTableTest, CaseInsensitiveOrderTreatsAndAndAndAlike)
 {
     table.SetOptions(table.Options() | SetOrderByCaseInsensitive);
