@@ -93,15 +93,17 @@ TEST_F(StartProgramTest, PassesArgumentsWithoutAShell) {
 }
 
 TEST_F(StartProgramTest, FindsProgramsByWindowsName) {
-    Executable(dir_ / "work/Quenmoril", kRecorder);
+    // Names that no program beside the test program has, since that folder is searched first
+    // (the deliverables, Quenmoril among them, are built there).
+    Executable(dir_ / "work/Recorder", kRecorder);
     Executable(dir_ / "bin/onpath", kRecorder);
     setenv("PATH", (dir_ / "bin").c_str(), 1);
     struct Case {
         const char* program;
         const char* folder;
     } cases[] = {
-        {"Quenmoril.EXE", "work"}, // the native program for the Windows name, in the current folder
-        {"quenmoril", "work"},     // case ignored when nothing matches exactly
+        {"Recorder.EXE", "work"}, // the native program for the Windows name, in the current folder
+        {"recorder", "work"},     // case ignored when nothing matches exactly
         {"ONPATH.exe", "path"},    // along PATH
     };
     int n = 0;
@@ -113,6 +115,18 @@ TEST_F(StartProgramTest, FindsProgramsByWindowsName) {
         std::vector<std::string> expected{work_, c.folder};
         EXPECT_EQ(WaitForLines(out), expected) << c.program;
     }
+
+    // A program beside the running one wins over one of that name in the current folder.
+    const std::string name = "Beside" + std::to_string(getpid());
+    const std::string beside = platform::fs::ProgramDir() + name;
+    Executable(beside, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf 'beside\\n' > \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
+    Executable(dir_ / ("work/" + name), kRecorder);
+    const std::string out = dir_ / "beside.txt";
+    const bool started = proc::StartProgram(name + ".exe " + out, proc::ShowState::Hide, work_);
+    std::vector<std::string> lines = started ? WaitForLines(out) : std::vector<std::string>{};
+    std::filesystem::remove(beside);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(lines, std::vector<std::string>{"beside"});
 }
 
 TEST_F(StartProgramTest, RefusesWhatCannotStart) {
