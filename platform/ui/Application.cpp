@@ -1,18 +1,37 @@
 #include "platform/ui/Application.h"
 
+#include "platform/db/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
 namespace platform::ui {
+namespace {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool Application::notify(QObject* receiver, QEvent* event) {
+void ShowRaised(std::exception_ptr error) {
     try {
-        return QApplication::notify(receiver, event);
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
         ShowException(e);
     } catch (...) {
         ShowError("Unknown exception.");
+    }
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // Errors that data sets hand on (a failing filter handler) reach the same box.
+    db::SetApplicationExceptionHandler([](std::exception_ptr error) {
+        if (error) ShowRaised(error);
+    });
+}
+
+Application::~Application() { db::SetApplicationExceptionHandler(nullptr); }
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowRaised(std::current_exception());
     }
     return false;
 }
@@ -28,10 +47,8 @@ void ShowException(const std::exception& e) { ShowError(ExceptionText(e)); }
 void RunGuarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const std::exception& e) {
-        ShowException(e);
     } catch (...) {
-        ShowError("Unknown exception.");
+        ShowRaised(std::current_exception());
     }
 }
 

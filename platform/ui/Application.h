@@ -13,7 +13,9 @@ namespace platform::ui {
 
 class Application : public QApplication {
 public:
+    // Also becomes the handler to which data sets hand the errors they do not raise.
     Application(int& argc, char** argv);
+    ~Application() override;
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

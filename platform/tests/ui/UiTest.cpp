@@ -1,3 +1,4 @@
+#include "platform/db/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
@@ -98,6 +99,17 @@ TEST_F(HookedTest, DefaultHandlerShowsExceptionsOfEventHandlers) {
     RunGuarded([] {});
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], std::make_pair(MessageKind::Error, std::string("Bad rule set.")));
+}
+
+TEST_F(HookedTest, ErrorsThatDataSetsHandOnAreShownToo) {
+    platform::db::ApplicationHandleException(
+        std::make_exception_ptr(platform::db::EDatabaseError("Field 'Nope' not found")));
+    platform::db::ApplicationHandleException(std::make_exception_ptr(42));
+    const std::vector<std::pair<MessageKind, std::string>> expected{
+        {MessageKind::Error, "Field 'Nope' not found."},
+        {MessageKind::Error, "Unknown exception."},
+    };
+    EXPECT_EQ(shown_, expected);
 }
 
 TEST(MessagePassTest, SleepDispatchesNothingAndAPassDispatchesAll) {
