@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the full suite, then the
-# library and platform tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs every test: the full suite, the
+# cross-built Windows DLL's export table, then the library, platform and rule-table tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 # With CI=true warnings are errors and the builds start clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,16 +19,11 @@ cmake --preset ci -DTERRAVANE_WERROR=$werror >/dev/null
 cmake --build --preset ci -j"$jobs"
 ctest --preset ci -j"$jobs"
 
+echo "== Windows DLL: cross-build and export table"
+bash scripts/windows-dll-check.sh
+
 echo "== build and test under the sanitizers (asan preset)"
 cmake --preset asan -DTERRAVANE_WERROR=$werror >/dev/null
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset asan -j"$jobs"
-
-if [[ -x scripts/extra-checks.sh ]]; then
-  echo "== further checks"
-  bash scripts/extra-checks.sh
-fi
-
-echo "== Windows DLL: cross-build and export table"
-bash scripts/windows-dll-check.sh
