@@ -1,6 +1,7 @@
 // Trade networks on small games built in memory.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "civ/Game.h"
@@ -212,6 +213,66 @@ TEST_F(TradeMap, WarAndEmbargoCloseTiles) {
   // Player 3 is at war with nobody and sees its own tiles.
   game.ComputeTradeNetwork(3);
   EXPECT_EQ(At(4, 2).TradeRoute[3], 0);
+}
+
+// Which side of a war or an embargo closes a tile or leaves an airport out, and how the
+// barbarians' slot 0 counts: as a tile or city owner it is never at war, yet its embargo counts;
+// its units count like anyone's.
+TEST_F(TradeMap, WarAndEmbargoSidesAndTheBarbarianSlot) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    bool usable;
+  } cases[] = {
+      {"tile of slot 0, at war with slot 0",
+       [this] {
+         At(4, 2).OwnerCiv = 0;
+         game.players[1].WarStatus[0] = 1;
+       },
+       true},
+      {"tile of slot 0, its embargo against player 1",
+       [this] { game.players[0].Embargos[1] = 1; }, false},
+      {"tile of owner 2, player 1's own embargo against it",
+       [this] {
+         At(4, 2).OwnerCiv = 2;
+         game.players[1].Embargos[2] = 1;
+       },
+       false},
+      {"tile of owner 2, an embargo of 2 against someone else",
+       [this] {
+         At(4, 2).OwnerCiv = 2;
+         game.players[2].Embargos[3] = 1;
+       },
+       true},
+      {"barbarian unit, at war with slot 0",
+       [this] {
+         AddUnit(1, 4, 2, 0);
+         game.players[1].WarStatus[0] = 1;
+       },
+       false},
+      {"barbarian unit, at peace", [this] { AddUnit(1, 4, 2, 0); }, true},
+  };
+  for (const Case& c : cases) {
+    Make(8, 6);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = y & 1; x < 8; x += 2) At(x, y).OverlayBits = road;
+    c.setUp();
+    game.ComputeTradeNetwork(1);
+    EXPECT_EQ(Route(4, 2), c.usable ? 0 : -1) << c.what;
+    game.Clear();
+  }
+
+  // Airports: an owner of slot 0 is never at war, but its embargo counts.
+  Make(8, 6);
+  AddCity(1, 2, 2, 0, {2});
+  AddCity(2, 6, 4, 1, {2});
+  game.players[1].WarStatus[0] = 1;
+  game.ComputeTradeNetwork(1);
+  EXPECT_EQ(Route(6, 4), Index(game, 2, 2));
+  game.players[0].Embargos[1] = 1;
+  game.ComputeTradeNetwork(1);
+  EXPECT_EQ(Route(2, 2), -1);
+  EXPECT_EQ(Route(6, 4), Index(game, 6, 4));
 }
 
 TEST_F(TradeMap, OwnersBeyondThePlayerSlotsIndexNothing) {
