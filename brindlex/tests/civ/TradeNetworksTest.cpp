@@ -114,6 +114,19 @@ TEST_F(TradeMap, RoutesJoinUnlessBlocked) {
   EXPECT_EQ(At(2, 2).TradeRoute[3], Index(game, 2, 2));
 }
 
+// Two roads grow apart and meet where the tile visited first belongs to the network with the
+// larger identifier: the joined network keeps the smaller one.
+TEST_F(TradeMap, NetworksThatMeetKeepTheSmallestIndex) {
+  Make(12, 6);
+  const int32_t right[4][2] = {{10, 0}, {9, 1}, {8, 2}, {7, 3}};  // from index 5
+  const int32_t left[3][2] = {{2, 2}, {3, 3}, {5, 3}};            // from index 13
+  for (const auto& xy : right) At(xy[0], xy[1]).OverlayBits = road;
+  for (const auto& xy : left) At(xy[0], xy[1]).OverlayBits = road;
+  game.ComputeTradeNetwork(1);
+  for (const auto& xy : right) EXPECT_EQ(Route(xy[0], xy[1]), 5) << xy[0] << "," << xy[1];
+  for (const auto& xy : left) EXPECT_EQ(Route(xy[0], xy[1]), 5) << xy[0] << "," << xy[1];
+}
+
 TEST_F(TradeMap, RoutesJoinAcrossTheWrap) {
   Make(8, 6);
   At(7, 1).OverlayBits = road;
