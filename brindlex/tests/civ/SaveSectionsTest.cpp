@@ -533,8 +533,8 @@ TEST(Units, ShortestRecordOfEachVersion) {
     int32_t length;
     bool loads;
   } cases[] = {
-      {1, 279, true},  {2, 278, false}, {3, 391, true},  {8, 390, false},
-      {9, 455, true},  {11, 454, false}, {11, 600, true},
+      {1, 279, true},  {2, 278, false}, {3, 391, true},  {3, 390, false}, {8, 390, false},
+      {9, 455, true},  {9, 454, false},  {11, 454, false}, {11, 600, true},
   };
   for (const Case& c : cases) {
     SaveContents s = Basic(c.code);
@@ -747,7 +747,7 @@ TEST(HistoryAndReplay, DatesKindsAndVictoryPoints) {
 TEST(HistoryAndReplay, EventKindsByVersion) {
   const int before24[16] = {0, 1, 1, 2, 3, 7, 7, 6, 6, 6, 6, 6, 4, 5, 5, 6};
   const int from24[16] = {0, 0, 1, 1, 2, 3, 7, 6, 6, 6, 6, 6, 4, 4, 5, 6};
-  for (int code : {8, 11}) {
+  for (int code : {8, 9, 11}) {
     SaveContents s = Basic(code);
     ReplayTurn turn{0, 0, {}};
     for (int cmd = 0; cmd < 16; ++cmd) turn.events.push_back({cmd, 1, 0, 0, "e"});
