@@ -444,6 +444,34 @@ TEST(Players, ExtendedDataFollowsTheRulesTables) {
   EXPECT_NE(Load(other, BuildSaveOf(s)), "");
 }
 
+TEST(Players, TradeFlagsFollowTheTechsKnownAtTheEndOfTheLoad) {
+  // Techs of set B that carry sea trade alone and ocean trade.
+  const RulesSet* b = BuiltInRulesB();
+  int32_t seaTech = -1, oceanTech = -1;
+  for (int32_t t = 0; t < b->techCount; ++t) {
+    int32_t bits = b->techs[t].flagBits & 0x6000;
+    if (bits == 0x2000 && seaTech < 0) seaTech = t;
+    if ((bits & 0x4000) && oceanTech < 0) oceanTech = t;
+  }
+  ASSERT_GE(seaTech, 0);
+  ASSERT_GE(oceanTech, 0);
+  SaveContents s = Basic(11);
+  s.game.playerCount = 2;
+  s.players.resize(3);
+  s.players[2].raceNo = 5;
+  s.game.techMask.assign(size_t(b->techCount), 0);
+  s.game.techMask[size_t(seaTech)] = 1 << 2;
+  s.game.techMask[size_t(oceanTech)] = 1 << 1;
+  Game game;
+  ASSERT_EQ(Load(game, BuildSaveOf(s)), "");
+  EXPECT_EQ(game.players[1].HasSeaTrade, (b->techs[oceanTech].flagBits & 0x2000) != 0);
+  EXPECT_TRUE(game.players[1].HasOceanTrade);
+  EXPECT_TRUE(game.players[2].HasSeaTrade);
+  EXPECT_FALSE(game.players[2].HasOceanTrade);
+  EXPECT_FALSE(game.players[0].HasSeaTrade);
+  EXPECT_FALSE(game.players[3].HasOceanTrade);
+}
+
 TEST(Players, HostileCountsFailCleanly) {
   // A diplomatic-entry count and a queue size beyond the data left.
   for (size_t which : {0u, 1u}) {
