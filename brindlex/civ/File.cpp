@@ -98,8 +98,9 @@ bool IsHexLabel(const char* label) {
 }
 
 QUIV::String TextOf(const uint8_t* bytes, size_t length) {
-  std::string text(reinterpret_cast<const char*>(bytes), length);
-  return QUIV::String(text.c_str());
+  QUIV::String text;
+  text.Assign(reinterpret_cast<const char*>(bytes), int32_t(length));
+  return text;
 }
 
 }  // namespace
@@ -228,52 +229,6 @@ void File::Close() {
   tracedUpTo = -1;
 }
 
-void File::Require(int64_t width, const char* eofText) const {
-  if (width < 0 || width > int64_t(size) - position) throw eofText;
-}
-
-uint32_t File::PeekU32() const {
-  const uint8_t* p = data.get() + position;
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-int32_t File::ReadLong(const char* label) {
-  Require(4, "CIV::File::ReadLong : EOF");
-  int32_t value = int32_t(PeekU32());
-  if (tracing) {
-    DumpTo(position);
-    ValueLine(label, 4, value);
-  }
-  position += 4;
-  tracedUpTo = position;
-  return value;
-}
-
-int32_t File::ReadWord(const char* label) {
-  Require(2, "CIV::File::ReadWord : EOF");
-  const uint8_t* p = data.get() + position;
-  int32_t value = int16_t(uint16_t(p[0] | p[1] << 8));
-  if (tracing) {
-    DumpTo(position);
-    ValueLine(label, 2, value);
-  }
-  position += 2;
-  tracedUpTo = position;
-  return value;
-}
-
-int32_t File::ReadByte(const char* label) {
-  Require(1, "CIV::File::ReadByte : EOF");
-  int32_t value = data[size_t(position)];
-  if (tracing) {
-    DumpTo(position);
-    ValueLine(label, 1, value);
-  }
-  position += 1;
-  tracedUpTo = position;
-  return value;
-}
-
 float File::ReadFloat(const char* label) {
   Require(4, "CIV::File::ReadFloat : EOF");
   uint32_t bits = PeekU32();
@@ -320,6 +275,45 @@ QUIV::String File::ReadCString(const char* label) {
   return text;
 }
 
+template <int width>
+void File::ReadValues(int32_t* into, int32_t count, const char* label) {
+  if (count <= 0) return;
+  if (tracing || int64_t(count) * width > BytesLeft()) {
+    // Value by value: each traced, and a short file fails at the first value past its end.
+    for (int32_t k = 0; k < count; ++k) {
+      int32_t value = width == 4 ? ReadLong(label) : width == 2 ? ReadWord(label) : ReadByte(label);
+      if (into) into[k] = value;
+    }
+    return;
+  }
+  if (into) {
+    const uint8_t* p = data.get() + position;
+    for (int32_t k = 0; k < count; ++k, p += width) {
+      if constexpr (width == 4)
+        into[k] = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                          uint32_t(p[3]) << 24);
+      else if constexpr (width == 2)
+        into[k] = int16_t(uint16_t(p[0] | p[1] << 8));
+      else
+        into[k] = p[0];
+    }
+  }
+  position += count * width;
+  tracedUpTo = position;
+}
+
+void File::ReadLongs(int32_t* into, int32_t count, const char* label) {
+  ReadValues<4>(into, count, label);
+}
+
+void File::ReadWords(int32_t* into, int32_t count, const char* label) {
+  ReadValues<2>(into, count, label);
+}
+
+void File::ReadBytes(int32_t* into, int32_t count, const char* label) {
+  ReadValues<1>(into, count, label);
+}
+
 void File::CheckLong(int32_t expected) {
   std::string label = tracing ? Format("CheckLong:%d", expected) : std::string();
   if (ReadLong(label.c_str()) != expected) throw "CIV::File::CheckLong : Check failed";
@@ -328,18 +322,6 @@ void File::CheckLong(int32_t expected) {
 void File::CheckWord(int32_t expected) {
   std::string label = tracing ? Format("CheckWord:%d", expected) : std::string();
   if (ReadWord(label.c_str()) != expected) throw "CIV::File::CheckWord : Check failed";
-}
-
-void File::SkipBytes(int64_t n, const char*, bool force) {
-  if (!force && n < 0) throw "CIV::File::SkipBytes : Trying to skip backwards";
-  if (!force && n == 0) return;
-  if (n > 0 && position + n > size) throw "CIV::File::SkipBytes : seek failed";
-  if (n < 0 && position + n < 0) throw "CIV::File::SkipBytes : seek failed";
-  position = int32_t(position + n);
-}
-
-void File::SkipTo(int64_t target, const char* label, bool force) {
-  SkipBytes(target - position, label, force);
 }
 
 void File::CheckCount(int64_t count, int64_t bytesPerItem) const {
@@ -354,7 +336,9 @@ void File::SeekChunk(int chunk, bool printLabel) {
   int32_t start = position;
   const uint8_t* base = data.get();
   int64_t found = -1;
-  for (int64_t i = start; i + 4 <= size;) {
+  // Readers mostly stand right before the chunk they seek.
+  if (int64_t(size) - start >= 4 && std::memcmp(base + start, name, 4) == 0) found = start;
+  for (int64_t i = start; found < 0 && i + 4 <= size;) {
     const void* hit = std::memchr(base + i, name[0], size_t(size - 3 - i));
     if (!hit) break;
     i = static_cast<const uint8_t*>(hit) - base;
@@ -405,20 +389,7 @@ int File::ReadChunkType() {
   return chunkUnknown;
 }
 
-void File::Indent() {
-  if (tracing) DumpTo(position);
-  tracedUpTo = position;
-  ++indent;
-}
-
-void File::Unindent() {
-  if (tracing) DumpTo(position);
-  tracedUpTo = position;
-  --indent;
-}
-
-void File::Trace(const char* text) {
-  if (!tracing) return;
+void File::TraceText(const char* text) {
   DumpTo(position);
   tracedUpTo = position;
   Line(text);
@@ -426,6 +397,11 @@ void File::Trace(const char* text) {
 
 void File::Line(const char* text) {
   std::printf("%*s%s\n", std::max(indent, 0) * 3, "", text);
+}
+
+void File::TraceValue(const char* label, int width, int32_t value) {
+  DumpTo(position);
+  ValueLine(label, width, value);
 }
 
 void File::ValueLine(const char* label, int width, int32_t value) {

@@ -60,20 +60,44 @@ public:
   void SetTrace(bool on) { tracing = on; }
   bool IsTracing() const { return tracing; }
 
-  int32_t ReadLong(const char* label);
-  int32_t ReadWord(const char* label);  // sign-extended
-  int32_t ReadByte(const char* label);  // 0 to 255
+  int32_t ReadLong(const char* label) {
+    Require(4, "CIV::File::ReadLong : EOF");
+    return Took(4, label, int32_t(PeekU32()));
+  }
+  int32_t ReadWord(const char* label) {  // sign-extended
+    Require(2, "CIV::File::ReadWord : EOF");
+    const uint8_t* p = data.get() + position;
+    return Took(2, label, int16_t(uint16_t(p[0] | p[1] << 8)));
+  }
+  int32_t ReadByte(const char* label) {  // 0 to 255
+    Require(1, "CIV::File::ReadByte : EOF");
+    return Took(1, label, data[size_t(position)]);
+  }
   float ReadFloat(const char* label);
   // A fixed field of `width` bytes; the text ends at the first NUL inside it.
   QUIV::String ReadString(int32_t width, const char* label);
   // A NUL-terminated text; the position moves past the NUL.
   QUIV::String ReadCString(const char* label);
+  // `count` values in a row, each read as ReadLong, ReadWord or ReadByte reads it, into `into`
+  // (null passes over them). The same values, trace and failures as one call per value, but a
+  // single bounds check while the trace is off.
+  void ReadLongs(int32_t* into, int32_t count, const char* label);
+  void ReadWords(int32_t* into, int32_t count, const char* label);
+  void ReadBytes(int32_t* into, int32_t count, const char* label);
   void CheckLong(int32_t expected);
   void CheckWord(int32_t expected);
 
   // `label` is not used; it names the skipped bytes for the reader's sake.
-  void SkipBytes(int64_t n, const char* label, bool force);
-  void SkipTo(int64_t target, const char* label, bool force);
+  void SkipBytes(int64_t n, const char*, bool force) {
+    if (!force && n < 0) throw "CIV::File::SkipBytes : Trying to skip backwards";
+    if (!force && n == 0) return;
+    if (n > 0 && position + n > size) throw "CIV::File::SkipBytes : seek failed";
+    if (n < 0 && position + n < 0) throw "CIV::File::SkipBytes : seek failed";
+    position = int32_t(position + n);
+  }
+  void SkipTo(int64_t target, const char* label, bool force) {
+    SkipBytes(target - position, label, force);
+  }
   int32_t Tell() const { return position; }
   bool AtEnd() const { return position >= size; }
   int32_t Size() const { return size; }
@@ -84,9 +108,19 @@ public:
   int ReadChunkType();
   static const char* ChunkName(int chunk);
 
-  void Indent();
-  void Unindent();
-  void Trace(const char* text);
+  void Indent() {
+    if (tracing) DumpTo(position);
+    tracedUpTo = position;
+    ++indent;
+  }
+  void Unindent() {
+    if (tracing) DumpTo(position);
+    tracedUpTo = position;
+    --indent;
+  }
+  void Trace(const char* text) {
+    if (tracing) TraceText(text);
+  }
 
 private:
   static uint32_t ReadCompressedInput(void* file, const uint8_t** data);
@@ -98,8 +132,24 @@ private:
   void DropPrefix();
 
   // Bounds check for a read of `width` bytes; throws `eofText` without moving.
-  void Require(int64_t width, const char* eofText) const;
-  uint32_t PeekU32() const;
+  void Require(int64_t width, const char* eofText) const {
+    if (width < 0 || width > int64_t(size) - position) throw eofText;
+  }
+  uint32_t PeekU32() const {
+    const uint8_t* p = data.get() + position;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+  // Ends the read of a `width`-byte value at the position: traces it and moves past it.
+  int32_t Took(int width, const char* label, int32_t value) {
+    if (tracing) TraceValue(label, width, value);
+    position += width;
+    tracedUpTo = position;
+    return value;
+  }
+  template <int width>
+  void ReadValues(int32_t* into, int32_t count, const char* label);
+  void TraceValue(const char* label, int width, int32_t value);
+  void TraceText(const char* text);
   void Line(const char* text);
   void DumpTo(int64_t end);
   void ValueLine(const char* label, int width, int32_t value);

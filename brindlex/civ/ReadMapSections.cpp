@@ -147,9 +147,8 @@ void Game::ReadTiles(File& file) {
       tile.VisibleToReconBits = fourth.Long(8, "VisibleToReconBits");
       tile.VisibleToCitiesBits = fourth.Long(12, "VisibleToCitiesBits");
       tile.CityWorkingTileID = fourth.Word(20, "CityWorkingTileID");
-      for (int p = 0; p < maxPlayers; ++p) tile.TradeRoute[p] = fourth.Word(22 + 2 * p, "TradeRoute");
-      for (int p = 0; p < maxPlayers; ++p)
-        tile.KnownBonusBits[p] = fourth.Byte(86 + p, "KnownBonusBits");
+      fourth.Words(22, tile.TradeRoute, maxPlayers, "TradeRoute");
+      fourth.Bytes(86, tile.KnownBonusBits, maxPlayers, "KnownBonusBits");
       fourth.End();
 
       file.Unindent();

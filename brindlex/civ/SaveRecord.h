@@ -48,6 +48,19 @@ public:
     At(offset);
     return file.ReadString(width, label);
   }
+  // `count` values in a row from `offset` on (null `into` passes over them); see File::ReadLongs.
+  void Longs(int64_t offset, int32_t* into, int32_t count, const char* label) {
+    At(offset);
+    file.ReadLongs(into, count, label);
+  }
+  void Words(int64_t offset, int32_t* into, int32_t count, const char* label) {
+    At(offset);
+    file.ReadWords(into, count, label);
+  }
+  void Bytes(int64_t offset, int32_t* into, int32_t count, const char* label) {
+    At(offset);
+    file.ReadBytes(into, count, label);
+  }
   // Moves to `offset` for reads the caller makes itself (blocks of values).
   void At(int64_t offset) { file.SkipTo(start + offset, "UNKNOWN", false); }
   // Passes over the rest of a chunk; fails when its fields ran past its length.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/ReaderError.h"
 #include "support/SaveBuilder.h"
@@ -400,6 +401,73 @@ TEST(FileTrace, HexLabelsFailedSearchesAndUnknownNames) {
       << out;
   EXPECT_NE(out.find("Failed to find chunk \"LEAD\" seeking from 0x00000004\n"), std::string::npos)
       << out;
+}
+
+// A run of values read in one call gives what reading them one by one gives: the values, the
+// position, the failure and its place in a short file, and the trace.
+TEST(FileValueRuns, MatchReadingValueByValue) {
+  const Bytes body = {0xFF, 0xFF, 0x00, 0x80, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x81, 0x7F, 0x00};
+  TempFile temp(Concat({Text("CIV3"), body}));
+  struct Outcome {
+    std::vector<int32_t> values;
+    int32_t position = 0;
+    std::string error;
+    std::string trace;
+  };
+  // Opens the file, skips `lead` bytes and reads `count` values of `width` bytes, either with
+  // one call or one call per value; a negative count asks for nothing.
+  auto read = [&](int width, int32_t count, int lead, bool trace, bool oneCall, bool keep) {
+    Outcome out;
+    out.values.assign(count > 0 ? size_t(count) : 0, -7);
+    testing::internal::CaptureStdout();
+    {
+      File file;
+      file.SetTrace(trace);
+      file.OpenFile(temp.path());
+      file.SkipBytes(lead, "lead", false);
+      int32_t* into = keep ? out.values.data() : nullptr;
+      out.error = ReaderError([&] {
+        if (oneCall) {
+          if (width == 4) file.ReadLongs(into, count, "Run");
+          if (width == 2) file.ReadWords(into, count, "RunBits");
+          if (width == 1) file.ReadBytes(into, count, "Run");
+        } else {
+          for (int32_t k = 0; k < count; ++k) {
+            int32_t v = width == 4   ? file.ReadLong("Run")
+                        : width == 2 ? file.ReadWord("RunBits")
+                                     : file.ReadByte("Run");
+            if (keep) out.values[size_t(k)] = v;
+          }
+        }
+      });
+      out.position = file.Tell();
+    }
+    out.trace = testing::internal::GetCapturedStdout();
+    return out;
+  };
+  const int32_t counts[] = {-1, 0, 1, 3, 6, 13};
+  for (int width : {1, 2, 4})
+    for (int32_t count : counts)
+      for (int lead : {0, 1})
+        for (bool trace : {false, true})
+          for (bool keep : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " count " << count << " lead "
+                                            << lead << " trace " << trace << " keep " << keep);
+            Outcome single = read(width, count, lead, trace, false, keep);
+            Outcome run = read(width, count, lead, trace, true, keep);
+            EXPECT_EQ(run.values, single.values);
+            EXPECT_EQ(run.position, single.position);
+            EXPECT_EQ(run.error, single.error);
+            EXPECT_EQ(run.trace, single.trace);
+          }
+  // The values themselves, once: little-endian and signed as the single reads are.
+  Outcome words = read(2, 3, 0, false, true, true);
+  EXPECT_EQ(words.values, (std::vector<int32_t>{-1, -32768, 0x1234}));
+  Outcome longs = read(4, 2, 2, false, true, true);
+  EXPECT_EQ(longs.values, (std::vector<int32_t>{0x12348000, 0x12345678}));
+  Outcome bytes = read(1, 2, 10, false, true, true);
+  EXPECT_EQ(bytes.values, (std::vector<int32_t>{0x81, 0x7F}));
+  EXPECT_EQ(read(4, 4, 0, false, true, true).error, "CIV::File::ReadLong : EOF");
 }
 
 TEST(FileTrace, NothingIsPrintedWithoutTracingOrAfterAFailedOpen) {
