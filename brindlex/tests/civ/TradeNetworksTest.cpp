@@ -306,6 +306,23 @@ TEST_F(TradeMap, OwnersBeyondThePlayerSlotsIndexNothing) {
   EXPECT_EQ(Route(6, 4), 0);
 }
 
+// Enemy units whose position is no tile of the diamond grid (x without the parity of y, or off
+// the map) close no tile, not even the one their coordinates would index.
+TEST_F(TradeMap, EnemyUnitsOffTheGridCloseNothing) {
+  Make(8, 6);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = y & 1; x < 8; x += 2) At(x, y).OverlayBits = road;
+  game.players[1].WarStatus[2] = 1;
+  AddUnit(1, 4, 3, 2);
+  AddUnit(2, 2, 1, 2);
+  AddUnit(3, -1, 3, 2);
+  AddUnit(4, 8, 2, 2);
+  AddUnit(5, 3, 6, 2);
+  game.ComputeTradeNetworks();
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = y & 1; x < 8; x += 2) EXPECT_EQ(Route(x, y), 0) << x << "," << y;
+}
+
 TEST_F(TradeMap, CapitalAndCityLookups) {
   Make(4, 2);
   AddCity(12, 0, 0, 1, {});
