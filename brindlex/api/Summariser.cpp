@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "api/GameByHandle.h"
 #include "civ/Game.h"
@@ -142,7 +143,36 @@ void SummariseTiles(Game& game, GameByHandle& record, int32_t& land) {
   }
 }
 
-void SummariseCity(Game& game, const CIV::City& city, CityInfo& info) {
+// What every city's summary looks up, gathered once per game: the capital of each player slot
+// and the replay's founding and capture events.
+struct CityLookups {
+  explicit CityLookups(Game& game) {
+    for (int32_t p = 0; p < Game::maxPlayers; ++p) capitals[p] = game.GetCapitalCity(p);
+    if (!game.replay) return;
+    for (int32_t r = 0; r < game.replayCount; ++r) {
+      const CIV::ReplayEntry& entry = game.replay[r];
+      if (!entry.events) continue;
+      for (int32_t e = 0; e < entry.eventCount; ++e)
+        if (entry.events[e].Kind == 0 || entry.events[e].Kind == 2)
+          foundings.push_back(&entry.events[e]);
+    }
+  }
+
+  // HasForeignReplayEntry, over the gathered events.
+  bool HasForeignFounding(const CIV::City& city) const {
+    for (const CIV::ReplayEntry::Event* event : foundings)
+      if (event->Player != city.Owner && event->X == city.X && event->Y == city.Y &&
+          std::strcmp(event->Name.c_str(), city.Name.c_str()) == 0)
+        return true;
+    return false;
+  }
+
+  const CIV::City* capitals[Game::maxPlayers];
+  std::vector<const CIV::ReplayEntry::Event*> foundings;
+};
+
+void SummariseCity(Game& game, const CityLookups& lookups, const CIV::City& city,
+                   CityInfo& info) {
   std::memset(&info, 0, sizeof info);
   const int32_t owner = city.Owner;
   CopyText(info.name, city.Name.c_str());
@@ -166,17 +196,17 @@ void SummariseCity(Game& game, const CIV::City& city, CityInfo& info) {
   }
 
   const int32_t cityTile = TileIndexAt(game, city.X, city.Y);
-  if (const CIV::City* capital = game.GetCapitalCity(owner)) {
+  if (const CIV::City* capital = lookups.capitals[owner]) {
     const int32_t capitalTile = TileIndexAt(game, capital->X, capital->Y);
     info.capitalNetwork = cityTile >= 0 && capitalTile >= 0 &&
                           game.tiles[cityTile].TradeRoute[owner] ==
                               game.tiles[capitalTile].TradeRoute[owner];
   }
-  info.foundedByOwner = !HasForeignReplayEntry(game, city);
+  info.foundedByOwner = !lookups.HasForeignFounding(city);
 
   for (int32_t p = 0; p < Game::maxPlayers; ++p) {
     info.capitalDistance[p] = -1;
-    const CIV::City* capital = game.GetCapitalCity(p);
+    const CIV::City* capital = lookups.capitals[p];
     if (!capital) continue;
     const int32_t capitalTile = TileIndexAt(game, capital->X, capital->Y);
     if (capitalTile < 0 || ((game.tiles[capitalTile].ExploredByBits >> viewingPlayer) & 1) == 0)
@@ -298,11 +328,12 @@ void GameByHandle::Summarise(Game& game) {
   if (game.tiles) SummariseTiles(game, *this, land);
   dominationLimit = DominationLimit(game.savMajorVersion, land);
 
+  const CityLookups lookups(game);
   for (int32_t c = 0; c < game.cities.Count(); ++c) {
     const CIV::City& city = game.cities[c];
     if (city.Owner < 0 || city.Owner >= players.Count()) continue;
     CityInfo cityInfo;
-    SummariseCity(game, city, cityInfo);
+    SummariseCity(game, lookups, city, cityInfo);
     players[city.Owner].cities.Insert(cityInfo, INT32_MAX);
   }
 
