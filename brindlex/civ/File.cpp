@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <sys/stat.h>
@@ -45,26 +46,36 @@ constexpr int32_t compressedRules = 0x24840600;
 
 constexpr int prefixSize = 128;
 
-// Input buffer of the decoding callback; one decoding at a time per process.
-uint8_t inputBuffer[65536];
+// The compressed bytes, handed to the decoder all at once.
+struct CompressedInput {
+  const uint8_t* bytes;
+  int64_t left;
+};
+
+uint32_t ReadCompressedInput(void* input, const uint8_t** bytes) {
+  auto* in = static_cast<CompressedInput*>(input);
+  *bytes = in->bytes;
+  auto n = uint32_t(in->left);  // a file is at most maxSize bytes
+  in->bytes += n;
+  in->left = 0;
+  return n;
+}
 
 // Growing output of the decoder.
 struct DecodedData {
-  std::unique_ptr<uint8_t[]> buffer;
+  File::Bytes buffer;
   int64_t capacity = 0;
   int64_t count = 0;
   bool tooLarge = false;
 };
 
 #if defined(_WIN32)
-int SeekFile(std::FILE* f, int64_t offset) { return _fseeki64(f, offset, SEEK_SET); }
 int64_t FileLength(std::FILE* f) {
   struct _stat64 info;
   if (_fstat64(_fileno(f), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
   return info.st_size;
 }
 #else
-int SeekFile(std::FILE* f, int64_t offset) { return fseeko(f, off_t(offset), SEEK_SET); }
 // The length of a regular file; -1 for anything else (a folder opens for reading too).
 int64_t FileLength(std::FILE* f) {
   struct stat info;
@@ -122,11 +133,6 @@ bool File::IsCompressedSignature(int32_t value) const {
   return value == compressedSave || value == compressedRules;
 }
 
-uint32_t File::ReadCompressedInput(void* file, const uint8_t** bytes) {
-  *bytes = inputBuffer;
-  return uint32_t(std::fread(inputBuffer, 1, sizeof inputBuffer, static_cast<std::FILE*>(file)));
-}
-
 int File::AppendDecodedBytes(void* buffer, const uint8_t* bytes, uint32_t n) {
   auto* out = static_cast<DecodedData*>(buffer);
   int64_t need = out->count + n;
@@ -137,9 +143,11 @@ int File::AppendDecodedBytes(void* buffer, const uint8_t* bytes, uint32_t n) {
   }
   if (need > out->capacity) {
     int64_t capacity = std::min<int64_t>(need + std::max<int64_t>(need / 4, 131072), maxSize);
-    std::unique_ptr<uint8_t[]> grown(new uint8_t[size_t(capacity)]);
-    if (out->count) std::memcpy(grown.get(), out->buffer.get(), size_t(out->count));
-    out->buffer = std::move(grown);
+    // realloc moves the bytes decoded so far only when the block cannot grow where it is.
+    void* grown = std::realloc(out->buffer.get(), size_t(capacity));
+    if (!grown) throw std::bad_alloc();
+    out->buffer.release();
+    out->buffer.reset(static_cast<uint8_t*>(grown));
     out->capacity = capacity;
   }
   std::memcpy(out->buffer.get() + out->count, bytes, n);
@@ -147,15 +155,20 @@ int File::AppendDecodedBytes(void* buffer, const uint8_t* bytes, uint32_t n) {
   return 0;
 }
 
-void File::Decode(void* osFile, int64_t start) {
-  auto* f = static_cast<std::FILE*>(osFile);
-  if (SeekFile(f, start) != 0) throw "CIV::File::OpenFile : Failed to open file";
+File::Bytes File::AllocateBytes(int64_t n) {
+  // Never null, not even for no bytes: an open file always holds data.
+  void* bytes = std::malloc(size_t(std::max<int64_t>(n, 1)));
+  if (!bytes) throw std::bad_alloc();
+  return Bytes(static_cast<uint8_t*>(bytes));
+}
+
+void File::Decode(int64_t start) {
+  CompressedInput in{data.get() + start, size - start};
   DecodedData out;
   // The status is not examined: whatever was decoded before the stream stopped is the data.
-  DclExplode(&File::ReadCompressedInput, f, &File::AppendDecodedBytes, &out);
+  DclExplode(&ReadCompressedInput, &in, &File::AppendDecodedBytes, &out);
   if (out.tooLarge) throw "CIV::File::OpenFile : File too large";
-  data = std::move(out.buffer);
-  if (!data) data.reset(new uint8_t[0]);
+  data = out.buffer ? std::move(out.buffer) : AllocateBytes(0);
   size = int32_t(out.count);
   position = 0;
   tracedUpTo = -1;
@@ -164,9 +177,7 @@ void File::Decode(void* osFile, int64_t start) {
 
 void File::DropPrefix() {
   int32_t rest = size - prefixSize;
-  std::unique_ptr<uint8_t[]> kept(new uint8_t[size_t(rest)]);
-  std::memcpy(kept.get(), data.get() + prefixSize, size_t(rest));
-  data = std::move(kept);
+  std::memmove(data.get(), data.get() + prefixSize, size_t(rest));
   size = rest;
 }
 
@@ -182,7 +193,7 @@ int32_t File::OpenFile(const char* path) {
   int64_t length = FileLength(os.f);
   if (length < 0) throw "CIV::File::OpenFile : Failed to open file";
   if (length > maxSize) throw "CIV::File::OpenFile : File too large";
-  data.reset(new uint8_t[size_t(length)]);
+  data = AllocateBytes(length);
   if (std::fread(data.get(), 1, size_t(length), os.f) != size_t(length))
     throw "CIV::File::OpenFile : Failed to open file";
   size = int32_t(length);
@@ -204,7 +215,7 @@ int32_t File::OpenFile(const char* path) {
         throw "CIV::File::OpenFile : Can't recognize file";
     }
     if (decodeFrom >= 0) {
-      Decode(os.f, decodeFrom);
+      Decode(decodeFrom);
       // A stream that broke off before even the magic holds no recognisable file.
       if (size < 4) throw "CIV::File::OpenFile : Can't recognize file";
       magic = ReadLong("Magic");

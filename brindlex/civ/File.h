@@ -20,6 +20,7 @@
 #define BRINDLEX_CIV_FILE_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "quiv/String.h"
@@ -46,6 +47,12 @@ public:
 
   // Largest file (or decoded stream) the reader holds: positions are 32-bit.
   static constexpr int64_t maxSize = 0x7FFFFFFF;
+
+  // The file's bytes, in malloc'd memory so that a decoding can grow them in place.
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  using Bytes = std::unique_ptr<uint8_t[], FreeBytes>;
 
   File();
   virtual ~File();
@@ -123,12 +130,12 @@ public:
   }
 
 private:
-  static uint32_t ReadCompressedInput(void* file, const uint8_t** data);
   static int AppendDecodedBytes(void* buffer, const uint8_t* data, uint32_t n);
 
   bool IsMagic(int32_t value) const;
   bool IsCompressedSignature(int32_t value) const;
-  void Decode(void* osFile, int64_t start);
+  // Replaces the data by the decoding of its bytes from `start` on.
+  void Decode(int64_t start);
   void DropPrefix();
 
   // Bounds check for a read of `width` bytes; throws `eofText` without moving.
@@ -155,7 +162,9 @@ private:
   void ValueLine(const char* label, int width, int32_t value);
   void Summary();
 
-  std::unique_ptr<uint8_t[]> data;
+  static Bytes AllocateBytes(int64_t n);
+
+  Bytes data;
   int32_t size;
   int32_t position;
   int32_t tracedUpTo;
