@@ -106,10 +106,31 @@ void ReserveTiles(const Game& game, GameByHandle& record) {
   for (int32_t j = 0; j < inPlay; ++j) record.players[j].tiles.SetCapacity(explored[j], true);
 }
 
+// Marks the tiles with a unit of the position index on them, so that HasSettlerOn (a search of
+// the index) is asked only there: it finds nothing anywhere else. Empty when the tile table does
+// not match the map's size, and then every tile is asked.
+std::vector<bool> TilesWithUnits(const Game& game) {
+  std::vector<bool> marked;
+  if (game.Width <= 0 || game.Height <= 0 || game.Width % 2 != 0 ||
+      int64_t(game.Width) * game.Height / 2 != game.tileCount)
+    return marked;
+  marked.assign(size_t(game.tileCount), false);
+  const QUIV::ArrayByRef<CIV::Unit>& units = game.unitsByPosition;
+  for (int32_t k = 0; k < units.Count(); ++k) {
+    const int32_t x = units[k]->X;
+    const int32_t y = units[k]->Y;
+    // Tiles exist where x has the parity of y.
+    if (x >= 0 && x < game.Width && y >= 0 && y < game.Height && ((x ^ y) & 1) == 0)
+      marked[size_t((int64_t(y) * game.Width + x) / 2)] = true;
+  }
+  return marked;
+}
+
 void SummariseTiles(Game& game, GameByHandle& record, int32_t& land) {
   land = 0;
   const int32_t inPlay = record.players.Count();
   ReserveTiles(game, record);
+  const std::vector<bool> withUnits = TilesWithUnits(game);
   int32_t k = 0;
   for (int32_t y = 0; y < game.Height; ++y) {
     for (int32_t x = y & 1; x < game.Width && k < game.tileCount; x += 2, ++k) {
@@ -132,7 +153,7 @@ void SummariseTiles(Game& game, GameByHandle& record, int32_t& land) {
       info.hut = (tile.OverlayBits & hutBit) != 0;
       info.overlay80 = (tile.OverlayBits & overlay80Bit) != 0;
       info.bonusShield = (tile.BonusBits & bonusShieldBit) != 0;
-      info.settler = HasSettlerOn(game, x, y);
+      info.settler = (withUnits.empty() || withUnits[size_t(k)]) && HasSettlerOn(game, x, y);
       FillYield(info.terrain, shown, info, resource);
       FillYield(info.baseTerrain, under, info, resource);
       if (resource) CopyText(info.resource, resource->name.c_str());

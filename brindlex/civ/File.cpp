@@ -110,7 +110,8 @@ bool IsHexLabel(const char* label) {
 
 QUIV::String TextOf(const uint8_t* bytes, size_t length) {
   QUIV::String text;
-  text.Assign(reinterpret_cast<const char*>(bytes), int32_t(length));
+  // Most texts of a save are empty; an empty String needs no buffer.
+  if (length > 0) text.Assign(reinterpret_cast<const char*>(bytes), int32_t(length));
   return text;
 }
 
