@@ -140,32 +140,39 @@ bool HasAddressableMap(const Game& game) {
 }
 
 // Stands for an owner outside the player slots: never at war, never under embargo.
-constexpr uint8_t noSlot = Game::maxPlayers;
+constexpr int32_t noSlot = Game::maxPlayers;
 
-uint8_t SlotOrNone(int32_t owner) { return IsSlot(owner) ? uint8_t(owner) : noSlot; }
+int32_t SlotOrNone(int32_t owner) { return IsSlot(owner) ? owner : noSlot; }
 
-// What the networks of all players read of the map, gathered once into a flat table so that
-// each player's pass reads neither the large tile records nor the unit index.
+// What the networks of all players read of the map, gathered once: per tile the players whose
+// trade may use it (one bit per player slot), and the pairs of neighbouring tiles that can join.
+// Each player's pass then reads neither the large tile records nor the unit index.
 class TradeMap {
 public:
-  explicit TradeMap(Game& g) : game(g), facts(size_t(g.tileCount)) {
-    int32_t i = 0;
-    for (int32_t y = 0; y < g.Height; ++y) {
-      for (int32_t x = y & 1; x < g.Width; x += 2, ++i) {
-        const Tile& tile = g.tiles[i];
-        Facts& f = facts[size_t(i)];
-        g.GetNeighbours(x, y, f.neighbours);
-        f.explored = uint32_t(tile.ExploredByBits);
-        f.terrain = tile.Terrain;
-        f.water = Game::IsWaterTile(tile);
-        f.route = Game::IsRouteTile(tile);
-        f.owner = SlotOrNone(tile.OwnerCiv);
+  explicit TradeMap(Game& g) : game(g), usable(size_t(g.tileCount)) {
+    // Per owner slot (and noSlot): the players for whom a unit of that owner, or a tile it owns,
+    // closes the tile.
+    uint32_t enemyUnit[noSlot + 1] = {};
+    uint32_t closedTile[noSlot + 1] = {};
+    uint32_t seaTrade = 0, oceanTrade = 0;
+    for (int32_t p = 0; p < Game::maxPlayers; ++p) {
+      const Player& player = g.players[p];
+      const uint32_t bit = uint32_t(1) << p;
+      for (int32_t o = 0; o < Game::maxPlayers; ++o) {
+        if (player.WarStatus[o] > 0) enemyUnit[o] |= bit;
+        if ((o > 0 && player.WarStatus[o] > 0) || g.players[o].Embargos[p] > 0 ||
+            player.Embargos[o] > 0)
+          closedTile[o] |= bit;
       }
+      if (player.HasSeaTrade) seaTrade |= bit;
+      if (player.HasOceanTrade) oceanTrade |= bit;
     }
+
     // HasEnemyUnitAt asks the position index for a tile's unit; the same question, asked once
     // for each tile that has a unit, finds the same unit (a tile without one finds none).
-    const QUIV::ArrayByRef<Unit>& units = g.unitsByPosition;
+    std::vector<int32_t> unitOwner(size_t(g.tileCount), noSlot);
     std::vector<bool> asked(size_t(g.tileCount), false);
+    const QUIV::ArrayByRef<Unit>& units = g.unitsByPosition;
     for (int32_t k = 0; k < units.Count(); ++k) {
       const Unit& unit = *units[k];
       // Tiles exist where x has the parity of y.
@@ -176,39 +183,39 @@ public:
       if (asked[t]) continue;
       asked[t] = true;
       int32_t found = units.Find(&unit, true);
-      facts[t].unitOwner = found < 0 ? noSlot : SlotOrNone(units[found]->Owner);
+      unitOwner[t] = found < 0 ? noSlot : SlotOrNone(units[found]->Owner);
+    }
+
+    std::vector<int8_t> harbour(size_t(g.tileCount), unknown);
+    int32_t i = 0;
+    int32_t neighbours[8];
+    for (int32_t y = 0; y < g.Height; ++y) {
+      for (int32_t x = y & 1; x < g.Width; x += 2, ++i) {
+        const Tile& tile = g.tiles[i];
+        const uint32_t open =
+            ~(enemyUnit[unitOwner[size_t(i)]] | closedTile[SlotOrNone(tile.OwnerCiv)]);
+        const uint32_t explored = uint32_t(tile.ExploredByBits);
+        switch (tile.Terrain) {
+          case coast: usable[size_t(i)] = open & explored; break;
+          case sea: usable[size_t(i)] = open & explored & seaTrade; break;
+          case ocean: usable[size_t(i)] = open & explored & oceanTrade; break;
+          default: usable[size_t(i)] = Game::IsRouteTile(tile) ? open : 0; break;
+        }
+        // The pairs a pass tries, in the order it tries them: each tile with its neighbours
+        // of higher index.
+        g.GetNeighbours(x, y, neighbours);
+        for (int32_t n : neighbours)
+          if (n > i && CanConnect(i, n, harbour)) links.push_back({i, n});
+      }
     }
   }
 
   // Player p's network: per tile the smallest tile index of its network, or -1.
-  std::vector<int32_t> Network(int32_t p) {
-    const Player& player = game.players[p];
-    // Per owner slot (and noSlot): a unit of that owner, or a tile it owns, closes the tile.
-    bool enemyUnit[noSlot + 1] = {};
-    bool closedTile[noSlot + 1] = {};
-    for (int32_t o = 0; o < Game::maxPlayers; ++o) {
-      enemyUnit[o] = player.WarStatus[o] > 0;
-      closedTile[o] = (o > 0 && player.WarStatus[o] > 0) || game.players[o].Embargos[p] > 0 ||
-                      player.Embargos[o] > 0;
-    }
-    const uint32_t exploredBit = uint32_t(1) << p;
-
+  std::vector<int32_t> Network(int32_t p) const {
     const int32_t tileCount = game.tileCount;
     std::vector<int32_t> parent(static_cast<size_t>(tileCount));
-    for (int32_t i = 0; i < tileCount; ++i) {
-      const Facts& f = facts[size_t(i)];
-      bool usable = false;
-      if (!enemyUnit[f.unitOwner] && !closedTile[f.owner]) {
-        bool explored = (f.explored & exploredBit) != 0;
-        switch (f.terrain) {
-          case coast: usable = explored; break;
-          case sea: usable = player.HasSeaTrade && explored; break;
-          case ocean: usable = player.HasOceanTrade && explored; break;
-          default: usable = f.route; break;
-        }
-      }
-      parent[size_t(i)] = usable ? i : -1;
-    }
+    int32_t* const up = parent.data();
+    for (int32_t i = 0; i < tileCount; ++i) up[i] = (usable[size_t(i)] >> p & 1) != 0 ? i : -1;
 
     // Airport cities form one network rooted at the smallest of their tile indexes. A city off
     // the map has no tile to join.
@@ -224,20 +231,16 @@ public:
       airports.Insert(t, INT32_MAX);
       root = std::min(root, t);
     }
-    for (int32_t k = 0; k < airports.Count(); ++k) parent[size_t(airports[k])] = root;
+    for (int32_t k = 0; k < airports.Count(); ++k) up[airports[k]] = root;
 
-    int32_t* const up = parent.data();
-    for (int32_t i = 0; i < tileCount; ++i) {
-      if (up[i] == -1) continue;
-      for (int32_t n : facts[size_t(i)].neighbours) {
-        if (n <= i || up[n] == -1) continue;
-        int32_t ri = FindRoot(up, i);
-        int32_t rn = FindRoot(up, n);
-        if (ri == rn || !CanConnect(i, n)) continue;
-        int32_t r = std::min(ri, rn);
-        Compress(up, i, r);
-        Compress(up, n, r);
-      }
+    for (const Link& link : links) {
+      if (up[link.a] == -1 || up[link.b] == -1) continue;
+      int32_t ra = FindRoot(up, link.a);
+      int32_t rb = FindRoot(up, link.b);
+      if (ra == rb) continue;
+      int32_t r = std::min(ra, rb);
+      Compress(up, link.a, r);
+      Compress(up, link.b, r);
     }
     for (int32_t t = 0; t < tileCount; ++t)
       if (up[t] != -1) up[t] = FindRoot(up, t);
@@ -245,36 +248,32 @@ public:
   }
 
 private:
-  struct Facts {
-    int32_t neighbours[8];
-    uint32_t explored = 0;
-    int32_t terrain = 0;
-    bool water = false;
-    bool route = false;
-    uint8_t owner = noSlot;      // the tile's owner
-    uint8_t unitOwner = noSlot;  // the owner of the unit HasEnemyUnitAt finds there
-    int8_t harbour = unknown;    // IsHarbourCityTile, looked up on first use
+  struct Link {
+    int32_t a, b;
   };
   static constexpr int8_t unknown = -1;
 
-  // CanConnectTiles.
-  bool CanConnect(int32_t a, int32_t b) {
-    const Facts& first = facts[size_t(a)];
-    const Facts& second = facts[size_t(b)];
-    if (first.water && second.water) return true;
-    if (first.water) return IsHarbour(b);
-    if (second.water) return IsHarbour(a);
-    return first.route && second.route;
+  // CanConnectTiles, with each tile's harbour looked up once.
+  bool CanConnect(int32_t a, int32_t b, std::vector<int8_t>& harbour) const {
+    const Tile& first = game.tiles[a];
+    const Tile& second = game.tiles[b];
+    bool firstWater = Game::IsWaterTile(first);
+    bool secondWater = Game::IsWaterTile(second);
+    if (firstWater && secondWater) return true;
+    if (firstWater) return IsHarbour(b, harbour);
+    if (secondWater) return IsHarbour(a, harbour);
+    return Game::IsRouteTile(first) && Game::IsRouteTile(second);
   }
 
-  bool IsHarbour(int32_t t) {
-    int8_t& known = facts[size_t(t)].harbour;
+  bool IsHarbour(int32_t t, std::vector<int8_t>& harbour) const {
+    int8_t& known = harbour[size_t(t)];
     if (known == unknown) known = game.IsHarbourCityTile(game.tiles[t]) ? 1 : 0;
     return known != 0;
   }
 
   Game& game;
-  std::vector<Facts> facts;
+  std::vector<uint32_t> usable;  // per tile: bit p when player p's trade may use it
+  std::vector<Link> links;       // neighbouring tiles that can join, in the order tried
 };
 
 }  // namespace
