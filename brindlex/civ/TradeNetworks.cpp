@@ -149,7 +149,7 @@ int32_t SlotOrNone(int32_t owner) { return IsSlot(owner) ? owner : noSlot; }
 // Each player's pass then reads neither the large tile records nor the unit index.
 class TradeMap {
 public:
-  explicit TradeMap(Game& g) : game(g), usable(size_t(g.tileCount)) {
+  explicit TradeMap(Game& g) : game(g), usable(size_t(g.tileCount)), kind(size_t(g.tileCount)) {
     // Per owner slot (and noSlot): the players for whom a unit of that owner, or a tile it owns,
     // closes the tile.
     uint32_t enemyUnit[noSlot + 1] = {};
@@ -186,26 +186,42 @@ public:
       unitOwner[t] = found < 0 ? noSlot : SlotOrNone(units[found]->Owner);
     }
 
+    for (int32_t i = 0; i < g.tileCount; ++i) {
+      const Tile& tile = g.tiles[i];
+      const uint32_t open =
+          ~(enemyUnit[unitOwner[size_t(i)]] | closedTile[SlotOrNone(tile.OwnerCiv)]);
+      const uint32_t explored = uint32_t(tile.ExploredByBits);
+      switch (tile.Terrain) {
+        case coast: usable[size_t(i)] = open & explored; break;
+        case sea: usable[size_t(i)] = open & explored & seaTrade; break;
+        case ocean: usable[size_t(i)] = open & explored & oceanTrade; break;
+        default: usable[size_t(i)] = Game::IsRouteTile(tile) ? open : 0; break;
+      }
+      kind[size_t(i)] = uint8_t((Game::IsWaterTile(tile) ? water : 0) |
+                                (Game::IsRouteTile(tile) ? route : 0));
+    }
+
+    // Tiles that some player's pass may take although their own bit says no: airport cities.
+    std::vector<bool> airport(size_t(g.tileCount), false);
+    for (int32_t c = 0; c < g.cities.Count(); ++c) {
+      const City& city = g.cities[c];
+      if (city.X >= 0 && city.X < g.Width && city.Y >= 0 && city.Y < g.Height &&
+          g.CityHasAirport(city))
+        airport[size_t((int64_t(city.Y) * g.Width + city.X) / 2)] = true;
+    }
+
+    // The pairs a pass tries, in the order it tries them: each tile with its neighbours of
+    // higher index. A pair no pass can take (a tile no player may ever use) is left out.
     std::vector<int8_t> harbour(size_t(g.tileCount), unknown);
+    auto anyUse = [&](int32_t t) { return usable[size_t(t)] != 0 || airport[size_t(t)]; };
     int32_t i = 0;
     int32_t neighbours[8];
     for (int32_t y = 0; y < g.Height; ++y) {
       for (int32_t x = y & 1; x < g.Width; x += 2, ++i) {
-        const Tile& tile = g.tiles[i];
-        const uint32_t open =
-            ~(enemyUnit[unitOwner[size_t(i)]] | closedTile[SlotOrNone(tile.OwnerCiv)]);
-        const uint32_t explored = uint32_t(tile.ExploredByBits);
-        switch (tile.Terrain) {
-          case coast: usable[size_t(i)] = open & explored; break;
-          case sea: usable[size_t(i)] = open & explored & seaTrade; break;
-          case ocean: usable[size_t(i)] = open & explored & oceanTrade; break;
-          default: usable[size_t(i)] = Game::IsRouteTile(tile) ? open : 0; break;
-        }
-        // The pairs a pass tries, in the order it tries them: each tile with its neighbours
-        // of higher index.
+        if (!anyUse(i)) continue;
         g.GetNeighbours(x, y, neighbours);
         for (int32_t n : neighbours)
-          if (n > i && CanConnect(i, n, harbour)) links.push_back({i, n});
+          if (n > i && anyUse(n) && CanConnect(i, n, harbour)) links.push_back({i, n});
       }
     }
   }
@@ -252,17 +268,18 @@ private:
     int32_t a, b;
   };
   static constexpr int8_t unknown = -1;
+  // Bits of a tile's kind: IsWaterTile and IsRouteTile.
+  static constexpr uint8_t water = 1;
+  static constexpr uint8_t route = 2;
 
   // CanConnectTiles, with each tile's harbour looked up once.
   bool CanConnect(int32_t a, int32_t b, std::vector<int8_t>& harbour) const {
-    const Tile& first = game.tiles[a];
-    const Tile& second = game.tiles[b];
-    bool firstWater = Game::IsWaterTile(first);
-    bool secondWater = Game::IsWaterTile(second);
-    if (firstWater && secondWater) return true;
-    if (firstWater) return IsHarbour(b, harbour);
-    if (secondWater) return IsHarbour(a, harbour);
-    return Game::IsRouteTile(first) && Game::IsRouteTile(second);
+    const uint8_t first = kind[size_t(a)];
+    const uint8_t second = kind[size_t(b)];
+    if ((first & second & water) != 0) return true;
+    if ((first & water) != 0) return IsHarbour(b, harbour);
+    if ((second & water) != 0) return IsHarbour(a, harbour);
+    return (first & second & route) != 0;
   }
 
   bool IsHarbour(int32_t t, std::vector<int8_t>& harbour) const {
@@ -273,6 +290,7 @@ private:
 
   Game& game;
   std::vector<uint32_t> usable;  // per tile: bit p when player p's trade may use it
+  std::vector<uint8_t> kind;     // per tile: water and route bits
   std::vector<Link> links;       // neighbouring tiles that can join, in the order tried
 };
 

@@ -207,6 +207,20 @@ TEST_F(TradeMap, AirportsFormOneNetworkRootedAtTheSmallestIndex) {
   EXPECT_EQ(Route(1, 5), -1);
 }
 
+// An airport city on a tile no trade could use otherwise still joins what lies around it: here
+// the explored coast beside its harbour, which thereby joins the far airport's network.
+TEST_F(TradeMap, AnAirportTileJoinsItsNeighbours) {
+  Make(16, 8);
+  At(3, 3).Terrain = coast;
+  At(3, 3).ExploredByBits = 1 << 1;
+  AddCity(1, 2, 2, 1, {1, 2});  // harbour and airport, on no road
+  AddCity(2, 13, 7, 1, {2});
+  game.ComputeTradeNetworks();
+  EXPECT_EQ(Route(3, 3), Index(game, 2, 2));
+  EXPECT_EQ(Route(13, 7), Index(game, 2, 2));
+  EXPECT_EQ(Route(3, 3, 2), -1);  // player 2 has not explored the coast
+}
+
 TEST_F(TradeMap, WarAndEmbargoCloseTiles) {
   Make(8, 6);
   for (int32_t y = 0; y < 6; ++y)
