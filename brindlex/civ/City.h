@@ -34,6 +34,8 @@ public:
   virtual ~City();
   City(const City&) = default;
   City& operator=(const City&) = default;
+  City(City&&) = default;
+  City& operator=(City&&) = default;
 
   // Ascending IDs.
   static int32_t CompareById(const City* a, const City* b);

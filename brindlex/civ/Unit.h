@@ -14,6 +14,8 @@ public:
   virtual ~Unit();
   Unit(const Unit&) = default;
   Unit& operator=(const Unit&) = default;
+  Unit(Unit&&) noexcept = default;
+  Unit& operator=(Unit&&) noexcept = default;
 
   // Ascending IDs.
   static int32_t CompareById(const Unit* a, const Unit* b);

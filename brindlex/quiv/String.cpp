@@ -42,6 +42,13 @@ String::String(const String& other) : String()
     *this = other;
 }
 
+String::String(String&& other) noexcept : text(other.text), length(other.length), capacity(other.capacity)
+{
+    other.text = nullptr;
+    other.length = 0;
+    other.capacity = 0;
+}
+
 String::~String()
 {
     delete[] text;
@@ -64,6 +71,20 @@ String& String::operator=(const char* s)
 String& String::operator=(const String& other)
 {
     Assign(other.c_str(), other.length);
+    return *this;
+}
+
+String& String::operator=(String&& other) noexcept
+{
+    if (this != &other) {
+        delete[] text;
+        text = other.text;
+        length = other.length;
+        capacity = other.capacity;
+        other.text = nullptr;
+        other.length = 0;
+        other.capacity = 0;
+    }
     return *this;
 }
 

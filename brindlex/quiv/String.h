@@ -12,6 +12,8 @@ public:
     String();
     String(const char* s); // NOLINT: texts convert implicitly, as the model assigns them
     String(const String& other);
+    // A move takes the buffer over and leaves the source empty, with no buffer.
+    String(String&& other) noexcept;
     virtual ~String();
 
     // Never null: an empty text while no buffer exists.
@@ -19,6 +21,7 @@ public:
 
     String& operator=(const char* s);
     String& operator=(const String& other);
+    String& operator=(String&& other) noexcept;
     String& operator+=(const char* s);
     String& operator+=(std::int32_t value);
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -104,6 +105,35 @@ TEST(QuivString, CopiesOwnTheirText)
     b += " and more";
     EXPECT_STREQ(c.c_str(), "first");
     EXPECT_EQ(c.Capacity(), 5 + 17);
+}
+
+// A move hands the buffer over; the source is left as a new string and stays usable.
+TEST(QuivString, MovesTakeTheBufferAndLeaveTheSourceEmpty)
+{
+    String a("moved text");
+    const char* buffer = a.c_str();
+    const int capacity = a.Capacity();
+    String b(std::move(a));
+    EXPECT_EQ(b.c_str(), buffer);
+    EXPECT_EQ(b.Length(), 10);
+    EXPECT_EQ(b.Capacity(), capacity);
+    EXPECT_STREQ(a.c_str(), ""); // NOLINT: the moved-from state is part of the contract
+    EXPECT_EQ(a.Length(), 0);
+    EXPECT_EQ(a.Capacity(), 0);
+
+    String c("old text that goes");
+    c = std::move(b);
+    EXPECT_EQ(c.c_str(), buffer);
+    EXPECT_STREQ(c.c_str(), "moved text");
+    EXPECT_EQ(b.Capacity(), 0); // NOLINT
+    b = "again";
+    b += 7;
+    EXPECT_STREQ(b.c_str(), "again7");
+
+    String& alias = c;
+    c = std::move(alias);
+    EXPECT_STREQ(c.c_str(), "moved text");
+    EXPECT_EQ(c.Capacity(), capacity);
 }
 
 TEST(QuivString, SelfAssignmentKeepsTheText)
