@@ -76,16 +76,22 @@ private:
   int32_t length = 0;
 };
 
-// A trace line formatted like printf; nothing is formatted while the trace is off.
-inline void TraceLine(File& file, const char* format, ...) __attribute__((format(printf, 2, 3)));
-inline void TraceLine(File& file, const char* format, ...) {
-  if (!file.IsTracing()) return;
+// Formats a trace line like printf and writes it; the caller has checked that the trace is on.
+inline void TraceFormatted(File& file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline void TraceFormatted(File& file, const char* format, ...) {
   char line[256];
   va_list args;
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   file.Trace(line);
+}
+
+// A trace line formatted like printf. A variadic function is never inlined, so the check of
+// the trace stays here and a read with the trace off makes no call at all.
+template <class... Args>
+inline void TraceLine(File& file, const char* format, Args... args) {
+  if (file.IsTracing()) TraceFormatted(file, format, args...);
 }
 
 }  // namespace CIV
