@@ -19,15 +19,20 @@ constexpr int kTechs = 82;
 constexpr int kTerrains = 12;
 constexpr int kWorkerJobs = 9;
 
+// One listed difference: the key must name a row of set A's table (checked when compiling),
+// and the row being built takes the value when its key is that one.
+#define CHANGE_ROW(table, count, keyMember, rowKey, k, field, value) \
+    static_assert(HasKey(table, count, keyMember, k), k);            \
+    if (SameText(rowKey, k))                                         \
+        row.field = value;
+
 struct SetCSource : SetASource {
     BuildingRow Building(int i) const
     {
         BuildingRow row = kBuildingsA[i];
+        // Matched on set A's key: a change may rename the key itself.
         const char* const key = row.civEntry;
-#define CHANGE(k, field, value)                                                                  \
-    static_assert(HasKey(kBuildingsA, kBuildings, &BuildingRow::civEntry, k), k);                \
-    if (SameText(key, k))                                                                        \
-        row.field = value;
+#define CHANGE(k, field, value) CHANGE_ROW(kBuildingsA, kBuildings, &BuildingRow::civEntry, key, k, field, value)
 #include "rules/data/BuildingChangesC.def"
 #undef CHANGE
         return row;
@@ -36,10 +41,7 @@ struct SetCSource : SetASource {
     CitizenRow Citizen(int i) const
     {
         CitizenRow row = kCitizensA[i];
-#define CHANGE(k, field, value)                                                                  \
-    static_assert(HasKey(kCitizensA, kCitizens, &CitizenRow::civilopediaEntry, k), k);           \
-    if (SameText(row.civilopediaEntry, k))                                                       \
-        row.field = value;
+#define CHANGE(k, field, value) CHANGE_ROW(kCitizensA, kCitizens, &CitizenRow::civilopediaEntry, row.civilopediaEntry, k, field, value)
 #include "rules/data/CitizenChangesC.def"
 #undef CHANGE
         return row;
@@ -61,10 +63,7 @@ struct SetCSource : SetASource {
         EspionageRow row = kEspionagesA[i];
         row.baseCost = 0;
         const char* const key = row.civilopediaEntry;
-#define CHANGE(k, field, value)                                                                  \
-    static_assert(HasKey(kEspionagesA, 9, &EspionageRow::civilopediaEntry, k), k);               \
-    if (SameText(key, k))                                                                        \
-        row.field = value;
+#define CHANGE(k, field, value) CHANGE_ROW(kEspionagesA, 9, &EspionageRow::civilopediaEntry, key, k, field, value)
 #include "rules/data/EspionageChangesC.def"
 #undef CHANGE
         return row;
@@ -82,10 +81,7 @@ struct SetCSource : SetASource {
     ResourceRow Resource(int i) const
     {
         ResourceRow row = kResourcesA[i];
-#define CHANGE(k, field, value)                                                                  \
-    static_assert(HasKey(kResourcesA, kResources, &ResourceRow::civilopediaEntry, k), k);        \
-    if (SameText(row.civilopediaEntry, k))                                                       \
-        row.field = value;
+#define CHANGE(k, field, value) CHANGE_ROW(kResourcesA, kResources, &ResourceRow::civilopediaEntry, row.civilopediaEntry, k, field, value)
 #include "rules/data/ResourceChangesC.def"
 #undef CHANGE
         return row;
@@ -96,11 +92,7 @@ struct SetCSource : SetASource {
         GovernmentRow row = GovernmentA(i);
         row.numbers.numberOfGovernments = kGovernments;
         row.relationCount = kGovernments;
-#define CHANGE(k, field, value)                                                                  \
-    static_assert(HasKey(kGovernmentTextsA, kGovernments, &GovernmentTextRow::civilopediaEntry, k), \
-                  k);                                                                            \
-    if (SameText(row.texts.civilopediaEntry, k))                                                 \
-        row.field = value;
+#define CHANGE(k, field, value) CHANGE_ROW(kGovernmentTextsA, kGovernments, &GovernmentTextRow::civilopediaEntry, row.texts.civilopediaEntry, k, field, value)
 #include "rules/data/GovernmentChangesC.def"
 #undef CHANGE
         return row;
@@ -111,10 +103,7 @@ struct SetCSource : SetASource {
         UnitRow row = kUnitsA[i];
         row.otherStrategyForUnit = 0;
         row.useExactCost = 0;
-#define CHANGE(k, field, value)                                                                  \
-    static_assert(HasKey(kUnitsA, kUnits, &UnitRow::civilopediaEntry, k), k);                    \
-    if (SameText(row.civilopediaEntry, k))                                                       \
-        row.field = value;
+#define CHANGE(k, field, value) CHANGE_ROW(kUnitsA, kUnits, &UnitRow::civilopediaEntry, row.civilopediaEntry, k, field, value)
 #include "rules/data/UnitChangesC.def"
 #undef CHANGE
         return row;
@@ -123,10 +112,7 @@ struct SetCSource : SetASource {
     RaceRow Race(int i) const
     {
         RaceRow row = RaceA(i);
-#define CHANGE(k, field, value)                                                                  \
-    static_assert(HasKey(kRaceTextsA, kRaces, &RaceTextRow::civilopediaEntry, k), k);            \
-    if (SameText(row.texts.civilopediaEntry, k))                                                 \
-        row.field = value;
+#define CHANGE(k, field, value) CHANGE_ROW(kRaceTextsA, kRaces, &RaceTextRow::civilopediaEntry, row.texts.civilopediaEntry, k, field, value)
 #include "rules/data/RaceChangesC.def"
 #undef CHANGE
         return row;
@@ -137,10 +123,7 @@ struct SetCSource : SetASource {
     TechRow Tech(int i) const
     {
         TechRow row = kTechsA[i];
-#define CHANGE(k, field, value)                                                                  \
-    static_assert(HasKey(kTechsA, kTechs, &TechRow::civilopediaEntry, k), k);                    \
-    if (SameText(row.civilopediaEntry, k))                                                       \
-        row.field = value;
+#define CHANGE(k, field, value) CHANGE_ROW(kTechsA, kTechs, &TechRow::civilopediaEntry, row.civilopediaEntry, k, field, value)
 #include "rules/data/TechChangesC.def"
 #undef CHANGE
         return row;
@@ -153,6 +136,7 @@ struct SetCSource : SetASource {
 
     WorldSizeRow WorldSize(int i) const { return kWorldSizesC[i]; }
 };
+#undef CHANGE_ROW
 
 static_assert(std::size(kTerrainC) == kTerrains && std::size(kWorkerJobsCTail) == kWorkerJobs - 6);
 
