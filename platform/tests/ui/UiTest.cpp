@@ -1,10 +1,14 @@
 #include "platform/db/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -161,6 +165,64 @@ TEST(MessageBoxTest, ShowsTheFourKinds) {
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(buttons, c.buttons);
     }
+}
+
+TEST(FileDialogTest, FiltersBecomeQtNameFilters) {
+    EXPECT_EQ(QtNameFilters("Save Game Files (*.sav)|*.sav"), "Save Game Files (*.sav)");
+    EXPECT_EQ(QtNameFilters("Terravane Data (*.dat)|*.dat|All (*.*)|*.*"),
+              "Terravane Data (*.dat);;All (*.*)");
+    EXPECT_EQ(QtNameFilters("Pictures|*.jpg;*.png"), "Pictures (*.jpg *.png)");
+    EXPECT_EQ(QtNameFilters(""), "");
+}
+
+TEST(FileDialogTest, TheHookAnswersInPlaceOfTheDialog) {
+    std::vector<FileDialogRequest> seen;
+    SetFileDialogHook([&](const FileDialogRequest& r) -> std::optional<std::string> {
+        seen.push_back(r);
+        if (r.kind == FileDialogRequest::Kind::Save) return std::nullopt;
+        return r.initialDir + "/chosen.sav";
+    });
+    FileDialogRequest open;
+    open.title = "Select a save game file";
+    open.filter = "Save Game Files (*.sav)|*.sav";
+    open.initialDir = "/saves";
+    EXPECT_EQ(RunFileDialog(open), std::optional<std::string>("/saves/chosen.sav"));
+    FileDialogRequest save;
+    save.kind = FileDialogRequest::Kind::Save;
+    EXPECT_EQ(RunFileDialog(save), std::nullopt);
+    SetFileDialogHook(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].title, "Select a save game file");
+    EXPECT_EQ(seen[1].kind, FileDialogRequest::Kind::Save);
+}
+
+// The real dialog: a timer types a name into it and accepts; the default extension is added.
+TEST(FileDialogTest, TheSaveDialogAddsTheDefaultExtension) {
+    platform::test::TempDir dir;
+    FileDialogRequest save;
+    save.kind = FileDialogRequest::Kind::Save;
+    save.title = "Copy Save Game To...";
+    save.filter = "Terravane Data (*.dat)|*.dat";
+    save.defaultExt = "dat";
+    save.initialDir = dir.Path().string();
+    QString title;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        title = dialog->windowTitle();
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setText("rules");
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+    QTimer::singleShot(0, answer);
+    auto chosen = RunFileDialog(save);
+    EXPECT_EQ(title, QStringLiteral("Copy Save Game To..."));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir / "rules.dat");
 }
 
 } // namespace
