@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,15 @@ bool DeleteFile(const std::string& path) {
 
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) return false;
+    // Refuse before creating anything: a missing drive letter would become a plain folder.
+    std::filesystem::path walked;
+    for (const auto& part : std::filesystem::path(path)) {
+        if (part.empty()) continue;
+        std::filesystem::path next = walked / part;
+        struct stat st {};
+        if (walked.filename() == "dosdevices" && lstat(next.c_str(), &st) != 0) return false;
+        walked = std::move(next);
+    }
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return DirectoryExists(path);
@@ -186,6 +196,89 @@ std::string ProgramDir() {
     std::string path = ProgramPath();
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsDrivePath(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':') return false;
+    char c = path[0];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return path.size() == 2 || path[2] == '\\' || path[2] == '/';
+}
+
+namespace {
+
+std::string& GamePrefix() {
+    static std::string prefix;
+    return prefix;
+}
+
+std::string HomeFolder() {
+    if (const char* home = getenv("HOME"); home && *home) return home;
+    if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+// The entry of `folder` whose name equals `name` ignoring case; the exact name first, then the
+// first in name order, so the choice does not depend on the order of the folder.
+std::optional<std::string> EntryIgnoringCase(const std::string& folder, const std::string& name) {
+    struct stat st {};
+    std::string exact = folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name);
+    if (lstat(exact.c_str(), &st) == 0) return name;
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+    if (!dir) return std::nullopt;
+    std::optional<std::string> best;
+    while (struct dirent* e = readdir(dir.get())) {
+        std::string entry = e->d_name;
+        if (entry.size() != name.size() || entry == "." || entry == "..") continue;
+        bool same = true;
+        for (size_t i = 0; i < entry.size() && same; ++i) same = Upper(entry[i]) == Upper(name[i]);
+        if (same && (!best || NameLess(entry, *best))) best = entry;
+    }
+    return best;
+}
+
+} // namespace
+
+std::string WinePrefix() {
+    if (const char* env = getenv("WINEPREFIX"); env && *env) return env;
+    if (!GamePrefix().empty()) return GamePrefix();
+    return HomeFolder() + "/.wine";
+}
+
+void SetGameWinePrefix(const std::string& prefix) { GamePrefix() = prefix; }
+
+std::string FindIgnoringCase(const std::string& path) {
+    if (path.empty()) return path;
+    std::string out = path[0] == '/' ? "/" : "";
+    bool trailing = path.size() > 1 && path.back() == '/';
+    bool found = true; // while every component so far exists, later ones are looked up
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty()) continue;
+        if (found && part != "." && part != "..") {
+            if (auto entry = EntryIgnoringCase(out, part)) part = *entry;
+            else found = false;
+        }
+        if (!out.empty() && out.back() != '/') out += '/';
+        out += part;
+    }
+    if (trailing && !out.empty() && out.back() != '/') out += '/';
+    return out;
+}
+
+std::string NativePath(const std::string& path) {
+    if (!IsDrivePath(path)) return FindIgnoringCase(path);
+    char drive = path[0] >= 'A' && path[0] <= 'Z' ? char(path[0] - 'A' + 'a') : path[0];
+    std::string rest = path.substr(2);
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    std::string root = WinePrefix() + "/dosdevices/" + drive + ":";
+    if (rest.empty()) return root;
+    return FindIgnoringCase(root + rest);
 }
 
 EInOutError::EInOutError(int code, const std::string& message)
@@ -235,19 +328,56 @@ void ReadRecordFile(const std::string& path, void* record, std::size_t size) {
 }
 
 void WriteRecordFile(const std::string& path, const void* record, std::size_t size) {
-    FdCloser f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (f.fd < 0) RaiseFor(errno, path);
-    const auto* in = static_cast<const char*>(record);
+    WriteFileSafely(path, record, size);
+}
+
+void WriteFileSafely(const std::string& path, const void* data, std::size_t size) {
+    if (path.empty() || path.back() == '/') RaiseFor(EISDIR, path);
+    if (DirectoryExists(path)) RaiseFor(EISDIR, path);
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // "~" at the end keeps the name out of every listing mask ("*.set", "*.dat", "*.jpg", "*.sav").
+    std::string temp;
+    FdCloser f{-1};
+    for (int attempt = 0; attempt < 100 && f.fd < 0; ++attempt) {
+        temp = (slash == std::string::npos ? std::string() : folder) + "." + name + "." +
+               std::to_string(getpid()) + "-" + std::to_string(attempt) + "~";
+        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (f.fd < 0 && errno != EEXIST) RaiseFor(errno, path);
+    }
+    if (f.fd < 0) RaiseFor(EEXIST, path);
+    auto fail = [&](int err) {
+        if (f.fd >= 0) ::close(f.fd);
+        f.fd = -1;
+        ::unlink(temp.c_str());
+        RaiseFor(err, path);
+    };
+    const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
         ssize_t n = ::write(f.fd, in + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) RaiseFor(errno, path);
+        if (n < 0) fail(errno);
+        if (n == 0) fail(ENOSPC);
         done += std::size_t(n);
     }
+    if (::fsync(f.fd) != 0 && errno != EINVAL) fail(errno);
     int fd = f.fd;
     f.fd = -1;
-    if (::close(fd) != 0) RaiseFor(errno, path);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        RaiseFor(err, path);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        RaiseFor(err, path);
+    }
+    // The rename itself reaches the disk with the folder.
+    FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
 } // namespace platform::fs

@@ -54,13 +54,30 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool RenameFile(const std::string& from, const std::string& to);
 // Files only; a folder is not deleted.
 bool DeleteFile(const std::string& path);
-// Creates the folder with all missing parents; true when it exists afterwards.
+// Creates the folder with all missing parents; true when it exists afterwards. A Wine drive
+// letter (an entry of a "dosdevices" folder) is a mapping, never created as a folder.
 bool ForceDirectories(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 
 // The running program's file and its folder with a trailing separator.
 std::string ProgramPath();
 std::string ProgramDir();
+
+// Paths as the game and the settings write them. A text of the form "X:\..." names a Wine
+// drive: it resolves to <prefix>/dosdevices/x:/..., backslashes becoming "/". Every other text
+// is taken as a native path as it stands. Each component below the drive (below the first
+// folder that exists for native paths) is matched ignoring case when the exact name is absent,
+// as Wine finds files; components that do not exist are kept as written.
+std::string NativePath(const std::string& path);
+// The same case-insensitive lookup for a native path.
+std::string FindIgnoringCase(const std::string& path);
+// True for a "X:\..." or "X:" text.
+bool IsDrivePath(const std::string& path);
+
+// The Wine prefix that drive paths resolve through: $WINEPREFIX when set, else the prefix of
+// the running game as the program last found it (SetGameWinePrefix), else ~/.wine.
+std::string WinePrefix();
+void SetGameWinePrefix(const std::string& prefix);
 
 // The input/output error of record files; Code follows the Windows error numbers
 // (2 file not found, 5 access denied, 100 read beyond end of file, 101 disk full).
@@ -75,7 +92,13 @@ private:
 
 // Reads exactly `size` bytes from the start of the file.
 void ReadRecordFile(const std::string& path, void* record, std::size_t size);
-// Creates or overwrites the file with exactly these bytes.
+// Creates or overwrites the file with exactly these bytes, through WriteFileSafely.
 void WriteRecordFile(const std::string& path, const void* record, std::size_t size);
+
+// Replaces the file as a whole: the bytes go to a temporary file beside it (a name that no
+// listing mask of the programs matches), are flushed to the disk, and the temporary file is
+// renamed over the target. A crash or a full disk leaves the old file or the whole new one,
+// never a part. Raises EInOutError; the temporary file is removed on failure.
+void WriteFileSafely(const std::string& path, const void* data, std::size_t size);
 
 } // namespace platform::fs

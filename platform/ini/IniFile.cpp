@@ -1,9 +1,10 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/fs/FileSystem.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -63,9 +64,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing 
     return content;
 }
 
+// Windows editors begin UTF-8 files with a byte-order mark; it is not part of the first line.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 std::vector<Line> SplitLines(const std::string& content) {
     std::vector<Line> lines;
-    size_t pos = 0;
+    size_t pos = content.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     while (pos < content.size()) {
         size_t nl = content.find('\n', pos);
         Line line;
@@ -204,12 +208,14 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
         lines.insert(lines.begin() + std::ptrdiff_t(at), Line{Trim(key) + "=" + value, eol});
     }
 
-    std::string out;
+    std::string out = content.compare(0, 3, kByteOrderMark) == 0 ? kByteOrderMark : "";
     for (const Line& line : lines) out += line.text + line.ending;
-    std::ofstream file(fileName_, std::ios::binary | std::ios::trunc);
-    file << out;
-    file.close();
-    if (!file) throw IniFileError("Unable to write to " + fileName_);
+    // The settings change after every map; a crash must not leave half a file.
+    try {
+        fs::WriteFileSafely(fileName_, out.data(), out.size());
+    } catch (const fs::EInOutError&) {
+        throw IniFileError("Unable to write to " + fileName_);
+    }
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
@@ -230,6 +232,118 @@ TEST_F(FileSystemTest, RecordFiles) {
         }
     }
     EXPECT_THROW(fs::WriteRecordFile(dir / "no/such/x.set", out.data(), out.size()), fs::EInOutError);
+}
+
+// A Wine prefix in a temporary folder: drive c: is a link to drive_c, as Wine makes it.
+class WinePathTest : public FileSystemTest {
+protected:
+    void SetUp() override {
+        FileSystemTest::SetUp();
+        if (const char* p = getenv("WINEPREFIX")) oldPrefix_ = p, hadPrefix_ = true;
+        prefix_ = dir_ / "prefix";
+        std::filesystem::create_directories(prefix_ + "/dosdevices");
+        std::filesystem::create_directories(prefix_ + "/drive_c/Program Files/Civ3/Saves/Auto");
+        std::filesystem::create_directory_symlink("../drive_c", prefix_ + "/dosdevices/c:");
+        setenv("WINEPREFIX", prefix_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadPrefix_) setenv("WINEPREFIX", oldPrefix_.c_str(), 1);
+        else unsetenv("WINEPREFIX");
+        fs::SetGameWinePrefix("");
+        FileSystemTest::TearDown();
+    }
+    TempDir dir_;
+    std::string prefix_;
+
+private:
+    std::string oldPrefix_;
+    bool hadPrefix_ = false;
+};
+
+TEST_F(WinePathTest, DrivePathsResolveThroughTheMappingIgnoringCase) {
+    const std::string c = prefix_ + "/dosdevices/c:";
+    struct Case {
+        const char* setting;
+        std::string native;
+    } cases[] = {
+        {"C:\\Program Files\\Civ3\\Saves\\Auto", c + "/Program Files/Civ3/Saves/Auto"},
+        {"c:\\PROGRAM FILES\\civ3\\saves\\auto\\", c + "/Program Files/Civ3/Saves/Auto/"},
+        {"C:\\Program Files\\Civ3\\Saves\\New\\Deeper", c + "/Program Files/Civ3/Saves/New/Deeper"},
+        {"C:/program files/civ3", c + "/Program Files/Civ3"},
+        {"C:", c},
+        {"c:\\Civ3Maps", c + "/Civ3Maps"},
+        {"d:\\Civ3Maps", prefix_ + "/dosdevices/d:/Civ3Maps"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(fs::NativePath(k.setting), k.native) << k.setting;
+    EXPECT_TRUE(fs::DirectoryExists(fs::NativePath("c:\\program files\\CIV3\\saves\\AUTO")));
+
+    // Native paths stand as written, but for the case of their existing parts.
+    EXPECT_EQ(fs::NativePath(dir_ / "PREFIX/drive_c/program files"), dir_ / "prefix/drive_c/Program Files");
+    EXPECT_EQ(fs::NativePath("relative\\name"), "relative\\name");
+    EXPECT_FALSE(fs::IsDrivePath("c:name"));
+    EXPECT_FALSE(fs::IsDrivePath("1:\\x"));
+
+    // A drive with no mapping is missing and is never created.
+    EXPECT_FALSE(fs::DirectoryExists(fs::NativePath("d:\\Civ3Maps")));
+    EXPECT_FALSE(fs::ForceDirectories(fs::NativePath("d:\\Civ3Maps")));
+    EXPECT_FALSE(std::filesystem::exists(prefix_ + "/dosdevices/d:"));
+    EXPECT_TRUE(fs::ForceDirectories(fs::NativePath("c:\\Civ3Maps\\Night 1")));
+    EXPECT_TRUE(fs::DirectoryExists(prefix_ + "/drive_c/Civ3Maps/Night 1"));
+}
+
+TEST_F(WinePathTest, ThePrefixComesFromTheEnvironmentThenTheGameThenHome) {
+    EXPECT_EQ(fs::WinePrefix(), prefix_);
+    unsetenv("WINEPREFIX");
+    fs::SetGameWinePrefix("/games/prefix");
+    EXPECT_EQ(fs::WinePrefix(), "/games/prefix");
+    EXPECT_EQ(fs::NativePath("C:\\x"), "/games/prefix/dosdevices/c:/x");
+    fs::SetGameWinePrefix("");
+    const char* home = getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(fs::WinePrefix(), std::string(home) + "/.wine");
+}
+
+TEST_F(FileSystemTest, IgnoringCaseTakesTheExactNameFirst) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Game/Saves");
+    WriteFile(dir / "Game/conquests.ini", "");
+    WriteFile(dir / "Game/Conquests.INI", "");
+    EXPECT_EQ(fs::FindIgnoringCase(dir / "game/CONQUESTS.ini"), dir / "Game/Conquests.INI");
+    EXPECT_EQ(fs::FindIgnoringCase(dir / "Game/conquests.ini"), dir / "Game/conquests.ini");
+    EXPECT_EQ(fs::FindIgnoringCase(dir / "GAME/saves/TerravaneTmp.sav"), dir / "Game/Saves/TerravaneTmp.sav");
+    EXPECT_EQ(fs::FindIgnoringCase(dir / "nothing/here/"), dir / "nothing/here/");
+}
+
+TEST_F(FileSystemTest, SafeWritesReplaceWholeOrNotAtAll) {
+    TempDir dir;
+    const std::string path = dir / "00000001.set";
+    const std::string first(1248, 'a'), second(1248, 'b');
+    fs::WriteFileSafely(path, first.data(), first.size());
+    fs::WriteFileSafely(path, second.data(), second.size());
+    EXPECT_EQ(ReadFile(path), second);
+    auto listing = fs::FindFiles(dir / "*.*");
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->size(), 3u) << "only ., .. and the file: no temporary file is left";
+
+    // A write that runs out of room (a file size limit stands in for a full disk) leaves the
+    // old file whole and no temporary file beside it.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string third(1248, 'c');
+    EXPECT_THROW(fs::WriteFileSafely(path, third.data(), third.size()), fs::EInOutError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadFile(path), second);
+    listing = fs::FindFiles(dir / "*.*");
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->size(), 3u);
+
+    EXPECT_THROW(fs::WriteFileSafely(dir / "none/x.set", first.data(), first.size()), fs::EInOutError);
+    EXPECT_THROW(fs::WriteFileSafely(dir.Path().string(), first.data(), first.size()), fs::EInOutError);
 }
 
 } // namespace

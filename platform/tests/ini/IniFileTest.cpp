@@ -143,16 +143,28 @@ TEST(IniFileTest, WriteFailureRaises) {
     IniFile missingFolder(dir / "no/such/folder/x.ini");
     EXPECT_THROW(missingFolder.WriteString("Config", "K", "v"), platform::IniFileError);
     EXPECT_EQ(ini.ReadInteger("Config", "Counter", 5), 5);
+}
 
-    // A file that exists but cannot be read is not replaced by one holding only the new key.
-    if (geteuid() != 0) {
-        const std::string path = dir / "locked.ini";
-        WriteFile(path, "[Config]\nCounter=1\n");
-        chmod(path.c_str(), 0200);
-        EXPECT_THROW(IniFile(path).WriteInteger("Config", "Counter", 2), platform::IniFileError);
-        chmod(path.c_str(), 0600);
-        EXPECT_EQ(ReadFile(path), "[Config]\nCounter=1\n");
-    }
+// A file that exists but cannot be read is not replaced by one holding only the new key.
+TEST(IniFileTest, AnUnreadableFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file, so no file here is unreadable";
+    TempDir dir;
+    const std::string path = dir / "locked.ini";
+    WriteFile(path, "[Config]\nCounter=1\n");
+    chmod(path.c_str(), 0200);
+    EXPECT_THROW(IniFile(path).WriteInteger("Config", "Counter", 2), platform::IniFileError);
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadFile(path), "[Config]\nCounter=1\n");
+}
+
+TEST(IniFileTest, AByteOrderMarkDoesNotHideTheFirstSection) {
+    TempDir dir;
+    const std::string path = dir / "conquests.ini";
+    WriteFile(path, "\xEF\xBB\xBF[Conquests]\r\nTop Menu=2\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("Conquests", "Top Menu", 0), 2);
+    ini.WriteInteger("Conquests", "PlayIntro", 0);
+    EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF[Conquests]\r\nTop Menu=2\r\nPlayIntro=0\r\n");
 }
 
 } // namespace
