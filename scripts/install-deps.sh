@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
   libjpeg-dev libx11-dev libxtst-dev
-  xvfb xauth
+  xvfb xauth fonts-liberation
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )

@@ -1,6 +1,7 @@
 #include "platform/ui/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QSplitter>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +74,15 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request, QWidg
         std::string filters = QtNameFilters(request.filter);
         if (!filters.empty()) dialog.setNameFilters(QString::fromStdString(filters).split(";;"));
         if (!request.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+    }
+    if (request.splitterPosition > 0) {
+        if (auto* splitter = dialog.findChild<QSplitter*>("splitter")) {
+            QList<int> sizes = splitter->sizes();
+            int total = 0;
+            for (int size : sizes) total += size;
+            if (sizes.size() == 2 && total > request.splitterPosition)
+                splitter->setSizes({request.splitterPosition, total - request.splitterPosition});
+        }
     }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList chosen = dialog.selectedFiles();

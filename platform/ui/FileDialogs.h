@@ -20,6 +20,7 @@ struct FileDialogRequest {
     std::string fileName;     // the name offered (save) or the folder selected (folder)
     int width = 0;            // 0: the dialog's own size
     int height = 0;
+    int splitterPosition = 0; // open and save: width of the places beside the file list; 0: own
     bool allowNewFolder = false; // folder browser: a button that creates a folder
     // Folder browser: the status text for a newly selected folder (empty: none shown).
     std::function<std::string(const std::string& folder)> statusText;

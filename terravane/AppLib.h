@@ -1,0 +1,38 @@
+#pragma once
+// The program folder, the settings file and paths of settings; shared by Terravane and
+// Quenmoril.
+
+#include "terravane/DataDefinition.h"
+
+#include <string>
+#include <vector>
+
+// The folder of the running program with a trailing "/" (the link to the program resolved).
+std::string GetAppDir();
+// Tests put the program folder elsewhere; an empty text restores the real one.
+void SetAppDirForTesting(const std::string& folder);
+
+// The settings file: the first argument when there is one, else the program's own path with its
+// extension (if any) replaced by ".INI" (".../bin/Terravane" gives ".../bin/Terravane.INI").
+// `arguments` are the command-line arguments after the program name.
+std::string GetIniFileName(const std::vector<std::string>& arguments);
+
+// The settings file's section and keys.
+inline constexpr const char* kConfigSection = "Config";
+inline constexpr const char* kDefaultOutputDir = "c:\\Civ3Maps";
+inline constexpr const char* kDefaultAutoSaveDir =
+    "C:\\Program Files\\Infogrames Interactive\\Civilization III\\Saves\\Auto";
+
+// Reads the 15 keys into the configuration, each with its default when missing; values are taken
+// as they stand.
+void LoadSettings(TConfigInfo& config, const std::string& iniFileName);
+// Writes the 13 keys that the user can change.
+void SaveSettings(const TConfigInfo& config, const std::string& iniFileName);
+
+// A folder setting as a native path: "X:\..." through Wine's drive mapping, names matched
+// ignoring case; empty stays empty.
+std::string SettingPath(const std::string& setting);
+// The folder part of a path, up to and including its last separator ("/" or "\").
+std::string ExtractFilePath(const std::string& path);
+// A native path with one trailing "/".
+std::string IncludeTrailingSeparator(const std::string& path);

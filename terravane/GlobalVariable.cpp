@@ -1,0 +1,5 @@
+#include "terravane/GlobalVariable.h"
+
+TConfigInfo ConfigInfo;
+TSearchState SearchState;
+TMapStatistics MapStatistics{};

@@ -1,0 +1,82 @@
+#pragma once
+// What Terravane's logic takes from outside: time and the message pass, the game window and its
+// keyboard, the screen, programs and files; and the main window as the logic sees it. The
+// program passes the real ones; tests derive and replace what they need, so nothing waits.
+
+#include "terravane/DataDefinition.h"
+
+#include "platform/fs/FileSystem.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::keys {
+class Desktop;
+}
+
+class Host {
+public:
+    Host();
+    virtual ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // A plain sleep: the windows do not respond meanwhile.
+    virtual void Sleep(int milliseconds);
+    // One pass over the pending events; Stop and other handlers may run in it.
+    virtual void ProcessMessages();
+    // The local date and time as days since 1899-12-30, the time of day as the fraction.
+    virtual double Now();
+
+    // The top-level window whose title equals `title`; 0 when there is none. A window that is
+    // found tells which Wine runs the game, for its drive paths and program starts.
+    virtual TWindowHandle FindWindow(const std::string& title);
+    // Activates the window by title (equal title first, else the first that begins with it,
+    // ignoring case), then types the key string into it and waits for its own key events.
+    virtual void SendKeys(const std::string& title, const std::string& keys);
+
+    // Captures the whole screen to a JPEG file at the quality; raises when it cannot.
+    virtual void SaveScreenShot(const std::string& fileName, int quality);
+    // Starts a program from a command line in a folder (empty: the current one).
+    virtual bool StartProgram(const std::string& commandLine, const std::string& currentDir);
+
+    // Files, as platform::fs gives them.
+    virtual std::optional<std::vector<platform::fs::SearchRec>> FindFiles(const std::string& pattern, int attr);
+    virtual std::int32_t FileAge(const std::string& path);
+    virtual bool FileExists(const std::string& path);
+    virtual bool DirectoryExists(const std::string& path);
+    virtual bool ForceDirectories(const std::string& path);
+    virtual bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+    virtual bool RenameFile(const std::string& from, const std::string& to);
+    virtual bool DeleteFile(const std::string& path);
+    virtual bool SetCurrentDir(const std::string& path);
+    virtual void WriteFileSafely(const std::string& path, const void* data, std::size_t size);
+
+protected:
+    // The X display, opened on first use.
+    platform::keys::Desktop& Desktop();
+
+private:
+    std::unique_ptr<platform::keys::Desktop> desktop_;
+};
+
+// The counter panels of the main window.
+enum class CounterPanel { IterationId, HighestDomFound, NumAccept, MapGenerated, LowestDomFound, NumReject };
+
+// The main window as the search sees it; every change is drawn at once.
+class MainView {
+public:
+    virtual ~MainView() = default;
+    // Panel 0 shows the current step, panel 1 the summary of the last analysed map.
+    virtual void SetStatusText(int panel, const std::string& text) = 0;
+    virtual void SetCounterText(CounterPanel panel, const std::string& text) = 0;
+    virtual void HideMainWindow() = 0;
+    virtual void ShowMainWindow() = 0;
+    // Top 0, horizontally centred on the screen.
+    virtual void MoveToTopCentre() = 0;
+    virtual void SetSearchButtons(bool startEnabled, bool stopEnabled) = 0;
+    virtual void RedrawPanelMain() = 0;
+};

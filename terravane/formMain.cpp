@@ -1,0 +1,168 @@
+#include "terravane/formMain.h"
+
+#include "terravane/AppLib.h"
+#include "terravane/GameWindow.h"
+#include "terravane/RuleRecord.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FileDialogs.h"
+
+#include "ui_formMain.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <stdexcept>
+
+namespace {
+
+QRect ScreenRect() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+// The window's client area below the menu bar.
+constexpr int kClientWidth = 735;
+constexpr int kClientHeight = 117;
+
+} // namespace
+
+TfrmMain::TfrmMain(Host& host, TConfigInfo& config, TSearchState& search, TMapStatistics& statistics,
+                   std::vector<std::string> arguments, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), host_(host), config_(config), search_(search),
+      statistics_(statistics), arguments_(std::move(arguments)) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+
+    // The first panel shows the step, the second (to the right edge) the last map's summary.
+    for (int i = 0; i < 2; ++i) {
+        statusPanels_[i] = new QLabel(ui->StatusBar1);
+        statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusPanels_[i]->setFrameShape(QFrame::Panel);
+        statusPanels_[i]->setFrameShadow(QFrame::Sunken);
+    }
+    statusPanels_[0]->setFixedWidth(300);
+    statusPanels_[1]->setMinimumWidth(50);
+    ui->StatusBar1->addWidget(statusPanels_[0]);
+    ui->StatusBar1->addWidget(statusPanels_[1], 1);
+    setFixedSize(kClientWidth, ui->MainMenu1->sizeHint().height() + kClientHeight);
+
+    connect(ui->menuCheckDominationLimit, &QAction::triggered, this, &TfrmMain::menuCheckDominationLimitClick);
+    connect(ui->menuViewReport1, &QAction::triggered, this, &TfrmMain::menuViewReport1Click);
+    connect(ui->menuExit, &QAction::triggered, this, &TfrmMain::menuExitClick);
+
+    DefineRuleFields(MemDataSet1);
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+void TfrmMain::FormCreate() {
+    MoveToTopCentre();
+    config_.RuleStreams = nullptr;
+    platform::ui::RunGuarded([this] {
+        config_.RulesDir = GetAppDir() + "Rules";
+        if (!host_.DirectoryExists(config_.RulesDir) && !host_.ForceDirectories(config_.RulesDir))
+            throw std::runtime_error("Cannot create " + config_.RulesDir + "!");
+        iniFileName_ = GetIniFileName(arguments_);
+        LoadSettings(config_, iniFileName_);
+        FindGameWindow(config_, host_);
+        openDialogFolder_ = config_.AutoSaveDir;
+        library_.Bind();
+    });
+}
+
+void TfrmMain::FormDestroy() {
+    FreeRuleStreams(config_.RuleStreams);
+    library_.Unbind();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Window managers place new windows themselves; the window belongs at the top centre.
+    if (!placedAfterShow_) {
+        placedAfterShow_ = true;
+        MoveToTopCentre();
+    }
+}
+
+void TfrmMain::menuCheckDominationLimitClick() {
+    const QRect screen = ScreenRect();
+    platform::ui::FileDialogRequest request;
+    request.kind = platform::ui::FileDialogRequest::Kind::Open;
+    request.title = "Select a save game file";
+    request.width = screen.width() - screen.width() / 3;
+    request.height = screen.height() - screen.height() / 3;
+    request.splitterPosition = request.width / 3;
+    request.filter = "Save Game Files (*.sav)|*.sav";
+    request.defaultExt = "sav";
+    request.initialDir = SettingPath(openDialogFolder_);
+    auto chosen = platform::ui::RunFileDialog(request, this);
+    if (!chosen || !library_.OpenSavFile) return;
+    const int handle = library_.OpenSave(*chosen);
+    if (handle <= 0) return;
+    const int limit = library_.DominationLimit(handle);
+    library_.CloseSave(handle);
+    platform::ui::ShowInformation("Domination Limit: " + std::to_string(limit));
+    std::string folder = ExtractFilePath(*chosen);
+    if (folder.size() > 1) folder.pop_back();
+    openDialogFolder_ = folder;
+}
+
+void TfrmMain::menuViewReport1Click() { LaunchReportModule(std::string()); }
+
+void TfrmMain::menuExitClick() { close(); }
+
+void TfrmMain::LaunchReportModule(const std::string& folder) {
+    // The viewer reads its folders from the settings file; the argument only says where from.
+    const std::string commandLine = "Quenmoril.EXE " + folder;
+    if (!host_.SetCurrentDir(GetAppDir())) return;
+    host_.StartProgram(commandLine, std::string());
+    host_.ProcessMessages();
+}
+
+QLabel* TfrmMain::CounterLabel(CounterPanel panel) const {
+    switch (panel) {
+    case CounterPanel::IterationId: return ui->PanelIterationId;
+    case CounterPanel::HighestDomFound: return ui->PanelHighestDomFound;
+    case CounterPanel::NumAccept: return ui->PanelNumAccept;
+    case CounterPanel::MapGenerated: return ui->PanelMapGenerated;
+    case CounterPanel::LowestDomFound: return ui->PanelLowestDomFound;
+    case CounterPanel::NumReject: return ui->PanelNumReject;
+    }
+    return nullptr;
+}
+
+void TfrmMain::SetStatusText(int panel, const std::string& text) {
+    if (panel < 0 || panel > 1) return;
+    statusPanels_[panel]->setText(QString::fromStdString(text));
+    statusPanels_[panel]->repaint();
+}
+
+void TfrmMain::SetCounterText(CounterPanel panel, const std::string& text) {
+    QLabel* label = CounterLabel(panel);
+    label->setText(QString::fromStdString(text));
+    label->repaint();
+}
+
+void TfrmMain::HideMainWindow() { hide(); }
+
+void TfrmMain::ShowMainWindow() { show(); }
+
+void TfrmMain::MoveToTopCentre() {
+    const QRect screen = ScreenRect();
+    move(screen.x() + (screen.width() - frameGeometry().width()) / 2, screen.y());
+}
+
+void TfrmMain::SetSearchButtons(bool startEnabled, bool stopEnabled) {
+    ui->BtnStart->setEnabled(startEnabled);
+    ui->BtnStop->setEnabled(stopEnabled);
+    ui->BtnStart->repaint();
+    ui->BtnStop->repaint();
+}
+
+void TfrmMain::RedrawPanelMain() { ui->PanelMain->repaint(); }

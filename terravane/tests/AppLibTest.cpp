@@ -1,0 +1,124 @@
+#include "terravane/AppLib.h"
+
+#include "platform/fs/FileSystem.h"
+#include "platform/tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using platform::test::ReadFile;
+using platform::test::TempDir;
+using platform::test::WriteFile;
+
+namespace {
+
+TEST(SettingsTest, AFileWithoutTheSectionGivesTheDefaults) {
+    TempDir dir;
+    for (const std::string& content : {std::string(), std::string("[Other]\nCounter=7\n")}) {
+        WriteFile(dir / "Terravane.INI", content);
+        TConfigInfo c;
+        LoadSettings(c, dir / "Terravane.INI");
+        EXPECT_EQ(c.IconPositionX, -1);
+        EXPECT_EQ(c.IconPositionY, 13);
+        EXPECT_EQ(c.Delay4NewGame, 9000);
+        EXPECT_EQ(c.Delay4RestartC3C, 15000);
+        EXPECT_EQ(c.Delay4SaveGame, 9000);
+        EXPECT_EQ(c.OutputDir, "c:\\Civ3Maps");
+        EXPECT_EQ(c.AutoSaveDir, "C:\\Program Files\\Infogrames Interactive\\Civilization III\\Saves\\Auto");
+        EXPECT_EQ(c.Delay4Keystrokes, 400);
+        EXPECT_EQ(c.Delay4CivDialogs, 4000);
+        EXPECT_EQ(c.MaxAcceptGame, 250);
+        EXPECT_TRUE(c.QuickStartGame);
+        EXPECT_EQ(c.NoRun2RestartC3C, 50);
+        EXPECT_EQ(c.Counter, 1);
+        EXPECT_EQ(c.JPGCompressionQuality, 70);
+        EXPECT_FALSE(c.DisableRuleSetWarning);
+    }
+    // A missing file reads the same.
+    TConfigInfo c;
+    LoadSettings(c, dir / "none.INI");
+    EXPECT_EQ(c.Counter, 1);
+}
+
+TEST(SettingsTest, ValuesAreTakenAsTheyStand) {
+    TempDir dir;
+    WriteFile(dir / "t.ini",
+              "\xEF\xBB\xBF[config]\r\ndelay4newgame=-5\r\nNoRun2RestartC3C=300\r\nCounter=abc\r\n"
+              "QuickStartGame=7\r\nDisableRuleSetWarning=0\r\nOutputDir=/home/me/maps\r\n"
+              "JPGCompressionQuality=99999999999\r\n");
+    TConfigInfo c;
+    LoadSettings(c, dir / "t.ini");
+    EXPECT_EQ(c.Delay4NewGame, -5);
+    EXPECT_EQ(c.NoRun2RestartC3C, 300);
+    EXPECT_EQ(c.Counter, 1) << "text where a number belongs gives the default";
+    EXPECT_TRUE(c.QuickStartGame) << "any non-zero integer is true";
+    EXPECT_FALSE(c.DisableRuleSetWarning);
+    EXPECT_EQ(c.OutputDir, "/home/me/maps");
+    EXPECT_EQ(c.JPGCompressionQuality, 70) << "a number out of the integer range gives the default";
+}
+
+TEST(SettingsTest, SaveWritesThirteenKeysInOrder) {
+    TempDir dir;
+    TConfigInfo c;
+    c.Delay4NewGame = 1, c.Delay4SaveGame = 2, c.Delay4RestartC3C = 3;
+    c.OutputDir = "c:\\Civ3Maps", c.AutoSaveDir = "/games/civ3/Saves/Auto";
+    c.Counter = 42, c.Delay4Keystrokes = 4, c.Delay4CivDialogs = 5, c.MaxAcceptGame = 6;
+    c.QuickStartGame = false, c.NoRun2RestartC3C = 7, c.JPGCompressionQuality = 8;
+    c.DisableRuleSetWarning = true;
+    c.IconPositionX = 99, c.RulesDir = "/never/saved", c.GameDir = "/never/either";
+    SaveSettings(c, dir / "Terravane.INI");
+    EXPECT_EQ(ReadFile(dir / "Terravane.INI"),
+              "[Config]\r\nDelay4NewGame=1\r\nDelay4SaveGame=2\r\nDelay4RestartC3C=3\r\n"
+              "OutputDir=c:\\Civ3Maps\r\nAutoSaveDir=/games/civ3/Saves/Auto\r\nCounter=42\r\n"
+              "Delay4Keystrokes=4\r\nDelay4CivDialogs=5\r\nMaxAcceptGame=6\r\nQuickStartGame=0\r\n"
+              "NoRun2RestartC3C=7\r\nJPGCompressionQuality=8\r\nDisableRuleSetWarning=1\r\n");
+    TConfigInfo back;
+    LoadSettings(back, dir / "Terravane.INI");
+    EXPECT_EQ(back.Counter, 42);
+    EXPECT_FALSE(back.QuickStartGame);
+    EXPECT_TRUE(back.DisableRuleSetWarning);
+    EXPECT_EQ(back.IconPositionX, -1);
+}
+
+TEST(SettingsTest, TheSettingsFileIsTheFirstArgumentOrBesideTheProgram) {
+    EXPECT_EQ(GetIniFileName({"/tmp/other.ini", "ignored"}), "/tmp/other.ini");
+    const std::string program = platform::fs::ProgramPath();
+    EXPECT_EQ(GetIniFileName({}), program + ".INI") << "the test program has no extension";
+    EXPECT_EQ(GetAppDir(), platform::fs::ProgramDir());
+    SetAppDirForTesting("/opt/tv");
+    EXPECT_EQ(GetAppDir(), "/opt/tv/");
+    SetAppDirForTesting("");
+    EXPECT_EQ(GetAppDir(), platform::fs::ProgramDir());
+}
+
+TEST(SettingsTest, PathHelpers) {
+    EXPECT_EQ(ExtractFilePath("/a/b/c.sav"), "/a/b/");
+    EXPECT_EQ(ExtractFilePath("C:\\Civ3\\Saves\\Auto"), "C:\\Civ3\\Saves\\");
+    EXPECT_EQ(ExtractFilePath("name"), "");
+    EXPECT_EQ(IncludeTrailingSeparator("/out"), "/out/");
+    EXPECT_EQ(IncludeTrailingSeparator("/out/"), "/out/");
+    EXPECT_EQ(IncludeTrailingSeparator(""), "");
+    EXPECT_EQ(SettingPath(""), "");
+}
+
+TEST(RuleStreamTest, NewNodesAndFreeingTheList) {
+    TRuleStream* head = nullptr;
+    FreeRuleStreams(head); // nothing to do
+    TRuleStream** tail = &head;
+    for (int i = 0; i < 100000; ++i) { // a long list frees without deep recursion
+        *tail = NewRuleStream();
+        ASSERT_NE((*tail)->Stream, nullptr);
+        EXPECT_EQ((*tail)->Stream->Size(), 0);
+        EXPECT_EQ((*tail)->Accepted + (*tail)->Rejected, 0);
+        tail = &(*tail)->Next;
+    }
+    FreeRuleStreams(head);
+    EXPECT_EQ(head, nullptr);
+}
+
+TEST(DataDefinitionTest, IterationNames) {
+    EXPECT_EQ(FormatIterationNumber(42), "00000042");
+    EXPECT_EQ(FormatIterationNumber(123456789), "123456789");
+    EXPECT_EQ(FormatIterationNumber(0), "00000000");
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// Under a private Xvfb: the game window found by its caption through the real host, and the
+// screenshot of a known screen.
+
+#include "terravane/GameWindow.h"
+#include "terravane/Host.h"
+#include "terravane/ScreenShot.h"
+#include "terravane/tests/support/Messages.h"
+
+#include "platform/screen/Capture.h"
+#include "platform/screen/Jpeg.h"
+#include "platform/tests/support/TempDir.h"
+#include "platform/tests/support/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace platform::test;
+
+namespace {
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        std::string error;
+        ASSERT_TRUE(xvfb_.Start(1024, 768, &error)) << error;
+        if (const char* d = getenv("DISPLAY")) oldDisplay_ = d;
+        setenv("DISPLAY", xvfb_.Display().c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldDisplay_.empty()) unsetenv("DISPLAY");
+        else setenv("DISPLAY", oldDisplay_.c_str(), 1);
+    }
+    // A stand-in window with the caption, shown before this returns.
+    ChildProcess Window(const std::string& title, const std::string& geometry, const std::string& color) {
+        const std::string log = dir_ / (std::to_string(windows_++) + ".log");
+        ChildProcess p = StartStandinGame(xvfb_.Display(), title, log, geometry, color);
+        EXPECT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
+        return p;
+    }
+
+    TempDir dir_;
+    XvfbServer xvfb_;
+    std::string oldDisplay_;
+    int windows_ = 0;
+};
+
+TEST_F(DesktopTest, TheBaseGameWinsOverConquests) {
+    ChildProcess conquests = Window(kTitleConquests, "0,0,200,200", "00ff00");
+    ChildProcess base = Window(kTitleBaseGame, "300,0,200,200", "0000ff");
+    // A caption that only begins with a title is not the game.
+    ChildProcess other = Window("Civilization III: Conquests - Editor", "0,300,200,200", "ffffff");
+    Host host;
+    TConfigInfo config;
+    tvtest::Messages messages;
+    FindGameWindow(config, host);
+    EXPECT_EQ(config.GameTitle, kTitleBaseGame);
+    EXPECT_NE(config.GameWindow, 0u);
+    base.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return host.FindWindow(kTitleBaseGame) == 0; }));
+    FindGameWindow(config, host);
+    EXPECT_EQ(config.GameTitle, kTitleConquests);
+    conquests.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return host.FindWindow(kTitleConquests) == 0; }));
+    FindGameWindow(config, host);
+    EXPECT_EQ(config.GameTitle, "");
+    EXPECT_EQ(config.GameWindow, 0u);
+    ASSERT_EQ(messages.shown.size(), 1u) << "the warning once, when no caption matched";
+    EXPECT_EQ(messages.shown[0].first, tvtest::Messages::Kind::Warning);
+}
+
+TEST_F(DesktopTest, TheScreenshotIsTheWholeScreenAtTheQuality) {
+    ChildProcess game = Window(kTitleConquests, "0,0,512,384", "c08040");
+    // Detail in the picture, so the quality makes a difference in size.
+    ChildProcess a = Window("a", "600,100,50,300", "20f0f0");
+    ChildProcess b = Window("b", "100,500,700,40", "f020a0");
+    const std::string low = dir_ / "00000042-25.jpg", high = dir_ / "00000042-100.jpg";
+    SaveScreenShotAsJpeg(low, 25);
+    SaveScreenShotAsJpeg(high, 100);
+    EXPECT_GT(std::filesystem::file_size(high), std::filesystem::file_size(low));
+    for (const std::string& path : {low, high}) {
+        platform::screen::Image picture = platform::screen::LoadJpeg(path);
+        EXPECT_EQ(picture.width, 1024);
+        EXPECT_EQ(picture.height, 768);
+        const std::uint8_t* p = picture.Pixel(256, 192);
+        EXPECT_NEAR(p[0], 0xc0, 12);
+        EXPECT_NEAR(p[1], 0x80, 12);
+        EXPECT_NEAR(p[2], 0x40, 12);
+    }
+    platform::screen::Image part;
+    CaptureScreenRect(0, 0, 0, 10, part);
+    EXPECT_TRUE(part.Empty());
+    CaptureScreenRect(500, 380, 20, 10, part);
+    EXPECT_EQ(part.width, 20);
+    EXPECT_EQ(part.Pixel(0, 0)[0], 0xc0);
+}
+
+TEST_F(DesktopTest, AScreenThatCannotBeReadWritesNothing) {
+    const std::string path = dir_ / "00000001.jpg";
+    platform::test::WriteFile(path, "the picture of an earlier map");
+    setenv("DISPLAY", ":9999", 1); // nothing listens there
+    EXPECT_THROW(SaveScreenShotAsJpeg(path, 70), platform::screen::CaptureError);
+    EXPECT_EQ(ReadFile(path), "the picture of an earlier map");
+}
+
+} // namespace

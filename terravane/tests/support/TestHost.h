@@ -1,0 +1,60 @@
+#pragma once
+// A host for the logic's tests: no waiting, a fixed clock, game windows by title from a table,
+// keys and program starts recorded. Files are the real ones (tests use temporary folders)
+// unless a test replaces one operation.
+
+#include "terravane/Host.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tvtest {
+
+class TestHost : public Host {
+public:
+    // What happened, in order: "sleep 400", "pass", "keys Civilization III: Conquests|^+Q",
+    // "start Quenmoril.EXE |", "cd /folder/".
+    std::vector<std::string> events;
+    std::map<std::string, TWindowHandle> windows;
+    double now = 45000.5; // 2023-03-15 12:00
+    // Run at each message pass (a press of Stop, say).
+    std::function<void()> onPass;
+    // Run after each key string is typed (the stand-in game's answer).
+    std::function<void(const std::string& keys)> onKeys;
+    bool startSucceeds = true;
+
+    void Sleep(int milliseconds) override { events.push_back("sleep " + std::to_string(milliseconds)); }
+    void ProcessMessages() override {
+        events.push_back("pass");
+        if (onPass) onPass();
+    }
+    double Now() override { return now; }
+    TWindowHandle FindWindow(const std::string& title) override {
+        auto it = windows.find(title);
+        return it == windows.end() ? 0 : it->second;
+    }
+    void SendKeys(const std::string& title, const std::string& keys) override {
+        events.push_back("keys " + title + "|" + keys);
+        if (onKeys) onKeys(keys);
+    }
+    bool StartProgram(const std::string& commandLine, const std::string& currentDir) override {
+        events.push_back("start " + commandLine + "|" + currentDir);
+        return startSucceeds;
+    }
+    bool SetCurrentDir(const std::string& path) override {
+        events.push_back("cd " + path);
+        return Host::DirectoryExists(path);
+    }
+
+    // The events that begin with the prefix, in order.
+    std::vector<std::string> Events(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& e : events)
+            if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e);
+        return out;
+    }
+};
+
+} // namespace tvtest
