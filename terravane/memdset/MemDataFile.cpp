@@ -1,0 +1,302 @@
+// The rule-set data file: the table writes itself to a stream and reads itself back, and
+// stores its field definitions in form resources.
+#include "terravane/memdset/MemDataSet.h"
+#include "terravane/memdset/MemDataSetInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace platform::db;
+using namespace memdset_detail;
+
+namespace {
+
+constexpr char kCR = '\r';
+
+void AppendInt32(std::string& out, std::int32_t v)
+{
+    char bytes[4];
+    std::memcpy(bytes, &v, 4);
+    out.append(bytes, 4);
+}
+
+} // namespace
+
+// ---- the data file
+
+std::string TCustomMemDataSet::NextToken(std::string& text, char delimiter)
+{
+    auto at = text.find(delimiter);
+    std::string token;
+    if (at == std::string::npos) {
+        token.swap(text);
+    } else {
+        token = text.substr(0, at);
+        text.erase(0, at + 1);
+    }
+    return token;
+}
+
+void TCustomMemDataSet::ReadFieldDefinitionLine(TFieldDefs& definitions, const std::string& line)
+{
+    std::string rest = line;
+    std::string name = NextToken(rest, ';');
+    auto type = TryStrToInt64(NextToken(rest, ';'));
+    auto size = TryStrToInt64(NextToken(rest, ';'));
+    auto required = TryStrToInt64(NextToken(rest, ';'));
+    auto asInt = [](const std::optional<std::int64_t>& v) {
+        return v && *v >= INT32_MIN && *v <= INT32_MAX ? static_cast<int>(*v) : 1;
+    };
+    definitions.Add(name, static_cast<TFieldType>(asInt(type)), asInt(size), required && *required == 1);
+}
+
+std::string TCustomMemDataSet::WriteFieldDefinitionLine(const TFieldDef& definition, bool withCR)
+{
+    std::string line = definition.Name + ";" + std::to_string(static_cast<int>(definition.DataType)) + ";" +
+                       std::to_string(definition.Size) + ";" + (definition.Required ? "1" : "0");
+    if (withCR) line += kCR;
+    return line;
+}
+
+void TCustomMemDataSet::ReadIndexDefinitionLine(TMemIndexDefs& indexes, const std::string& line)
+{
+    std::string rest = line;
+    std::string name = NextToken(rest, ';');
+    // The options are the number after the last ";"; the field list may hold ";" itself.
+    std::string fields, options = rest;
+    if (auto last = rest.rfind(';'); last != std::string::npos) {
+        fields = rest.substr(0, last);
+        options = rest.substr(last + 1);
+    }
+    auto value = TryStrToInt64(options);
+    indexes.AddIndex(name, fields, value && *value >= 0 && *value <= 255 ? static_cast<TIndexOptions>(*value) : 0);
+}
+
+std::string TCustomMemDataSet::WriteIndexDefinitionLine(const TMemIndexDef& index, bool withCR)
+{
+    std::string line = index.Name() + ";" + index.Fields() + ";" + std::to_string(index.Options());
+    if (withCR) line += kCR;
+    return line;
+}
+
+void TCustomMemDataSet::DefineProperties(TFiler& filer)
+{
+    filer.DefineProperty(
+        "FieldsDefinitionItems",
+        [this](TReader& reader) {
+            fieldsDefinition_.Clear();
+            while (!reader.EndOfList()) ReadFieldDefinitionLine(fieldsDefinition_, reader.ReadString());
+        },
+        [this](TWriter& writer) {
+            for (int i = 0; i < fieldsDefinition_.Count(); ++i)
+                writer.WriteString(WriteFieldDefinitionLine(fieldsDefinition_[i], false));
+        },
+        fieldsDefinition_.Count() > 0);
+}
+
+void TCustomMemDataSet::SaveToStream(TStream& stream)
+{
+    CheckActive();
+    std::string out = "[INFO]\rVersion=2\r[FIELD]\r";
+    for (int i = 0; i < FieldDefs().Count(); ++i) out += WriteFieldDefinitionLine(FieldDefs()[i], true);
+    out += "[INDEX]\r";
+    for (int i = 0; i < indexes_->Count(); ++i)
+        if (!IsReservedName((*indexes_)[i]->Name())) out += WriteIndexDefinitionLine(*(*indexes_)[i], true);
+    out += "[DATA]\r";
+    AppendInt32(out, static_cast<std::int32_t>(natural_.size()));
+    // A record image holds the field slots; the calculated values, the blob references and
+    // the cursor bytes have no meaning outside this table and are written in a fixed form.
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(layout_.bufferSize));
+    for (std::size_t n = 0; n < natural_.size(); ++n) {
+        std::fill(image.begin(), image.end(), std::uint8_t{0});
+        std::memcpy(image.data(), natural_[n], static_cast<std::size_t>(layout_.dataSize));
+        WriteInt32(image.data() + layout_.infoOffset, static_cast<std::int32_t>(n + 1));
+        image[static_cast<std::size_t>(layout_.infoOffset + 4)] = bfCurrent;
+        WriteInt32(image.data() + layout_.bookmarkOffset, static_cast<std::int32_t>(n + 1));
+        out.append(reinterpret_cast<const char*>(image.data()), image.size());
+    }
+    out += "\r[BLOB]\r";
+    {
+        struct Suppress {
+            bool& flag;
+            bool saved;
+            ~Suppress() { flag = saved; }
+        } suppress{eventsSuppressed_, eventsSuppressed_};
+        eventsSuppressed_ = true;
+        // Values come from each stored record itself, whatever view is current.
+        for (const std::uint8_t* record : natural_)
+            for (int k = 0; k < static_cast<int>(layout_.blobDefs.size()); ++k) {
+                const std::string& value = blobs_.Get(BlobRef(record, k));
+                AppendInt32(out, static_cast<std::int32_t>(value.size()));
+                out += value;
+            }
+    }
+    stream.WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+}
+
+void TCustomMemDataSet::LoadFromStream(TStream& stream)
+{
+    CheckInactive();
+    DropFilterIndex();
+
+    std::string all(static_cast<std::size_t>(std::max<std::int64_t>(stream.Size() - stream.Position(), 0)), '\0');
+    all.resize(static_cast<std::size_t>(std::max<std::int64_t>(stream.Read(all.data(), static_cast<std::int64_t>(all.size())), 0)));
+    std::string_view rest(all);
+
+    loading_ = true;
+    try {
+        LoadText(rest);
+    } catch (...) {
+        loading_ = false;
+        if (Active()) {
+            try {
+                Resync(0);
+            } catch (...) {
+                // the load's own error is the one to report
+            }
+        }
+        throw;
+    }
+    loading_ = false;
+    if (Active()) Resync(0);
+}
+
+void TCustomMemDataSet::LoadText(std::string_view rest)
+{
+    TMemFieldDefs definitions;
+    TMemIndexDefs prepared(this, nullptr);
+
+    enum class Section { None, Info, Field, Index, Data, Blob } section = Section::None;
+    int version = 1;
+    bool lineFeeds = false;
+    auto takeLine = [&rest]() {
+        auto at = rest.find(kCR);
+        std::string line(rest.substr(0, at));
+        rest.remove_prefix(at == std::string_view::npos ? rest.size() : at + 1);
+        return line;
+    };
+    auto skipLineFeed = [&]() {
+        if (lineFeeds && !rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+    };
+
+    while (!rest.empty()) {
+        std::string line = takeLine();
+        auto has = [&line](const char* marker) { return line.find(marker) != std::string::npos; };
+        if (has("[INFO]") && section == Section::None) {
+            section = Section::Info;
+            continue;
+        }
+        if (has("[FIELD]") && (section == Section::None || section == Section::Info)) {
+            section = Section::Field;
+            continue;
+        }
+        if (has("[INDEX]") && section == Section::Field) {
+            section = Section::Index;
+            continue;
+        }
+        bool header = false;
+        if (has("[DATA]") && section == Section::Index) {
+            section = Section::Data;
+            header = true;
+        } else if (has("[BLOB]") && section == Section::Data) {
+            section = Section::Blob;
+            header = true;
+        }
+        if (!line.empty() && line.front() == '\n') {
+            line.erase(0, 1);
+            lineFeeds = true;
+        }
+        if (line.empty() && !header) continue;
+
+        switch (section) {
+        case Section::Info: {
+            std::string text = line;
+            NextToken(text, '=');
+            version = StrToInt(NextToken(text, ';'));
+            break;
+        }
+        case Section::Field: ReadFieldDefinitionLine(definitions, line); break;
+        case Section::Index: ReadIndexDefinitionLine(prepared, line); break;
+        case Section::Data: {
+            if (!header) break;
+            InternalEmptyTable();
+            SetOrderBy("");
+            storedIndexes_->Assign(prepared);
+            fieldsDefinition_.Assign(definitions);
+            ComputeRecordLayout();
+            FieldDefs().Assign(fieldsDefinition_);
+            UpdateIndexDefs();
+            RefreshDescriptor();
+            Open();
+            skipLineFeed();
+            std::int64_t count = INT64_MAX;
+            if (version >= 2) {
+                if (rest.size() < 4) {
+                    rest = {};
+                    break;
+                }
+                count = ReadInt32(reinterpret_cast<const std::uint8_t*>(rest.data()));
+                rest.remove_prefix(4);
+            }
+            const auto recordSize = static_cast<std::size_t>(layout_.bufferSize);
+            for (std::int64_t n = 0; n < count; ++n) {
+                if (rest.size() < recordSize) {
+                    rest = {};
+                    break;
+                }
+                std::uint8_t* record = AllocRecord();
+                std::memcpy(record, rest.data(), recordSize);
+                for (int k = 0; k < static_cast<int>(layout_.blobDefs.size()); ++k) SetBlobRef(record, k, 0);
+                natural_.push_back(record);
+                rest.remove_prefix(recordSize);
+                indexes_->InsertRecord(record);
+            }
+            break;
+        }
+        case Section::Blob: {
+            if (!header) break;
+            skipLineFeed();
+            bool complete = true;
+            for (std::uint8_t* record : natural_) {
+                for (int k = 0; complete && k < static_cast<int>(layout_.blobDefs.size()); ++k) {
+                    if (rest.size() < 4) {
+                        complete = false;
+                        break;
+                    }
+                    std::int32_t length = ReadInt32(reinterpret_cast<const std::uint8_t*>(rest.data()));
+                    rest.remove_prefix(4);
+                    if (length > 0) {
+                        if (static_cast<std::size_t>(length) > rest.size()) {
+                            complete = false;
+                            break;
+                        }
+                        SetBlobRef(record, k, blobs_.Add(std::string(rest.substr(0, static_cast<std::size_t>(length)))));
+                        rest.remove_prefix(static_cast<std::size_t>(length));
+                    }
+                }
+                if (!complete) break;
+            }
+            rest = {};
+            break;
+        }
+        case Section::None: break;
+        }
+    }
+}
+
+void TCustomMemDataSet::SaveToFile(const std::string& fileName)
+{
+    // Checked before the file is truncated, so a closed table never empties an existing file.
+    CheckActive();
+    CheckBrowseMode();
+    TMemoryStream image;
+    SaveToStream(image);
+    TFileStream file(fileName, fmCreate);
+    file.WriteBuffer(image.Memory(), image.Size());
+}
+
+void TCustomMemDataSet::LoadFromFile(const std::string& fileName)
+{
+    TFileStream file(fileName, fmOpenRead);
+    LoadFromStream(file);
+}
