@@ -25,6 +25,15 @@ public:
     std::function<void(const std::string& keys)> onKeys;
     bool startSucceeds = true;
 
+    // Back to a host with nothing recorded and no windows.
+    void Reset() {
+        events.clear();
+        windows.clear();
+        onPass = nullptr;
+        onKeys = nullptr;
+        startSucceeds = true;
+    }
+
     void Sleep(int milliseconds) override { events.push_back("sleep " + std::to_string(milliseconds)); }
     void ProcessMessages() override {
         events.push_back("pass");

@@ -1,0 +1,307 @@
+#include "terravane/MapSearch.h"
+
+#include "terravane/AppLib.h"
+#include "terravane/GameWindow.h"
+
+#include "platform/fs/FileSystem.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// The pause after a failed analysis, before a new game is tried.
+constexpr int kRetryPause = 25000;
+// Failed analyses in a row that end the search.
+constexpr int kMaxFailures = 6;
+
+} // namespace
+
+MapSearch::MapSearch(TConfigInfo& config, TSearchState& search, TMemDataSet& ruleTable, Host& host,
+                     MainView& view, std::string iniFileName, Actions actions)
+    : config_(config), search_(search), ruleTable_(ruleTable), host_(host), view_(view),
+      iniFileName_(std::move(iniFileName)), actions_(std::move(actions)) {}
+
+void MapSearch::Type(const std::string& keys) { host_.SendKeys(config_.GameTitle, keys); }
+
+void MapSearch::MessagePass() { host_.ProcessMessages(); }
+
+void MapSearch::Wait(int milliseconds) { host_.Sleep(std::max(milliseconds, 0)); }
+
+void MapSearch::BtnStopClick() {
+    view_.SetSearchButtons(true, false);
+    search_.StopFlag = true;
+}
+
+TRuleStream* MapSearch::LoadRuleSets() {
+    FreeRuleStreams(config_.RuleStreams);
+    TRuleStream* head = nullptr;
+    TRuleStream** tail = &head;
+    try {
+        auto listing = host_.FindFiles(IncludeTrailingSeparator(config_.RulesDir) + "*.dat", platform::fs::faAnyFile);
+        if (!listing) return nullptr;
+        for (const auto& entry : *listing) {
+            if ((entry.Attr & ~platform::fs::faAnyFile) != 0 || entry.Name == "." || entry.Name == "..") continue;
+            ruleTable_.Close();
+            ruleTable_.LoadFromFile(IncludeTrailingSeparator(config_.RulesDir) + entry.Name);
+            TRuleStream* node = NewRuleStream();
+            *tail = node;
+            tail = &node->Next;
+            ruleTable_.SaveToStream(*node->Stream);
+            node->FileName = entry.Name;
+        }
+    } catch (...) {
+        FreeRuleStreams(head);
+        throw;
+    }
+    return head;
+}
+
+int MapSearch::ReadGameTopMenu() {
+    const char* file = "civilization3.ini";
+    const char* section = "Civilization III";
+    if (search_.GameVersion == 1) file = "ptw.ini", section = "Civ3PTW";
+    else if (search_.GameVersion == 2) file = "conquests.ini", section = "Conquests";
+    platform::IniFile ini(platform::fs::FindIgnoringCase(config_.GameDir + file));
+    const int topMenu = ini.ReadInteger(section, "Top Menu", 0);
+    // The intro would swallow the first key after a restart.
+    if (search_.GameVersion == 2) ini.WriteInteger(section, "PlayIntro", 0);
+    return topMenu;
+}
+
+void MapSearch::UpdateCounters() {
+    ++config_.Counter;
+    platform::IniFile(iniFileName_).WriteInteger(kConfigSection, "Counter", config_.Counter);
+    auto show = [this](CounterPanel panel, std::int32_t value) {
+        view_.SetCounterText(panel, " " + std::to_string(value));
+    };
+    show(CounterPanel::IterationId, config_.Counter);
+    show(CounterPanel::MapGenerated, search_.MapsGenerated);
+    show(CounterPanel::HighestDomFound, search_.HighestLimit);
+    show(CounterPanel::LowestDomFound, search_.LowestLimit);
+    show(CounterPanel::NumAccept, search_.Accepted);
+    show(CounterPanel::NumReject, search_.Rejected);
+}
+
+std::string MapSearch::GameDirOf(const std::string& nativeAutoSaveDir) {
+    std::string folder = ExtractFilePath(nativeAutoSaveDir);
+    if (!folder.empty()) folder.pop_back();
+    return ExtractFilePath(folder);
+}
+
+bool MapSearch::Prepare() {
+    FindGameWindow(config_, host_);
+    if (config_.GameTitle.empty()) {
+        platform::ui::ShowError("Unable to detect CIV3/PTW/C3C process!  You can not run Terravane without running Civ!");
+        return false;
+    }
+    config_.RuleStreams = LoadRuleSets();
+    if (!config_.RuleStreams) {
+        platform::ui::ShowError("No search criteria was found!  You need to configure the rule set for map to be accepted.");
+        return false;
+    }
+    if (ruleTable_.RecordCount() <= 0) {
+        platform::ui::ShowError("No search criteria was empty!  You need to configure the rule set for map to be accepted.");
+        return false;
+    }
+
+    search_.StopFlag = false;
+    search_.LowestLimit = 99999;
+    search_.HighestLimit = search_.Rejected = search_.Accepted = 0;
+    search_.LastSaveAge = 0;
+
+    FindGameWindow(config_, host_);
+    const std::string& title = config_.GameTitle;
+    if (title == kTitlePlayTheWorld || title == kTitleGold) search_.GameVersion = 1, search_.MenuPosition = 1;
+    else if (title == kTitleBaseGame) search_.GameVersion = 0, search_.MenuPosition = 1;
+    else search_.GameVersion = 2, search_.MenuPosition = 2;
+    if (!config_.QuickStartGame) --search_.MenuPosition;
+
+    const std::string outputDir = SettingPath(config_.OutputDir);
+    if (!host_.DirectoryExists(outputDir)) {
+        MessagePass();
+        if (platform::ui::AskConfirmation("Directory \"" + config_.OutputDir +
+                                          "\" does not exist!  Do you wish to create it?") &&
+            !host_.ForceDirectories(outputDir))
+            throw std::runtime_error("Cannot create " + config_.OutputDir + "!");
+        MessagePass();
+        if (!host_.DirectoryExists(outputDir)) {
+            MessagePass();
+            platform::ui::ShowError("Unable to create output \"" + config_.OutputDir + "\" directory!  Wrenfallow:(");
+            return false;
+        }
+    }
+
+    config_.GameDir = GameDirOf(SettingPath(config_.AutoSaveDir));
+    search_.ScenarioFlag = false;
+    search_.TopMenu = ReadGameTopMenu();
+    if (search_.TopMenu > search_.MenuPosition) {
+        if (search_.GameVersion == 1 || search_.GameVersion == 2) {
+            MessagePass();
+            if (platform::ui::AskConfirmation("Are you using CivContent/Scenario to generate map?")) {
+                search_.ScenarioFlag = true;
+                config_.QuickStartGame = false;
+            }
+        }
+        if (!search_.ScenarioFlag) {
+            MessagePass();
+            platform::ui::ShowInformation("In order for the Terravane to work correctly, Please start a \"New Game\", "
+                                          "then activate the Terravane during your 4000BC turn!");
+            return false;
+        }
+    }
+    return true;
+}
+
+void MapSearch::BtnStartClick() {
+    if (running_) return;
+    // Message passes run inside the search, also while it prepares; an exception ends it without
+    // the viewer, and the next Start must still be possible.
+    running_ = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } guard{running_};
+    if (!Prepare()) return;
+
+    view_.SetSearchButtons(false, true);
+    search_.MapsGenerated = 0;
+    search_.PassesSinceRestart = 0;
+    firstPass_ = true;
+    search_.Failures = 0;
+    search_.RetryFlag = false;
+
+    for (;;) {
+        while (search_.Accepted <= config_.MaxAcceptGame)
+            if (!Pass()) break;
+        // The end block.
+        if (!search_.RetryFlag) break;
+        Wait(kRetryPause);
+        if (search_.Failures >= kMaxFailures) break;
+        search_.StopFlag = false;
+        search_.RetryFlag = false;
+    }
+    running_ = false;
+    actions_.launchReportModule(config_.OutputDir);
+}
+
+void MapSearch::Analyse() {
+    ++search_.MapsGenerated;
+    actions_.processGeneratedMap();
+    UpdateCounters();
+    MessagePass();
+}
+
+bool MapSearch::Pass() {
+    const int keystrokes = config_.Delay4Keystrokes;
+    const int dialogs = config_.Delay4CivDialogs;
+    view_.SetStatusText(0, "Starting New Game...");
+    // Leave the running game for the main menu.
+    for (const char* keys : {"^+Q", "{DOWN}", "~"}) {
+        Type(keys);
+        MessagePass();
+        Wait(keystrokes);
+        if (Stopped()) return false;
+    }
+    // The game keeps its menu cursor from one new game to the next: only the first pass moves it.
+    if (firstPass_) {
+        firstPass_ = false;
+        for (int i = search_.MenuPosition - search_.TopMenu; i >= 1; --i) {
+            Type("{DOWN}");
+            MessagePass();
+            Wait(keystrokes);
+        }
+    }
+    if (Stopped()) return false;
+    Type("~");
+    MessagePass();
+    Wait(keystrokes);
+    if (Stopped()) return false;
+    if (!config_.QuickStartGame) {
+        if (search_.ScenarioFlag) {
+            Wait(dialogs);
+            if (Stopped()) return false;
+            Type("~");
+            MessagePass();
+            Wait(config_.Delay4NewGame - 1000);
+        }
+        Wait(dialogs);
+        if (Stopped()) return false;
+        Type("~");
+        MessagePass();
+        Wait(dialogs);
+        if (Stopped()) return false;
+        Type("~");
+        MessagePass();
+    }
+    Wait(config_.Delay4NewGame);
+    Type("~");
+    MessagePass();
+    view_.SetStatusText(0, "Verifying...");
+    if (Stopped()) return false;
+    Wait(dialogs);
+    if (Stopped()) return false;
+
+    Analyse();
+    if (Stopped()) return false;
+
+    if (search_.GameVersion == 2) {
+        ++search_.PassesSinceRestart;
+        if (search_.PassesSinceRestart > config_.NoRun2RestartC3C) {
+            view_.SetStatusText(0, "Restarting C3C...");
+            RestartGame();
+            MessagePass();
+            if (Stopped()) return false;
+            search_.PassesSinceRestart = 0;
+            Analyse();
+        }
+    }
+    return !Stopped();
+}
+
+void MapSearch::RestartGame() {
+    const int keystrokes = config_.Delay4Keystrokes;
+    // Out of the game: two dialogs dismissed, the exit dialog opened and confirmed.
+    struct Step {
+        int wait;
+        const char* keys;
+    } const steps[] = {{1000, "~"}, {500, "~"}, {500, "{ESC}"}, {keystrokes, "{DOWN}"}};
+    if (Stopped()) return;
+    for (const Step& step : steps) {
+        Wait(step.wait);
+        Type(step.keys);
+        MessagePass();
+        if (Stopped()) return;
+    }
+    Wait(keystrokes);
+    Type("~");
+
+    view_.SetStatusText(0, "Waiting for C3C to terminate...sleepping " + std::to_string(config_.Delay4RestartC3C) + "ms");
+    Wait(config_.Delay4RestartC3C);
+    MessagePass();
+    view_.SetStatusText(0, "Launching C3C...");
+    MessagePass();
+    if (host_.SetCurrentDir(config_.GameDir)) {
+        // The game's own file, whatever the case of its name; quoted, as the folder may hold blanks.
+        const std::string program = platform::fs::FindIgnoringCase(config_.GameDir + "Civ3Conquests.Exe");
+        host_.StartProgram("\"" + program + "\"", config_.GameDir);
+        MessagePass();
+        view_.RedrawPanelMain();
+        Wait(config_.Delay4RestartC3C);
+    }
+    view_.MoveToTopCentre();
+    view_.SetStatusText(0, "Starting New Game...");
+
+    if (Stopped()) return;
+    Type("~");
+    if (Stopped()) return;
+    Wait(config_.Delay4RestartC3C);
+    MessagePass();
+    if (Stopped()) return;
+    Type("~");
+    MessagePass();
+    if (Stopped()) return;
+    Wait(config_.Delay4CivDialogs);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The search: Start checks that the game runs and that rule sets exist, loads the rule sets, works
+// out the edition and the way to its new-game menu entry, then runs passes that make the game
+// generate a world and have it analysed, until enough maps are kept, Stop is pressed or the sixth
+// analysis in a row fails; then the viewer starts. Everything runs on the user-interface thread:
+// each key string is followed by a message pass (where Stop can run) and a plain sleep.
+
+#include "terravane/DataDefinition.h"
+#include "terravane/Host.h"
+#include "terravane/memdset/MemDataSet.h"
+
+#include <functional>
+#include <string>
+
+class MapSearch {
+public:
+    struct Actions {
+        std::function<void()> processGeneratedMap;                 // the analysis of one new world
+        std::function<void(const std::string& folder)> launchReportModule; // the viewer
+    };
+
+    MapSearch(TConfigInfo& config, TSearchState& search, TMemDataSet& ruleTable, Host& host, MainView& view,
+              std::string iniFileName, Actions actions);
+
+    // The Start button. A press while a search runs (Stop re-enables the button before the search
+    // notices) is refused: a second search would rebuild the rule-set list under the running one.
+    void BtnStartClick();
+    void BtnStopClick();
+    bool Running() const { return running_; }
+
+    // Reads every "*.dat" of the Rules folder, in listing order, into a new list (the old one is
+    // freed first); nil when none was loaded. The rule table holds the last one afterwards.
+    TRuleStream* LoadRuleSets();
+    // The game INI's "Top Menu" (0 when missing); Conquests gets "PlayIntro" = 0 written.
+    int ReadGameTopMenu();
+    // Counter + 1, saved at once, and the six counters shown.
+    void UpdateCounters();
+    // Quits Conquests by keys and starts it again from its folder.
+    void RestartGame();
+
+    // The game folder: two levels above the autosave folder (its parent when the setting ends
+    // with a separator).
+    static std::string GameDirOf(const std::string& nativeAutoSaveDir);
+
+private:
+    bool Prepare();
+    // One pass; false when a check found the stop flag set.
+    bool Pass();
+    // Activates the game window and types the keys.
+    void Type(const std::string& keys);
+    // One pass over the pending events, where Stop and other handlers run.
+    void MessagePass();
+    void Wait(int milliseconds);
+    bool Stopped() const { return search_.StopFlag; }
+    void Analyse();
+
+    TConfigInfo& config_;
+    TSearchState& search_;
+    TMemDataSet& ruleTable_;
+    Host& host_;
+    MainView& view_;
+    std::string iniFileName_;
+    Actions actions_;
+    bool running_ = false;
+    bool firstPass_ = false;
+};

@@ -1,0 +1,428 @@
+// The search loop with a recording host: the keys, waits and message passes of each pass, the
+// loop and its end, the restarts, the retries and the checks before a search starts.
+
+#include "terravane/GameWindow.h"
+#include "terravane/MapSearch.h"
+#include "terravane/RuleRecord.h"
+#include "terravane/tests/support/FakeView.h"
+#include "terravane/tests/support/Messages.h"
+#include "terravane/tests/support/TestHost.h"
+
+#include "platform/ini/IniFile.h"
+#include "platform/tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using platform::test::ReadFile;
+using platform::test::TempDir;
+using platform::test::WriteFile;
+using tvtest::FakeView;
+using tvtest::Messages;
+using tvtest::TestHost;
+using Result = platform::ui::MessageResult;
+
+namespace {
+
+const char* kDetect = "Unable to detect CIV3/PTW/C3C process!  You can not run Terravane without running Civ!";
+const char* kNoCriteria = "No search criteria was found!  You need to configure the rule set for map to be accepted.";
+const char* kEmptyCriteria = "No search criteria was empty!  You need to configure the rule set for map to be accepted.";
+const char* kScenario = "Are you using CivContent/Scenario to generate map?";
+const char* kNewGame = "In order for the Terravane to work correctly, Please start a \"New Game\", then activate the "
+                       "Terravane during your 4000BC turn!";
+
+// What the fake analysis decides for each map, in turn (the last one repeats).
+enum class Outcome { Accept, Reject, Fail };
+
+class MapSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config.RulesDir = dir / "Rules";
+        std::filesystem::create_directories(config.RulesDir);
+        std::filesystem::create_directories(dir / "Game/Saves/Auto");
+        std::filesystem::create_directories(dir / "maps");
+        config.AutoSaveDir = dir / "Game/Saves/Auto";
+        config.OutputDir = dir / "maps";
+        config.Delay4Keystrokes = 400;
+        config.Delay4CivDialogs = 4000;
+        config.Delay4NewGame = 9000;
+        config.Delay4SaveGame = 9000;
+        config.Delay4RestartC3C = 15000;
+        config.QuickStartGame = true;
+        config.MaxAcceptGame = 250;
+        config.NoRun2RestartC3C = 50;
+        config.Counter = 1;
+        host.windows[kTitleConquests] = 7;
+        DefineRuleFields(table);
+        WriteRuleSet("a.dat", 1);
+    }
+
+    // A rule-set file of `rules` rules in the Rules folder.
+    void WriteRuleSet(const std::string& name, int rules) {
+        TMemDataSet t;
+        DefineRuleFields(t);
+        t.Open();
+        for (int i = 0; i < rules; ++i) {
+            t.Append();
+            t.FieldByName(kRuleOperatorField)->SetAsString("And");
+            t.FieldByName(kVariableField)->SetAsString("river");
+            t.FieldByName(kOperatorField)->SetAsString(">");
+            t.FieldByName(kValueField)->SetAsInteger(i);
+            t.Post();
+        }
+        t.SaveToFile(config.RulesDir + "/" + name);
+    }
+
+    // The search with a fake analysis that counts as the outcomes say.
+    MapSearch& Search() {
+        MapSearch::Actions actions;
+        actions.processGeneratedMap = [this] {
+            ++analyses;
+            host.events.push_back("analyse");
+            Outcome o = outcomes.empty() ? Outcome::Accept : outcomes.front();
+            if (outcomes.size() > 1) outcomes.erase(outcomes.begin());
+            if (o == Outcome::Accept) ++search.Accepted;
+            if (o == Outcome::Reject) ++search.Rejected;
+            if (o == Outcome::Fail) {
+                ++search.Failures;
+                search.StopFlag = search.RetryFlag = true;
+            } else {
+                search.Failures = 0;
+            }
+        };
+        actions.launchReportModule = [this](const std::string& folder) { viewer.push_back(folder); };
+        search_ = std::make_unique<MapSearch>(config, search, table, host, view, dir / "Terravane.INI", actions);
+        return *search_;
+    }
+
+    std::vector<std::string> Keys() const {
+        std::vector<std::string> keys;
+        for (const auto& e : host.Events("keys ")) keys.push_back(e.substr(e.find('|') + 1));
+        return keys;
+    }
+    // The events between two analyses (or from the start to the first).
+    std::vector<std::string> EventsOfPass(int pass) const {
+        std::vector<std::string> out;
+        int seen = 0;
+        for (const auto& e : host.events) {
+            if (e == "analyse") {
+                if (seen++ == pass) break;
+                out.clear();
+                continue;
+            }
+            out.push_back(e);
+        }
+        return out;
+    }
+
+    TempDir dir;
+    TConfigInfo config;
+    TSearchState search{};
+    TMemDataSet table;
+    TestHost host;
+    FakeView view;
+    std::vector<Outcome> outcomes;
+    std::vector<std::string> viewer;
+    int analyses = 0;
+    std::unique_ptr<MapSearch> search_;
+};
+
+TEST_F(MapSearchTest, APassTypesTheGamesKeysBetweenItsWaitsAndPasses) {
+    config.MaxAcceptGame = 1; // two accepted maps, two passes
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_TRUE(messages.shown.empty());
+    const std::string k = "keys Civilization III: Conquests|";
+    // Conquests with quick start has its new-game entry at 2; the cursor starts at Top Menu 0.
+    const std::vector<std::string> first{
+        k + "^+Q", "pass", "sleep 400", k + "{DOWN}", "pass", "sleep 400", k + "~", "pass", "sleep 400",
+        k + "{DOWN}", "pass", "sleep 400", k + "{DOWN}", "pass", "sleep 400",
+        k + "~", "pass", "sleep 400", "sleep 9000", k + "~", "pass", "sleep 4000"};
+    EXPECT_EQ(EventsOfPass(0), first);
+    const std::vector<std::string> second{
+        "pass", // after the first analysis's counters
+        k + "^+Q", "pass", "sleep 400", k + "{DOWN}", "pass", "sleep 400", k + "~", "pass", "sleep 400",
+        k + "~", "pass", "sleep 400", "sleep 9000", k + "~", "pass", "sleep 4000"};
+    EXPECT_EQ(EventsOfPass(1), second);
+    EXPECT_EQ(analyses, 2);
+    EXPECT_EQ(search.Accepted, 2);
+    EXPECT_EQ(search.MapsGenerated, 2);
+    EXPECT_EQ(viewer, std::vector<std::string>{config.OutputDir});
+    EXPECT_EQ(view.events.front(), "buttons 0 1");
+    EXPECT_FALSE(view.startEnabled) << "the buttons stay until Stop";
+    EXPECT_EQ(view.status[0].front(), "Starting New Game...");
+    EXPECT_EQ(view.status[0][1], "Verifying...");
+}
+
+TEST_F(MapSearchTest, TheEditionAndQuickStartChooseTheMenuEntry) {
+    struct Case {
+        const char* title;
+        bool quickStart;
+        int topMenu;
+        int downs; // extra {DOWN}s of the first pass
+        int version;
+    } cases[] = {
+        {kTitleConquests, true, 0, 2, 2},  {kTitleComplete, true, 1, 1, 2},  {kTitleConquests, false, 0, 1, 2},
+        {kTitleBaseGame, true, 0, 1, 0},   {kTitleBaseGame, false, 0, 0, 0}, {kTitlePlayTheWorld, true, 1, 0, 1},
+        {kTitleGold, true, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + (c.quickStart ? " quick" : " new game"));
+        host.Reset();
+        host.windows[c.title] = 3;
+        config.QuickStartGame = c.quickStart;
+        config.MaxAcceptGame = 0;
+        const char* ini = c.version == 2 ? "conquests.ini" : c.version == 1 ? "ptw.ini" : "civilization3.ini";
+        const char* section = c.version == 2 ? "Conquests" : c.version == 1 ? "Civ3PTW" : "Civilization III";
+        WriteFile(dir / ("Game/" + std::string(ini)), std::string("[") + section + "]\nTop Menu=" +
+                                                          std::to_string(c.topMenu) + "\n");
+        Messages messages;
+        Search().BtnStartClick();
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(search.GameVersion, c.version);
+        std::vector<std::string> keys{"^+Q", "{DOWN}", "~"};
+        keys.insert(keys.end(), size_t(c.downs), "{DOWN}");
+        keys.push_back("~");
+        if (!c.quickStart) keys.insert(keys.end(), {"~", "~"});
+        keys.push_back("~");
+        EXPECT_EQ(Keys(), keys);
+        std::filesystem::remove(dir / ("Game/" + std::string(ini)));
+    }
+}
+
+TEST_F(MapSearchTest, AScenarioAnswersOneMoreDialog) {
+    WriteFile(dir / "Game/ptw.ini", "[Civ3PTW]\nTop Menu=2\n");
+    host.windows = {{kTitlePlayTheWorld, 4}};
+    config.MaxAcceptGame = 0;
+    Messages messages;
+    messages.answers = {Result::Yes};
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kScenario});
+    EXPECT_TRUE(search.ScenarioFlag);
+    EXPECT_FALSE(config.QuickStartGame) << "cleared in memory";
+    const std::string k = "keys Civilization III: Play the World|";
+    // Quick start is now off: the new-game entry is at 0, and the cursor already is beyond it.
+    const std::vector<std::string> tail{k + "~", "pass", "sleep 400", "sleep 4000", k + "~", "pass", "sleep 8000",
+                                        "sleep 4000", k + "~", "pass", "sleep 4000", k + "~", "pass",
+                                        "sleep 9000", k + "~", "pass", "sleep 4000"};
+    auto pass = EventsOfPass(0);
+    ASSERT_GE(pass.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(pass.end() - std::ptrdiff_t(tail.size()), pass.end()), tail);
+
+    // A Delay4NewGame below 1000 waits nothing rather than a negative time.
+    host.Reset();
+    host.windows = {{kTitlePlayTheWorld, 4}};
+    config.QuickStartGame = true;
+    config.Delay4NewGame = 600;
+    messages.answers = {Result::Yes};
+    Search().BtnStartClick();
+    EXPECT_NE(std::find(host.events.begin(), host.events.end(), "sleep 0"), host.events.end());
+}
+
+TEST_F(MapSearchTest, WithoutAScenarioTheUserIsToldToStartANewGame) {
+    WriteFile(dir / "Game/ptw.ini", "[Civ3PTW]\nTop Menu=2\n");
+    host.windows = {{kTitlePlayTheWorld, 4}};
+    Messages messages;
+    messages.answers = {Result::No};
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kScenario, kNewGame}));
+    EXPECT_EQ(messages.shown[1].first, Messages::Kind::Information);
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_TRUE(viewer.empty());
+    // The base game is not asked.
+    WriteFile(dir / "Game/civilization3.ini", "[Civilization III]\nTop Menu=3\n");
+    host.windows = {{kTitleBaseGame, 4}};
+    messages.shown.clear();
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNewGame});
+}
+
+TEST_F(MapSearchTest, ConquestsRestartsEveryFewPassesAndAnalysesTwoMaps) {
+    config.NoRun2RestartC3C = 2;
+    config.MaxAcceptGame = 7; // eight maps: passes 1 to 6, of which 3 and 6 analyse two
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 8);
+    EXPECT_EQ(search.MapsGenerated, 8);
+    EXPECT_EQ(host.Events("start").size(), 2u);
+    EXPECT_EQ(host.Events("start")[0], "start \"" + config.GameDir + "Civ3Conquests.Exe\"|" + config.GameDir);
+    EXPECT_EQ(config.GameDir, dir / "Game/");
+    EXPECT_EQ(host.Events("cd ").front(), "cd " + config.GameDir);
+    // The restart's keys come between the two analyses of the third pass.
+    auto restart = EventsOfPass(3);
+    std::vector<std::string> keys;
+    for (const auto& e : restart)
+        if (e.rfind("keys ", 0) == 0) keys.push_back(e.substr(e.find('|') + 1));
+    EXPECT_EQ(keys, (std::vector<std::string>{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"}));
+    EXPECT_NE(std::find(view.status[0].begin(), view.status[0].end(), "Restarting C3C..."), view.status[0].end());
+    EXPECT_NE(std::find(view.status[0].begin(), view.status[0].end(),
+                        "Waiting for C3C to terminate...sleepping 15000ms"),
+              view.status[0].end());
+    EXPECT_NE(std::find(view.events.begin(), view.events.end(), "move"), view.events.end());
+    // Conquests gets its intro switched off, so the restarted game takes the keys at once.
+    EXPECT_EQ(platform::IniFile(dir / "Game/conquests.ini").ReadInteger("Conquests", "PlayIntro", 1), 0);
+
+    // Other editions are never restarted.
+    host.Reset();
+    host.windows = {{kTitleBaseGame, 1}};
+    analyses = 0;
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 8);
+    EXPECT_TRUE(host.Events("start").empty());
+}
+
+TEST_F(MapSearchTest, StopIsSeenAtTheNextCheck) {
+    Messages messages;
+    MapSearch& s = Search();
+    int passes = 0;
+    host.onPass = [&] {
+        if (++passes == 2) s.BtnStopClick(); // during the second message pass of the first pass
+    };
+    s.BtnStartClick();
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"^+Q", "{DOWN}"}));
+    EXPECT_EQ(analyses, 0);
+    EXPECT_EQ(viewer, std::vector<std::string>{config.OutputDir});
+    EXPECT_TRUE(view.startEnabled);
+    EXPECT_FALSE(view.stopEnabled);
+}
+
+TEST_F(MapSearchTest, AStartDuringARunningSearchIsRefused) {
+    Messages messages;
+    config.MaxAcceptGame = 1;
+    MapSearch& s = Search();
+    int starts = 0;
+    host.onPass = [&] {
+        if (starts++ == 3) s.BtnStartClick(); // re-entered from a message pass
+    };
+    s.BtnStartClick();
+    EXPECT_EQ(analyses, 2);
+    EXPECT_EQ(viewer.size(), 1u);
+    EXPECT_FALSE(s.Running());
+}
+
+TEST_F(MapSearchTest, FailuresPauseAndTheSixthInARowEndsTheSearch) {
+    outcomes = {Outcome::Fail, Outcome::Fail, Outcome::Accept, Outcome::Fail, Outcome::Fail, Outcome::Fail,
+                Outcome::Fail, Outcome::Fail, Outcome::Fail};
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 9);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 8);
+    EXPECT_EQ(search.Failures, 6);
+    EXPECT_EQ(viewer.size(), 1u);
+    // The iteration number grows for failed analyses too, and is saved at once.
+    EXPECT_EQ(config.Counter, 10);
+    EXPECT_EQ(platform::IniFile(dir / "Terravane.INI").ReadInteger("Config", "Counter", 0), 10);
+}
+
+TEST_F(MapSearchTest, CountersAreShownAfterEveryAnalysis) {
+    outcomes = {Outcome::Reject, Outcome::Accept};
+    config.MaxAcceptGame = 0;
+    config.Counter = 41;
+    search.HighestLimit = 5; // reset at Start
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(view.counters[CounterPanel::IterationId], " 43");
+    EXPECT_EQ(view.counters[CounterPanel::MapGenerated], " 2");
+    EXPECT_EQ(view.counters[CounterPanel::NumAccept], " 1");
+    EXPECT_EQ(view.counters[CounterPanel::NumReject], " 1");
+    EXPECT_EQ(view.counters[CounterPanel::HighestDomFound], " 0");
+    EXPECT_EQ(view.counters[CounterPanel::LowestDomFound], " 99999");
+}
+
+TEST_F(MapSearchTest, NoGameWindowRefusesToStart) {
+    host.windows.clear();
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{
+                  "CIV3/PTW/C3C is not currently running!  Please remember to start CIV before activating Terravane.",
+                  kDetect}));
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_TRUE(viewer.empty());
+}
+
+TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
+    Messages messages;
+    std::filesystem::remove(config.RulesDir + "/a.dat");
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNoCriteria});
+    EXPECT_EQ(config.RuleStreams, nullptr);
+
+    // An empty rule set earlier in the listing passes; the last one decides.
+    messages.shown.clear();
+    WriteRuleSet("a.dat", 0);
+    WriteRuleSet("B.dat", 2);
+    WriteRuleSet("c.dat", 0);
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kEmptyCriteria});
+    ASSERT_NE(config.RuleStreams, nullptr);
+    EXPECT_EQ(config.RuleStreams->FileName, "a.dat");
+    EXPECT_EQ(config.RuleStreams->Next->FileName, "B.dat");
+    EXPECT_EQ(config.RuleStreams->Next->Next->FileName, "c.dat");
+    messages.shown.clear();
+    std::filesystem::remove(config.RulesDir + "/c.dat");
+    config.MaxAcceptGame = 0;
+    Search().BtnStartClick();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(analyses, 1);
+    EXPECT_EQ(table.RecordCount(), 2) << "the table holds the last rule set loaded";
+    EXPECT_TRUE(Keys().size() > 0);
+}
+
+TEST_F(MapSearchTest, AMissingOutputFolderIsCreatedWhenTheUserSaysSo) {
+    config.OutputDir = dir / "new maps/night 1";
+    config.MaxAcceptGame = 0;
+    const std::string ask = "Directory \"" + config.OutputDir + "\" does not exist!  Do you wish to create it?";
+    Messages messages;
+    messages.answers = {Result::No};
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{ask, "Unable to create output \"" + config.OutputDir + "\" directory!  Wrenfallow:("}));
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_TRUE(viewer.empty());
+
+    messages.shown.clear();
+    messages.answers = {Result::Yes};
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{ask});
+    EXPECT_TRUE(std::filesystem::is_directory(config.OutputDir));
+    EXPECT_EQ(viewer, std::vector<std::string>{config.OutputDir});
+
+    // A folder that cannot be created raises, and the handler ends there.
+    WriteFile(dir / "blocker", "");
+    config.OutputDir = dir / "blocker/maps";
+    messages.answers = {Result::Yes};
+    viewer.clear();
+    EXPECT_THROW(Search().BtnStartClick(), std::runtime_error);
+    EXPECT_TRUE(viewer.empty());
+    EXPECT_FALSE(search_->Running()) << "a later Start is not refused";
+}
+
+TEST_F(MapSearchTest, AnErrorDuringThePassesEndsTheSearchButNotTheNextOne) {
+    Messages messages;
+    config.MaxAcceptGame = 0;
+    MapSearch& s = Search();
+    outcomes = {Outcome::Accept};
+    bool fail = true;
+    host.onKeys = [&](const std::string& keys) {
+        if (keys == "~" && fail) {
+            fail = false;
+            throw std::runtime_error("Disk full");
+        }
+    };
+    EXPECT_THROW(s.BtnStartClick(), std::runtime_error);
+    EXPECT_TRUE(viewer.empty());
+    EXPECT_FALSE(view.startEnabled) << "the buttons stay as the search set them";
+    s.BtnStartClick();
+    EXPECT_EQ(viewer.size(), 1u);
+}
+
+TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
+    EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto"), "/c/Civilization III/");
+    EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto/"), "/c/Civilization III/Saves/");
+    EXPECT_EQ(MapSearch::GameDirOf("Auto"), "");
+}
+
+} // namespace
