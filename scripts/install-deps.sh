@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing Terravane need, and only those
-# that are missing, so a second run costs a second. Runs apt-get update only when needed.
+# Installs the Debian 12 packages that Terravane needs, and only those that are missing, so a
+# second run costs a second. Runs apt-get update only when something is missing.
+#   install-deps.sh run    what building and running the programs needs
+#   install-deps.sh test   that, and what the tests, the benchmarks and the cross build need
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
   libjpeg-dev libx11-dev libxtst-dev
-  xvfb xauth fonts-liberation
+  fonts-liberation
+)
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
 
+case "${1:-test}" in
+  run) packages=("${RUN_PACKAGES[@]}") ;;
+  test) packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done

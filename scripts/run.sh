@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and starts Terravane.
+# Installs what running needs, builds the two programs and the library (preset app) and starts
+# Terravane. Extra arguments go to Terravane (the first names another settings file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)"
-bin=build/release/bin
-if [[ -x "$bin/Terravane" ]]; then
-  exec "$bin/Terravane" "$@"
+if [[ -z "${DISPLAY:-}" ]]; then
+  echo "run.sh: no X display (DISPLAY is not set). Terravane drives the game on an X11 desktop;" >&2
+  echo "run.sh: start it from a terminal of that desktop." >&2
+  exit 1
 fi
-echo "Built: $(ls "$bin" 2>/dev/null | tr '\n' ' ')"
-echo "The Terravane program is not part of this build yet; the library and tools above are."
+bash scripts/install-deps.sh run
+cmake --preset app >/dev/null
+cmake --build --preset app -j"$(nproc)"
+exec build/app/bin/Terravane "$@"

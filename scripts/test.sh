@@ -5,7 +5,7 @@
 # With CI=true warnings are errors and the builds start clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 werror=OFF
 if [[ "${CI:-}" == "true" ]]; then

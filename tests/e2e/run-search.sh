@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# One whole search, as a user runs it, against the stand-in game on a virtual X server.
+#
+#   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
+#       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
+#       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
+#
+# Starts an Xvfb and a window manager (unless --display-from-env and DISPLAY is set), a game
+# folder in a temporary place with the stand-in game handing out the saves of --saves in name
+# order (repeating), and Terravane copied with Quenmoril and libBrindlex.so from --bin (default:
+# the ci preset's bin folder) into a folder of the run, with a Terravane.INI made for the run and
+# the rule sets of --rules in its Rules folder. Presses Start with a mouse click, waits until the
+# search ends and the viewer is up, closes everything and exits 0. The kept maps are left in
+# --out, with the stand-in's log (standin.log) and Terravane's settings after the run
+# (Terravane.INI) beside them.
+#
+# --sleep-cap MS shortens every sleep of Terravane longer than MS to MS through the platform's
+# sleep (a preloaded shim), so the 25-second retry pause can be tested; the product is unchanged.
+# --stop-after-analyses N presses Stop once N maps have been analysed.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+saves="" rules="" out="" bin="$repo/build/ci/bin"
+max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
+sleep_cap="" stop_after="" timeout=300 keep="" from_env=0
+
+die() { echo "run-search: $*" >&2; exit 2; }
+while (($#)); do
+  case "$1" in
+    --saves) saves=$2; shift 2 ;;
+    --rules) rules=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --bin) bin=$2; shift 2 ;;
+    --max-accept) max_accept=$2; shift 2 ;;
+    --restart-every) restart_every=$2; shift 2 ;;
+    --edition) edition=$2; shift 2 ;;
+    --no-autosave) no_autosave=1; shift ;;
+    --quick-start) quick_start=$2; shift 2 ;;
+    --top-menu) top_menu=$2; shift 2 ;;
+    --sleep-cap) sleep_cap=$2; shift 2 ;;
+    --stop-after-analyses) stop_after=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    --display-from-env) from_env=1; shift ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    *) die "unknown option $1 (see --help)" ;;
+  esac
+done
+[[ -d "$saves" ]] || die "--saves must name a folder of saves"
+[[ -d "$rules" ]] || die "--rules must name a folder of .dat rule sets"
+[[ -n "$out" ]] || die "--out must name the folder for the kept maps"
+for f in Terravane Quenmoril libBrindlex.so terravane_standin_game; do
+  [[ -e "$bin/$f" ]] || die "$bin/$f is missing (build the ci preset, or give --bin)"
+done
+case "$edition" in
+  base) ini=civilization3.ini section="Civilization III" title="Civilization III" ;;
+  ptw) ini=ptw.ini section=Civ3PTW title="Civilization III: Play the World" ;;
+  conquests) ini=conquests.ini section=Conquests title="Civilization III: Conquests" ;;
+  *) die "--edition is base, ptw or conquests" ;;
+esac
+command -v xdotool >/dev/null || die "xdotool is not installed"
+saves=$(cd "$saves" && pwd) rules=$(cd "$rules" && pwd) bin=$(cd "$bin" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/terravane-e2e.XXXXXX")
+pids=()
+cleanup() {
+  local code=$?
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  pkill -TERM -f "$work/" 2>/dev/null || true
+  sleep 0.3
+  pkill -KILL -f "$work/" 2>/dev/null || true
+  [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
+  [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
+  if [[ -n "$keep" ]]; then mkdir -p "$keep" && cp -r "$work/." "$keep/"; fi
+  rm -rf "$work"
+  exit "$code"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Waits until the command succeeds; fails the run with a message after the deadline.
+wait_for() {
+  local what=$1 seconds=$2
+  shift 2
+  local end=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < end)) || { echo "run-search: timed out waiting for $what" >&2; tail -n 20 "$work/standin.log" >&2 || true; return 1; }
+    sleep 0.2
+  done
+}
+
+# The display: our own Xvfb with a window manager, so windows behave as on a desktop.
+if ((from_env)) && [[ -n "${DISPLAY:-}" ]]; then
+  :
+else
+  command -v Xvfb >/dev/null || die "Xvfb is not installed"
+  # Xvfb writes the display number it took once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for "the X server" 20 grep -q '[0-9]' "$work/display"
+  export DISPLAY=":$(tr -dc '0-9' < "$work/display")"
+  if [[ -x "$bin/platform_test_window_manager" ]]; then
+    "$bin/platform_test_window_manager" "$DISPLAY" >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 0.3
+  fi
+fi
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+# The game folder: its INI, its autosave folder, and the program Terravane restarts.
+game="$work/Civilization III"
+mkdir -p "$game/Saves/Auto"
+printf '[%s]\r\nTop Menu=%s\r\n' "$section" "$top_menu" > "$game/$ini"
+standin=(
+  "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
+  --log "$work/standin.log" --geometry 0,0,1024,768
+)
+((no_autosave)) && standin+=(--no-autosave)
+{
+  echo '#!/bin/sh'
+  printf 'exec'
+  printf ' %q' "${standin[@]}" --restarted
+  printf '\n'
+} > "$game/Civ3Conquests.Exe"
+chmod +x "$game/Civ3Conquests.Exe"
+
+# Terravane in a folder of its own: it keeps its settings and Rules beside itself.
+run="$work/run"
+mkdir -p "$run/Rules"
+cp "$bin/Terravane" "$bin/Quenmoril" "$bin/libBrindlex.so" "$run/"
+shopt -s nullglob
+for f in "$rules"/*.dat; do cp "$f" "$run/Rules/"; done
+shopt -u nullglob
+# Saves lie more than two seconds apart (the time stamps' resolution) with these delays.
+cat > "$run/Terravane.INI" <<EOF
+[Config]
+Delay4NewGame=2200
+Delay4SaveGame=600
+Delay4RestartC3C=1500
+Delay4Keystrokes=80
+Delay4CivDialogs=300
+OutputDir=$out
+AutoSaveDir=$game/Saves/Auto
+MaxAcceptGame=$max_accept
+QuickStartGame=$quick_start
+NoRun2RestartC3C=$restart_every
+Counter=1
+JPGCompressionQuality=70
+DisableRuleSetWarning=0
+EOF
+
+"${standin[@]}" &
+pids+=($!)
+wait_for "the stand-in game" 20 grep -q '^ready' "$work/standin.log"
+
+env=()
+if [[ -n "$sleep_cap" ]]; then
+  [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
+  env=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
+fi
+(cd "$run" && exec env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
+pids+=($!)
+terravane_pid=$!
+wait_for "the Terravane window" 30 xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$'
+main=$(xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$' | head -n 1)
+sleep 0.5
+
+# Start is the first button of the tool bar right below the menu bar; the client area below
+# the menu bar is 117 pixels high.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --sync $((X + 40)) $((Y + HEIGHT - 117 + 14)) click 1
+
+# Stop, when asked for, once the stand-in has handed out that many worlds.
+if [[ -n "$stop_after" ]]; then
+  wait_for "analysis $stop_after" "$timeout" bash -c "(( \$(grep -c '^world ' '$work/standin.log') >= $stop_after ))"
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove --sync $((X + 150)) $((Y + HEIGHT - 117 + 14)) click 1
+fi
+
+# The search ends with the viewer.
+wait_for "the viewer" "$timeout" xdotool search --onlyvisible --name '^Terravane Report$'
+sleep 0.5
+echo "run-search: the search ended; kept maps in $out"
