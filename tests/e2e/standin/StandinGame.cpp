@@ -30,8 +30,9 @@
 //   main-menu         conquests: 0 "Tutorial", 1 "New Game", 2 "Quick Start", 3 "Civ Content",
 //                     4 "Load Game"; base and ptw: 0 "New Game", 1 "Quick Start", 2 "Civ
 //                     Content" (base: "Load Scenario"), 3 "Load Game". The cursor starts at
-//                     the INI's "Top Menu" (default 0) when the program starts and stays where
-//                     it is from one new game to the next; "{DOWN}"/"{UP}" move it, bounded.
+//                     the INI's "Top Menu" (default 0; kept within the menu) when the program
+//                     starts and stays where it is from one new game to the next;
+//                     "{DOWN}"/"{UP}" move it, bounded.
 //                     "~" on Quick Start -> world-generated; on New Game -> two set-up dialogs;
 //                     on Civ Content -> three; each of these writes the cursor back as
 //                     "Top Menu". "~" on another entry is a wrong entry and changes nothing.
@@ -260,7 +261,7 @@ public:
             return false;
         }
         for (fs::directory_iterator it(o_.saves, ec), end; !ec && it != end; it.increment(ec))
-            if (it->is_regular_file()) saves_.push_back(it->path());
+            if (std::error_code kind; it->is_regular_file(kind)) saves_.push_back(it->path());
         if (ec) {
             *error = "cannot list " + o_.saves;
             return false;
