@@ -123,7 +123,7 @@ standin=(
 {
   echo '#!/bin/sh'
   printf 'exec'
-  printf ' %q' "${standin[@]}" --restarted
+  printf ' %q' "${standin[@]}"
   printf '\n'
 } > "$game/Civ3Conquests.Exe"
 chmod +x "$game/Civ3Conquests.Exe"

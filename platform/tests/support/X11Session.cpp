@@ -17,7 +17,7 @@ extern char** environ;
 namespace platform::test {
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args) {
+pid_t Spawn(const std::vector<std::string>& args, const std::string& workingDir = std::string()) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -25,6 +25,7 @@ pid_t Spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
     pid_t pid = -1;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -69,7 +70,19 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(Spawn(argv)) {}
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& workingDir)
+    : pid_(Spawn(argv, workingDir)) {}
+
+bool ChildProcess::Ended() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno != EINTR)) {
+        pid_ = -1;
+        return true;
+    }
+    return false;
+}
 
 ChildProcess::~ChildProcess() { Stop(); }
 

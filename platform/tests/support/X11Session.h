@@ -22,7 +22,9 @@ bool WaitUntil(const std::function<bool()>& done,
 class ChildProcess {
 public:
     ChildProcess() = default;
-    explicit ChildProcess(const std::vector<std::string>& argv);
+    // Starts argv[0] (a path) in `workingDir`, or in the current folder when it is empty.
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::string& workingDir = std::string());
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
     ChildProcess& operator=(ChildProcess&& other) noexcept {
@@ -35,6 +37,8 @@ public:
     }
     ChildProcess(const ChildProcess&) = delete;
     bool Running() const { return pid_ > 0; }
+    // True once the process has ended by itself (it is then reaped) or was never started.
+    bool Ended();
     void Stop();
 
 private:
