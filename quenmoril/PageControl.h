@@ -1,5 +1,6 @@
 #pragma once
-// A page control whose tabs all have one fixed size, as the viewer's two pages do.
+// A page control whose tabs all have one size, as the viewer's two pages do; a caption wider
+// than the tab in the system's font widens it rather than being cut.
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -11,7 +12,9 @@ public:
     static constexpr int kTabHeight = 30;
 
 protected:
-    QSize tabSizeHint(int) const override { return QSize(kTabWidth, kTabHeight); }
+    QSize tabSizeHint(int index) const override {
+        return QSize(kTabWidth, kTabHeight).expandedTo(QTabBar::tabSizeHint(index));
+    }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 };
 

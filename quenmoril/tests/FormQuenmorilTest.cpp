@@ -180,7 +180,10 @@ private slots:
         QCOMPARE(pages.count(), 2);
         QCOMPARE(pages.tabText(0), QStringLiteral("Map Stats"));
         QCOMPARE(pages.tabText(1), QStringLiteral("Screen Shots"));
-        QCOMPARE(pages.tabBar()->tabRect(1).size(), QSize(100, 30));
+        // Tabs of 100 by 30; a caption wider in the system's font widens its tab.
+        QCOMPARE(pages.tabBar()->tabRect(0).size(), QSize(100, 30));
+        QCOMPARE(pages.tabBar()->tabRect(1).height(), 30);
+        QVERIFY(pages.tabBar()->tabRect(1).width() >= 100);
         QCOMPARE(pages.currentIndex(), 0);
         QVERIFY(v.Picture().hasScaledContents());
 
