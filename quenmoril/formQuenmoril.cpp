@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace {
@@ -48,11 +49,19 @@ QRect ScreenRect() {
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// Folder browsers take two thirds of the screen.
-void SizeToTwoThirdsOfScreen(platform::ui::FileDialogRequest& request) {
+// The folder browser: two thirds of the screen, the selected folder's path as its status.
+std::optional<std::string> BrowseForFolder(QWidget* parent, const char* title, const std::string& selected,
+                                           bool allowNewFolder) {
+    platform::ui::FileDialogRequest request;
+    request.kind = platform::ui::FileDialogRequest::Kind::Folder;
+    request.title = title;
     const QRect screen = ScreenRect();
     request.width = screen.width() - screen.width() / 3;
     request.height = screen.height() - screen.height() / 3;
+    request.fileName = selected;
+    request.allowNewFolder = allowNewFolder;
+    request.statusText = [](const std::string& folder) { return folder; };
+    return platform::ui::RunFileDialog(request, parent);
 }
 
 // A folder with its trailing separator; an empty setting is the root folder.
@@ -383,14 +392,7 @@ std::vector<int> TfrmQuenmoril::SelectedRows() const {
 // ---- the output folder
 
 void TfrmQuenmoril::ViewReport1Click() {
-    platform::ui::FileDialogRequest request;
-    request.kind = platform::ui::FileDialogRequest::Kind::Folder;
-    request.title = "Select Terravane output folder";
-    SizeToTwoThirdsOfScreen(request);
-    request.fileName = outputDir_;
-    request.allowNewFolder = false;
-    request.statusText = [](const std::string& folder) { return folder; };
-    auto chosen = platform::ui::RunFileDialog(request, this);
+    auto chosen = BrowseForFolder(this, "Select Terravane output folder", outputDir_, false);
     if (!chosen) return;
     // Rebuilt from the new folder's names on its next use.
     if (frmRuleSelection) frmRuleSelection->Clear();
@@ -449,29 +451,20 @@ void TfrmQuenmoril::ImageStartLocDblClick() {
     ui->PanelSpeedBtn->hide();
 }
 
-void TfrmQuenmoril::sbPrevEntryClick() {
-    int previous = 0;
-    for (int r = currentRow_ - 1; r >= 1 && !previous; --r)
-        if (RowVisible(r)) previous = r;
-    if (!previous) {
-        platform::ui::ShowInformation("You have reached the first entry!");
+void TfrmQuenmoril::StepToVisibleRow(int step, const char* atTheEnd) {
+    int row = currentRow_ + step;
+    while (row >= 1 && row <= DataRowCount() && !RowVisible(row)) row += step;
+    if (!RowVisible(row)) {
+        platform::ui::ShowInformation(atTheEnd);
         return;
     }
-    currentRow_ = previous;
+    currentRow_ = row;
     ShowScreenShot();
 }
 
-void TfrmQuenmoril::sbNextEntryClick() {
-    int next = 0;
-    for (int r = currentRow_ + 1; r <= DataRowCount() && !next; ++r)
-        if (RowVisible(r)) next = r;
-    if (!next) {
-        platform::ui::ShowInformation("You have reached the last entry!");
-        return;
-    }
-    currentRow_ = next;
-    ShowScreenShot();
-}
+void TfrmQuenmoril::sbPrevEntryClick() { StepToVisibleRow(-1, "You have reached the first entry!"); }
+
+void TfrmQuenmoril::sbNextEntryClick() { StepToVisibleRow(1, "You have reached the last entry!"); }
 
 bool TfrmQuenmoril::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (ui->AdvPageControl1->currentWidget() != ui->TabSheet2) return false;
@@ -582,14 +575,7 @@ void TfrmQuenmoril::popmenuSaveMapAs1Click() {
         if (auto chosen = platform::ui::RunFileDialog(request, this)) CopySave(save, *chosen);
         return;
     }
-    platform::ui::FileDialogRequest request;
-    request.kind = platform::ui::FileDialogRequest::Kind::Folder;
-    request.title = "Select a save game folder";
-    SizeToTwoThirdsOfScreen(request);
-    request.fileName = copyDir_;
-    request.allowNewFolder = true;
-    request.statusText = [](const std::string& folder) { return folder; };
-    auto chosen = platform::ui::RunFileDialog(request, this);
+    auto chosen = BrowseForFolder(this, "Select a save game folder", copyDir_, true);
     if (!chosen) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct RestoreCursor {

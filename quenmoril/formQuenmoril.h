@@ -94,6 +94,8 @@ private:
     // Makes `row` current and the only marked row (none for 0).
     void SelectRow(int row);
     void ShowPage(QWidget* page);
+    // Prev and Next: the next row the user can see in that direction, else the message.
+    void StepToVisibleRow(int step, const char* atTheEnd);
     void DeleteMapFiles(const QString& iteration) const;
     std::string MapFile(const QString& iteration, const char* extension) const;
 
