@@ -1,0 +1,734 @@
+// The viewer offscreen: its windows, the map list read from ".set" files that Terravane's own
+// record type writes, sorting, the screenshot page, the two filters, copying and deleting.
+
+#include "quenmoril/ColumnPictures.h"
+#include "quenmoril/MapList.h"
+#include "quenmoril/formColumnSelection.h"
+#include "quenmoril/formQuenmoril.h"
+#include "quenmoril/formRuleSelection.h"
+
+#include "terravane/AppLib.h"
+#include "terravane/DataDefinition.h"
+#include "terravane/tests/support/Messages.h"
+
+#include "platform/fs/FileSystem.h"
+#include "platform/screen/Jpeg.h"
+#include "platform/tests/support/TempDir.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/FileDialogs.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::test::ReadFile;
+using platform::test::TempDir;
+using platform::test::WriteFile;
+using platform::ui::FileDialogRequest;
+using tvtest::Messages;
+
+namespace {
+
+// One kept map as Terravane writes it.
+struct Map {
+    std::int32_t counter = 1;
+    std::int32_t dominationLimit = 0;
+    std::int32_t river = 0;
+    std::int32_t lake = 0;
+    std::string ruleSets = "a.dat";
+};
+
+std::string SetFile(const std::string& folder, std::int32_t counter, const char* extension = ".set") {
+    return folder + "/" + FormatIterationNumber(counter) + extension;
+}
+
+void WriteMap(const std::string& folder, const Map& map) {
+    TMapStatistics statistics{};
+    statistics.Counter = map.counter;
+    statistics.DominationLimit = map.dominationLimit;
+    statistics.River = map.river;
+    statistics.Lake = map.lake;
+    std::memcpy(statistics.RuleSetNames, map.ruleSets.data(), map.ruleSets.size());
+    platform::fs::WriteRecordFile(SetFile(folder, map.counter), &statistics, sizeof statistics);
+}
+
+// A kept map with its save and picture beside the statistics.
+void WriteKeptMap(const std::string& folder, const Map& map) {
+    WriteMap(folder, map);
+    WriteFile(SetFile(folder, map.counter, ".sav"), "save " + std::to_string(map.counter));
+    WriteFile(SetFile(folder, map.counter, ".jpg"), "picture " + std::to_string(map.counter));
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// Answers the next modal dialog: `answer` runs once the dialog's loop runs, then the close box
+// ends it. A dialog still open after the deadline is closed and fails the test.
+void WhenShown(QDialog& dialog, std::function<void()> answer, bool& shown) {
+    shown = false;
+    QTimer::singleShot(0, &dialog, [&dialog, answer, &shown] {
+        shown = dialog.isVisible() && dialog.isModal();
+        answer();
+        dialog.reject();
+    });
+}
+
+// The program folder with Terravane's settings file and an output folder of kept maps.
+struct Viewer {
+    TempDir dir;
+    std::string maps = dir / "maps";
+    std::string saves = dir / "civ3/Saves";
+    Messages messages;
+    std::unique_ptr<TfrmQuenmoril> form;
+    std::unique_ptr<TfrmColumnSelection> columns;
+    std::unique_ptr<TfrmRuleSelection> ruleSets;
+
+    Viewer() {
+        std::filesystem::create_directories(maps);
+        std::filesystem::create_directories(saves + "/Auto");
+        SetAppDirForTesting(dir.Path().string());
+        Settings("[Config]\nOutputDir=" + maps + "\nAutoSaveDir=" + saves + "/Auto\n");
+    }
+    ~Viewer() {
+        platform::ui::SetFileDialogHook(nullptr);
+        form.reset();
+        SetAppDirForTesting("");
+    }
+    void Settings(const std::string& text) const { WriteFile(dir / "Terravane.INI", text); }
+    // The program block: the three forms in order.
+    TfrmQuenmoril& Open() {
+        form = std::make_unique<TfrmQuenmoril>();
+        columns = std::make_unique<TfrmColumnSelection>();
+        ruleSets = std::make_unique<TfrmRuleSelection>();
+        form->UseSelectionDialogs(*columns, *ruleSets);
+        return *form;
+    }
+    QTableWidget& Grid() const { return *form->Grid(); }
+    QTabWidget& Pages() const { return *form->findChild<QTabWidget*>("AdvPageControl1"); }
+    QWidget& Panel() const { return *form->findChild<QWidget*>("PanelSpeedBtn"); }
+    QLabel& Picture() const { return *form->findChild<QLabel*>("ImageStartLoc"); }
+    QStringList Column(int column) const {
+        QStringList cells;
+        for (int r = 1; r <= form->DataRowCount(); ++r) cells << form->Cell(column, r);
+        return cells;
+    }
+    QStringList Iterations() const { return Column(kIterationColumn); }
+    // Marks rows first..last as the user does: a click and a shift-click.
+    void MarkRows(int first, int last) const {
+        Grid().setCurrentCell(first - 1, 0);
+        Grid().setRangeSelected(QTableWidgetSelectionRange(first - 1, 0, last - 1, kColumnCount - 1), true);
+    }
+    QStringList RuleDialog() const {
+        QStringList items;
+        for (int k = 0; k < ruleSets->Count(); ++k) items << ruleSets->Caption(k);
+        return items;
+    }
+};
+
+QStringList ActionTexts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (QAction* a : actions) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+QAction* ActionNamed(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+const char* kFirstEntry = "You have reached the first entry!";
+const char* kLastEntry = "You have reached the last entry!";
+
+} // namespace
+
+class FormQuenmorilTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theWindowsHaveTheirControls() {
+        Viewer v;
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(form.objectName(), QStringLiteral("frmQuenmoril"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Terravane Report"));
+        QCOMPARE(form.size(), QSize(870, 640));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(form.pos(), QPoint((screen.width() - 870) / 2, (screen.height() - 640) / 2));
+
+        QTabWidget& pages = v.Pages();
+        QCOMPARE(pages.count(), 2);
+        QCOMPARE(pages.tabText(0), QStringLiteral("Map Stats"));
+        QCOMPARE(pages.tabText(1), QStringLiteral("Screen Shots"));
+        // Tabs of 100 by 30; a caption wider in the system's font widens its tab.
+        QCOMPARE(pages.tabBar()->tabRect(0).size(), QSize(100, 30));
+        QCOMPARE(pages.tabBar()->tabRect(1).height(), 30);
+        QVERIFY(pages.tabBar()->tabRect(1).width() >= 100);
+        QCOMPARE(pages.currentIndex(), 0);
+        QVERIFY(v.Picture().hasScaledContents());
+
+        auto* menu = form.findChild<QMenu*>("File1");
+        QVERIFY(menu && form.menuBar()->objectName() == QStringLiteral("AdvMainMenu1"));
+        QCOMPARE(menu->title(), QStringLiteral("&File"));
+        QCOMPARE(ActionTexts(menu->actions()), (QStringList{"View Report...", "-", "E&xit"}));
+        QCOMPARE(form.PopupMenu()->objectName(), QStringLiteral("AdvPopupMenu1"));
+        QCOMPARE(ActionTexts(form.PopupMenu()->actions()),
+                 (QStringList{"Show Column...", "-", "Show Rule Set...", "-", "Save Map As...", "-", "Delete Map..."}));
+        QCOMPARE(form.statusBar()->objectName(), QStringLiteral("StatusBar1"));
+        QCOMPARE(form.StatusText(), QString());
+
+        // The grid: 35 columns, texts on the first three headers and a picture with its
+        // statistic's name on the others.
+        QTableWidget& grid = v.Grid();
+        QCOMPARE(grid.objectName(), QStringLiteral("AdvStringGridRpt"));
+        QCOMPARE(grid.columnCount(), 35);
+        QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(grid.selectionMode(), QAbstractItemView::ContiguousSelection);
+        QCOMPARE(grid.horizontalHeaderItem(0)->text(), QStringLiteral("Rule Set"));
+        QCOMPARE(grid.horizontalHeaderItem(1)->text(), QStringLiteral("Iteration"));
+        QCOMPARE(grid.horizontalHeaderItem(2)->text(), QStringLiteral("Dom Limit"));
+        QVERIFY(grid.horizontalHeaderItem(2)->textAlignment() & Qt::AlignRight);
+        const QStringList names{"Grassland", "Flood Plain", "Plain", "Forest", "Hills", "Jungle", "Desert",
+                                "Tundra", "Mountain", "Coast", "Marsh", "River", "Lake", "Cattle", "Fish", "Game",
+                                "Gold", "Oasis", "Sugar", "Tobacco", "Fruit", "Wheat", "Ivory", "Wines", "Dyes",
+                                "Furs", "Gems", "Incense", "Silks", "Spices", "Bonus Grassland", "Goody Huts"};
+        for (int k = 0; k < 32; ++k) {
+            QTableWidgetItem* header = grid.horizontalHeaderItem(k + 3);
+            QCOMPARE(header->toolTip(), names[k]);
+            QVERIFY(header->text().isEmpty());
+            QVERIFY(!header->icon().isNull());
+        }
+        // One picture of its own for every statistic and the rule set.
+        std::vector<QImage> pictures;
+        for (int i = 0; i < kPictureCount; ++i) {
+            pictures.push_back(DrawColumnPicture(i, 16).toImage());
+            for (int j = 0; j < i; ++j) QVERIFY2(pictures[size_t(i)] != pictures[size_t(j)], qPrintable(QString::number(i)));
+        }
+
+        // The Prev/Next panel: hidden, 12 pixels from the right edge at every size.
+        QWidget& panel = v.Panel();
+        QVERIFY(panel.isHidden());
+        QCOMPARE(panel.size(), QSize(217, 28));
+        QCOMPARE(form.findChild<QToolButton*>("sbPrevEntry")->text(), QStringLiteral("< Prev"));
+        QCOMPARE(form.findChild<QToolButton*>("sbNextEntry")->text(), QStringLiteral("Next >"));
+        form.show();
+        for (QSize size : {QSize(870, 640), QSize(1000, 700), QSize(640, 480)}) {
+            form.resize(size);
+            QCOMPARE(panel.mapTo(&form, QPoint(0, 0)).x() + panel.width(), form.width() - 12);
+        }
+
+        // The two dialogs.
+        for (TSelectionDialog* dialog : {static_cast<TSelectionDialog*>(v.columns.get()),
+                                         static_cast<TSelectionDialog*>(v.ruleSets.get())}) {
+            QCOMPARE(dialog->size(), QSize(295, 453));
+            QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+            QVERIFY(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+            QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+            QVERIFY(dialog->Empty());
+            QVERIFY(dialog->findChild<QListWidget*>("AdvListView1"));
+            QCOMPARE(ActionTexts(dialog->PopupMenu()->actions()), (QStringList{"Select All", "Unselect All"}));
+            dialog->AddItem(QStringLiteral("x"), QIcon());
+            dialog->AddItem(QStringLiteral("y"), QIcon());
+            QVERIFY(dialog->Checked(0) && dialog->Checked(1));
+            ActionNamed(dialog->PopupMenu(), QStringLiteral("Unselect All"))->trigger();
+            QVERIFY(!dialog->Checked(0) && !dialog->Checked(1));
+            ActionNamed(dialog->PopupMenu(), QStringLiteral("Select All"))->trigger();
+            QVERIFY(dialog->Checked(0) && dialog->Checked(1));
+        }
+        QCOMPARE(v.columns->objectName(), QStringLiteral("frmColumnSelection"));
+        QCOMPARE(v.columns->windowTitle(), QStringLiteral("Show Column"));
+        QCOMPARE(v.ruleSets->objectName(), QStringLiteral("frmRuleSelection"));
+        QCOMPARE(v.ruleSets->windowTitle(), QStringLiteral("Show Rule Set"));
+    }
+
+    void theSettingsNameTheFoldersThroughWinesDrives() {
+        Viewer v;
+        const std::string prefix = v.dir / "prefix";
+        std::filesystem::create_directories(prefix + "/dosdevices");
+        std::filesystem::create_directories(prefix + "/drive_c/civ3maps");
+        std::filesystem::create_directories(prefix + "/drive_c/Games/Civ3/Saves/Auto");
+        std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+        const QByteArray oldPrefix = qgetenv("WINEPREFIX");
+        qputenv("WINEPREFIX", QByteArray::fromStdString(prefix));
+        WriteMap(prefix + "/drive_c/civ3maps", Map{7});
+
+        v.Settings("[Config]\nOutputDir=C:\\Civ3Maps\nAutoSaveDir=c:\\games\\CIV3\\saves\\auto\n");
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(form.OutputDir(), prefix + "/dosdevices/c:/civ3maps");
+        QCOMPARE(form.CopyDir(), prefix + "/dosdevices/c:/Games/Civ3/Saves");
+        QCOMPARE(v.Iterations(), QStringList{"00000007"});
+
+        // Without the autosave folder the copy folder is the output folder's parent.
+        v.Settings("[Config]\nOutputDir=" + v.maps + "\n");
+        form.LoadViewerSettings();
+        QCOMPARE(form.OutputDir(), v.maps);
+        QCOMPARE(form.CopyDir(), v.dir.Path().string());
+        // Without the file both are empty: the root folder is listed.
+        std::filesystem::remove(v.dir / "Terravane.INI");
+        form.LoadViewerSettings();
+        QCOMPARE(form.OutputDir(), std::string());
+        QCOMPARE(form.CopyDir(), std::string());
+
+        if (oldPrefix.isNull()) qunsetenv("WINEPREFIX");
+        else qputenv("WINEPREFIX", oldPrefix);
+        QVERIFY(v.messages.shown.empty());
+    }
+
+    void viewReportListsEveryStatisticsFileOfTheChosenFolder() {
+        Viewer v;
+        WriteMap(v.maps, Map{1});
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(form.DataRowCount(), 1);
+
+        const std::string other = v.dir / "night 2";
+        std::filesystem::create_directories(other);
+        WriteMap(other, Map{42, 380, 3, 1});
+        // Every statistic in its own column: field k holds 100 + k.
+        TMapStatistics statistics{};
+        statistics.Counter = 123456789;
+        statistics.DominationLimit = 1226;
+        for (int k = 0; k < kStatisticCount; ++k) statistics.*kStatisticColumns[size_t(k)].Field = 100 + k;
+        std::strcpy(statistics.RuleSetNames, "b.dat");
+        platform::fs::WriteRecordFile(other + "/123456789.set", &statistics, sizeof statistics);
+        WriteFile(other + "/00000042.sav", "not listed");
+
+        v.ruleSets->AddItem(QStringLiteral("old"), QIcon());
+        std::vector<FileDialogRequest> asked;
+        platform::ui::SetFileDialogHook([&](const FileDialogRequest& r) {
+            asked.push_back(r);
+            return std::optional<std::string>(other);
+        });
+        form.ViewReport1Click();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].kind, FileDialogRequest::Kind::Folder);
+        QCOMPARE(asked[0].title, std::string("Select Terravane output folder"));
+        QCOMPARE(asked[0].fileName, v.maps);
+        QVERIFY(!asked[0].allowNewFolder);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(asked[0].width, screen.width() - screen.width() / 3);
+        QCOMPARE(asked[0].height, screen.height() - screen.height() / 3);
+        QVERIFY(asked[0].statusText);
+        QCOMPARE(asked[0].statusText(other), other);
+
+        QCOMPARE(form.OutputDir(), other);
+        QCOMPARE(form.DataRowCount(), 2);
+        QVERIFY(v.ruleSets->Empty());
+        QCOMPARE(v.Iterations(), (QStringList{"00000042", "123456789"}));
+        QCOMPARE(form.Cell(kDomLimitColumn, 1), QStringLiteral("380"));
+        QCOMPARE(form.Cell(kRiverColumn, 1), QStringLiteral("3"));
+        QCOMPARE(form.Cell(kLakeColumn, 1), QStringLiteral("1"));
+        QCOMPARE(form.Cell(kRuleSetColumn, 2), QStringLiteral("b"));
+        QCOMPARE(form.Cell(kDomLimitColumn, 2), QStringLiteral("1226"));
+        for (int k = 0; k < kStatisticCount; ++k) QCOMPARE(form.Cell(k + 3, 2), QString::number(100 + k));
+        QVERIFY(v.Grid().item(1, 5)->textAlignment() & Qt::AlignRight);
+        QCOMPARE(form.RuleSetNames(), (QStringList{"a", "b"}));
+
+        // Cancelled: nothing changes. The new folder is not saved.
+        platform::ui::SetFileDialogHook([](const FileDialogRequest&) { return std::optional<std::string>(); });
+        form.ViewReport1Click();
+        QCOMPARE(form.DataRowCount(), 2);
+        QVERIFY(ReadFile(v.dir / "Terravane.INI").find("night 2") == std::string::npos);
+
+        // A folder without statistics files lists nothing.
+        platform::ui::SetFileDialogHook([&](const FileDialogRequest&) { return std::optional<std::string>(v.saves); });
+        form.ViewReport1Click();
+        QCOMPARE(form.DataRowCount(), 0);
+        QVERIFY(v.messages.shown.empty());
+    }
+
+    void ruleSetNamesGiveTheCellItsCommentAndTheNameList() {
+        Viewer v;
+        WriteMap(v.maps, Map{1, 0, 0, 0, "a.dat"});
+        WriteMap(v.maps, Map{2, 0, 0, 0, "a.dat\tb.dat"});
+        WriteMap(v.maps, Map{3, 0, 0, 0, "B.DAT\tcoast rules.v2.dat\tA.dat"});
+        WriteMap(v.maps, Map{4, 0, 0, 0, "plain"});
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(v.Column(kRuleSetColumn), (QStringList{"a", "a", "B", "plain"}));
+        QCOMPARE(form.Comment(1), QString());
+        QCOMPARE(form.Comment(2), QStringLiteral("a\rb"));
+        QCOMPARE(form.Comment(3), QStringLiteral("B\rcoast rules.v2\rA"));
+        QCOMPARE(v.Grid().item(1, 0)->toolTip(), QStringLiteral("a\nb"));
+        QVERIFY(v.Grid().item(0, 0)->toolTip().isEmpty());
+        // Sorted, each name once whatever its case.
+        QCOMPARE(form.RuleSetNames(), (QStringList{"a", "b", "coast rules.v2", "plain"}));
+    }
+
+    void aHeaderClickSortsLargestFirstThenByIteration() {
+        Viewer v;
+        const Map maps[] = {{1, 380, 0, 0, "b.dat"}, {2, 1226, 0, 0, "A.dat"}, {3, 380, 0, 0, "c.dat"},
+                            {4, 95, 0, 0, "a.dat"}};
+        for (const Map& m : maps) WriteMap(v.maps, m);
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000002", "00000003", "00000004"}));
+        v.Grid().setCurrentCell(3, 0); // iteration 4 is current
+        QCOMPARE(form.CurrentRow(), 4);
+
+        // Numbers as numbers: 1226 before 380; equal limits by iteration, largest first.
+        emit v.Grid().horizontalHeader()->sectionClicked(kDomLimitColumn);
+        QCOMPARE(v.Iterations(), (QStringList{"00000002", "00000003", "00000001", "00000004"}));
+        QCOMPARE(v.Column(kDomLimitColumn), (QStringList{"1226", "380", "380", "95"}));
+        // The current map goes with its row.
+        QCOMPARE(form.CurrentRow(), 4);
+        QCOMPARE(form.SelectedRows(), std::vector<int>{4});
+        QCOMPARE(form.StatusText().left(22), QStringLiteral("Iteration Id: 00000004"));
+
+        form.AdvStringGridRptClickCell(0, kIterationColumn);
+        QCOMPARE(v.Iterations(), (QStringList{"00000004", "00000003", "00000002", "00000001"}));
+        // Clicking again does not reverse the order.
+        form.AdvStringGridRptClickCell(0, kIterationColumn);
+        QCOMPARE(v.Iterations(), (QStringList{"00000004", "00000003", "00000002", "00000001"}));
+        // The rule-set column as text ignoring case; equal names by iteration.
+        form.AdvStringGridRptClickCell(0, kRuleSetColumn);
+        QCOMPARE(v.Column(kRuleSetColumn), (QStringList{"c", "b", "a", "A"}));
+        QCOMPARE(v.Iterations(), (QStringList{"00000003", "00000001", "00000004", "00000002"}));
+        // A click on a data cell sorts nothing.
+        form.AdvStringGridRptClickCell(2, kDomLimitColumn);
+        QCOMPARE(v.Iterations(), (QStringList{"00000003", "00000001", "00000004", "00000002"}));
+
+        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(kDomLimitColumn, "1226", "380"), -1);
+        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(kDomLimitColumn, "-1", "0"), 1);
+        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(kDomLimitColumn, "7", "7"), 0);
+        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(kIterationColumn, "123456789", "99999999"), -1);
+    }
+
+    void theStatusLineShowsTheSelectedMap() {
+        Viewer v;
+        WriteMap(v.maps, Map{7, 95, 0, 0});
+        WriteMap(v.maps, Map{42, 380, 3, 1});
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(form.StatusText(), QString());
+        v.Grid().setCurrentCell(1, 4);
+        QCOMPARE(form.CurrentRow(), 2);
+        QCOMPARE(form.StatusText(), QStringLiteral("Iteration Id: 00000042, Domination Limit: 380, River: 3, Fresh Water: 1"));
+        form.ShowRowStatus(0);
+        QCOMPARE(form.StatusText(), QString());
+    }
+
+    void theScreenShotPageStepsThroughTheMaps() {
+        Viewer v;
+        for (int i = 1; i <= 3; ++i) WriteMap(v.maps, Map{i, 100 * i});
+        platform::screen::Image image{40, 30, std::vector<std::uint8_t>(40 * 30 * 3, 200)};
+        platform::screen::SaveJpeg(SetFile(v.maps, 2, ".jpg"), image, 90);
+        TfrmQuenmoril& form = v.Open();
+        form.show();
+
+        // Opening the page with no current row shows the first map.
+        v.Pages().setCurrentIndex(1);
+        QCOMPARE(form.CurrentRow(), 1);
+        QCOMPARE(form.SelectedRows(), std::vector<int>{1});
+        QVERIFY(v.Panel().isVisible());
+        QCOMPARE(form.StatusText().left(22), QStringLiteral("Iteration Id: 00000001"));
+        QVERIFY(v.Picture().pixmap().isNull());
+
+        form.sbPrevEntryClick();
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{kFirstEntry});
+        QCOMPARE(v.messages.shown[0].first, Messages::Kind::Information);
+        form.findChild<QToolButton*>("sbNextEntry")->click();
+        QCOMPARE(form.CurrentRow(), 2);
+        QCOMPARE(v.Picture().pixmap().size(), QSize(40, 30));
+        QCOMPARE(form.StatusText().left(22), QStringLiteral("Iteration Id: 00000002"));
+        // The window takes the arrows and the keypad's 8 and 2 before the grid does.
+        QTest::keyClick(&v.Grid(), Qt::Key_Down);
+        QCOMPARE(form.CurrentRow(), 3);
+        // A map without its picture shows none.
+        QVERIFY(v.Picture().pixmap().isNull());
+        v.messages.shown.clear();
+        QTest::keyClick(&v.Grid(), Qt::Key_2, Qt::KeypadModifier);
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{kLastEntry});
+        QCOMPARE(form.CurrentRow(), 3);
+        QTest::keyClick(&v.Pages(), Qt::Key_8, Qt::KeypadModifier);
+        QCOMPARE(form.CurrentRow(), 2);
+        QTest::keyClick(&v.Pages(), Qt::Key_Up);
+        QCOMPARE(form.CurrentRow(), 1);
+        QCOMPARE(form.SelectedRows(), std::vector<int>{1});
+        // A plain 2 is no key of the page.
+        QTest::keyClick(&v.Pages(), Qt::Key_2);
+        QCOMPARE(form.CurrentRow(), 1);
+
+        // Double-clicking the picture goes back to the list, where the keys are the grid's.
+        QTest::mouseDClick(&v.Picture(), Qt::LeftButton);
+        QCOMPARE(v.Pages().currentIndex(), 0);
+        QVERIFY(v.Panel().isHidden());
+        form.FormKeyDown(Qt::Key_Down, Qt::NoModifier);
+        QCOMPARE(form.CurrentRow(), 1);
+
+        // Double-clicking a row shows its picture.
+        emit v.Grid().cellDoubleClicked(1, 3);
+        QCOMPARE(v.Pages().currentIndex(), 1);
+        QCOMPARE(form.CurrentRow(), 2);
+        QVERIFY(v.Panel().isVisible());
+        QVERIFY(!v.Picture().pixmap().isNull());
+
+        // A picture that cannot be decoded is reported by the default handler.
+        WriteFile(SetFile(v.maps, 3, ".jpg"), "not a picture");
+        v.messages.shown.clear();
+        form.findChild<QToolButton*>("sbNextEntry")->click();
+        QCOMPARE(v.messages.shown.size(), size_t(1));
+        QCOMPARE(v.messages.shown[0].first, Messages::Kind::Error);
+        QCOMPARE(form.CurrentRow(), 3);
+        QVERIFY(v.Picture().pixmap().isNull());
+    }
+
+    void showColumnHidesTheUntickedColumns() {
+        Viewer v;
+        WriteMap(v.maps, Map{1});
+        TfrmQuenmoril& form = v.Open();
+        bool shown = false;
+        WhenShown(*v.columns, [&] {
+            QCOMPARE(v.columns->Count(), 32);
+            QCOMPARE(v.columns->Caption(0), QStringLiteral("Grassland"));
+            QCOMPARE(v.columns->Caption(11), QStringLiteral("River"));
+            QCOMPARE(v.columns->Caption(31), QStringLiteral("Goody Huts"));
+            for (int k = 0; k < 32; ++k) QVERIFY(v.columns->Checked(k));
+            v.columns->SetChecked(11, false);
+            v.columns->SetChecked(12, false);
+        }, shown);
+        form.popmenuShowHideColumn1Click();
+        QVERIFY(shown);
+        for (int c = 0; c < kColumnCount; ++c)
+            QCOMPARE(v.Grid().isColumnHidden(c), c == kRiverColumn || c == kLakeColumn);
+        // The columns stay hidden when the list is read again.
+        form.LoadMapList(form.OutputDir());
+        QVERIFY(v.Grid().isColumnHidden(kRiverColumn) && v.Grid().isColumnHidden(kLakeColumn));
+
+        // The ticks are kept; ticking both again shows them.
+        WhenShown(*v.columns, [&] {
+            QVERIFY(!v.columns->Checked(11) && !v.columns->Checked(12) && v.columns->Checked(13));
+            ActionNamed(v.columns->PopupMenu(), QStringLiteral("Select All"))->trigger();
+        }, shown);
+        form.popmenuShowHideColumn1Click();
+        QVERIFY(shown);
+        for (int c = 0; c < kColumnCount; ++c) QVERIFY(!v.Grid().isColumnHidden(c));
+        QVERIFY(v.Grid().columnWidth(kRiverColumn) > 0);
+    }
+
+    void theRuleFilterHidesMapsOfUntickedRuleSets() {
+        Viewer v;
+        WriteKeptMap(v.maps, Map{1, 0, 0, 0, "a.dat\tb.dat"});
+        WriteKeptMap(v.maps, Map{2, 0, 0, 0, "a.dat"});
+        WriteKeptMap(v.maps, Map{3, 0, 0, 0, "b.dat"});
+        WriteKeptMap(v.maps, Map{4, 0, 0, 0, "A.dat"});
+        TfrmQuenmoril& form = v.Open();
+        v.Grid().setCurrentCell(1, 0); // the map of a alone is current
+        bool shown = false;
+        WhenShown(*v.ruleSets, [&] {
+            QCOMPARE(v.RuleDialog(), (QStringList{"a", "b"}));
+            QVERIFY(v.ruleSets->Checked(0) && v.ruleSets->Checked(1));
+            v.ruleSets->SetChecked(0, false);
+        }, shown);
+        form.popmenuRuleFilter1Click();
+        QVERIFY(shown);
+        QCOMPARE(v.Column(kRuleSetColumn), (QStringList{"b", "a", "b", "A"}));
+        QVERIFY(!v.Grid().isRowHidden(0));
+        QVERIFY(v.Grid().isRowHidden(1));
+        QVERIFY(!v.Grid().isRowHidden(2));
+        QVERIFY(v.Grid().isRowHidden(3));
+        // A hidden map is never the current one.
+        QCOMPARE(form.CurrentRow(), 0);
+
+        // Marks and deletions count only the maps the user sees.
+        v.MarkRows(1, 3);
+        QCOMPARE(form.SelectedRows(), (std::vector<int>{1, 3}));
+        form.popmneuDeleteMap1Click();
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{
+            "You have selected 2 maps to be deleted!  Are you sure you want to delete them forever?"});
+        for (int i : {1, 3})
+            for (const char* ext : {".sav", ".jpg", ".set"}) QVERIFY(!Exists(SetFile(v.maps, i, ext)));
+        for (int i : {2, 4})
+            for (const char* ext : {".sav", ".jpg", ".set"}) QVERIFY(Exists(SetFile(v.maps, i, ext)));
+        QCOMPARE(v.Iterations(), (QStringList{"00000002", "00000004"}));
+
+        // Ticking a again shows its maps; a map of several shows the first ticked name.
+        WriteMap(v.maps, Map{5, 0, 0, 0, "b.dat\ta.dat"});
+        form.LoadMapList(form.OutputDir());
+        v.ruleSets->Clear();
+        WhenShown(*v.ruleSets, [&] { v.ruleSets->SetChecked(1, false); }, shown);
+        form.popmenuRuleFilter1Click();
+        QCOMPARE(v.Column(kRuleSetColumn), (QStringList{"a", "A", "a"}));
+        QVERIFY(!v.Grid().isRowHidden(2));
+        WhenShown(*v.ruleSets, [&] { v.ruleSets->SetAllChecked(true); }, shown);
+        form.popmenuRuleFilter1Click();
+        for (int r = 0; r < 3; ++r) QVERIFY(!v.Grid().isRowHidden(r));
+        // None of a map's names ticked: its cell keeps its name and the map is hidden.
+        WhenShown(*v.ruleSets, [&] { v.ruleSets->SetAllChecked(false); }, shown);
+        form.popmenuRuleFilter1Click();
+        QCOMPARE(v.Column(kRuleSetColumn), (QStringList{"a", "A", "a"}));
+        for (int r = 0; r < 3; ++r) QVERIFY(v.Grid().isRowHidden(r));
+        // Prev and Next find no map to show.
+        v.messages.shown.clear();
+        form.sbNextEntryClick();
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{kLastEntry});
+    }
+
+    void deletingRemovesExactlyTheChosenMaps() {
+        Viewer v;
+        for (int i = 1; i <= 6; ++i) WriteKeptMap(v.maps, Map{i});
+        WriteFile(v.maps + "/00000001.sav.bak", "kept");
+        TfrmQuenmoril& form = v.Open();
+
+        // The last row: the new last row becomes current and selected.
+        v.Grid().setCurrentCell(5, 0);
+        v.messages.answers = {platform::ui::MessageResult::No};
+        form.popmneuDeleteMap1Click();
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{
+            "Do you wish to delete the following files?\r\r00000006.sav\r00000006.jpg\r00000006.set\r"});
+        QCOMPARE(v.messages.shown[0].first, Messages::Kind::Confirmation);
+        QVERIFY(Exists(SetFile(v.maps, 6)) && form.DataRowCount() == 6);
+        form.popmneuDeleteMap1Click();
+        for (const char* ext : {".sav", ".jpg", ".set"}) QVERIFY(!Exists(SetFile(v.maps, 6, ext)));
+        QCOMPARE(form.DataRowCount(), 5);
+        QCOMPARE(form.CurrentRow(), 5);
+        QCOMPARE(form.SelectedRows(), std::vector<int>{5});
+        QCOMPARE(form.StatusText().left(22), QStringLiteral("Iteration Id: 00000005"));
+
+        // Rows 2 to 4: their nine files go, nothing else.
+        v.MarkRows(2, 4);
+        v.messages.shown.clear();
+        form.popmneuDeleteMap1Click();
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{
+            "You have selected 3 maps to be deleted!  Are you sure you want to delete them forever?"});
+        for (int i : {2, 3, 4})
+            for (const char* ext : {".sav", ".jpg", ".set"}) QVERIFY(!Exists(SetFile(v.maps, i, ext)));
+        for (int i : {1, 5})
+            for (const char* ext : {".sav", ".jpg", ".set"}) QVERIFY(Exists(SetFile(v.maps, i, ext)));
+        QVERIFY(Exists(v.maps + "/00000001.sav.bak"));
+        QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000005"}));
+        QVERIFY(form.CurrentRow() >= 1 && form.CurrentRow() <= 2);
+
+        // A map whose files are already gone leaves the list without a word.
+        for (const char* ext : {".sav", ".jpg", ".set"}) std::filesystem::remove(SetFile(v.maps, 1, ext));
+        v.Grid().setCurrentCell(0, 0);
+        v.messages.shown.clear();
+        form.popmneuDeleteMap1Click();
+        QCOMPARE(v.messages.shown.size(), size_t(1));
+        QCOMPARE(v.Iterations(), QStringList{"00000005"});
+        QCOMPARE(form.CurrentRow(), 1);
+        form.popmneuDeleteMap1Click();
+        QCOMPARE(form.DataRowCount(), 0);
+        QCOMPARE(form.CurrentRow(), 0);
+        QCOMPARE(form.StatusText(), QString());
+        // Nothing current: nothing to ask.
+        v.messages.shown.clear();
+        form.popmneuDeleteMap1Click();
+        QVERIFY(v.messages.shown.empty());
+    }
+
+    void saveMapAsCopiesTheSavesOut() {
+        Viewer v;
+        for (int i : {42, 43, 44}) WriteKeptMap(v.maps, Map{i});
+        WriteMap(v.maps, Map{45}); // no save
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(form.CopyDir(), v.saves);
+
+        std::vector<FileDialogRequest> asked;
+        std::optional<std::string> answer = v.saves + "/00000042.sav";
+        platform::ui::SetFileDialogHook([&](const FileDialogRequest& r) {
+            asked.push_back(r);
+            return answer;
+        });
+        v.Grid().setCurrentCell(0, 0);
+        form.popmenuSaveMapAs1Click();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(asked[0].title, std::string("Copy Save Game To..."));
+        QCOMPARE(asked[0].initialDir, v.saves);
+        QCOMPARE(asked[0].fileName, std::string("00000042.sav"));
+        QCOMPARE(asked[0].filter, std::string("Civ3 Save Game (*.sav)|*.sav"));
+        QCOMPARE(ReadFile(v.saves + "/00000042.sav"), std::string("save 42"));
+
+        // An existing file is replaced without a question; a save copied onto itself stays.
+        WriteFile(v.saves + "/mine.sav", "older");
+        answer = v.saves + "/mine.sav";
+        form.popmenuSaveMapAs1Click();
+        QCOMPARE(ReadFile(v.saves + "/mine.sav"), std::string("save 42"));
+        answer = SetFile(v.maps, 42, ".sav");
+        form.popmenuSaveMapAs1Click();
+        QCOMPARE(ReadFile(SetFile(v.maps, 42, ".sav")), std::string("save 42"));
+        // Cancelled, or a map without its save: nothing.
+        answer.reset();
+        form.popmenuSaveMapAs1Click();
+        v.Grid().setCurrentCell(3, 0);
+        asked.clear();
+        form.popmenuSaveMapAs1Click();
+        QVERIFY(asked.empty());
+
+        // Several maps go into a chosen folder under their own names.
+        const std::string folder = v.dir / "chosen";
+        std::filesystem::create_directories(folder);
+        answer = folder;
+        v.MarkRows(2, 4);
+        form.popmenuSaveMapAs1Click();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].kind, FileDialogRequest::Kind::Folder);
+        QCOMPARE(asked[0].title, std::string("Select a save game folder"));
+        QCOMPARE(asked[0].fileName, v.saves);
+        QVERIFY(asked[0].allowNewFolder);
+        QVERIFY(asked[0].width > 0 && asked[0].statusText && asked[0].statusText(folder) == folder);
+        QCOMPARE(ReadFile(folder + "/00000043.sav"), std::string("save 43"));
+        QCOMPARE(ReadFile(folder + "/00000044.sav"), std::string("save 44"));
+        QVERIFY(!Exists(folder + "/00000042.sav") && !Exists(folder + "/00000045.sav"));
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(v.messages.shown.empty());
+    }
+
+    void damagedStatisticsFilesAreNamedAfterTheReadableOnesAreListed() {
+        Viewer v;
+        WriteMap(v.maps, Map{1});
+        WriteFile(SetFile(v.maps, 2), std::string(100, '\0')); // shorter than a record
+        TMapStatistics noEnd{};
+        std::memset(noEnd.RuleSetNames, 'x', sizeof noEnd.RuleSetNames);
+        platform::fs::WriteRecordFile(SetFile(v.maps, 3), &noEnd, sizeof noEnd);
+        WriteMap(v.maps, Map{4, 0, 0, 0, "late.dat"});
+        // A longer file is read for its first record.
+        TMapStatistics longer{};
+        longer.Counter = 5;
+        std::strcpy(longer.RuleSetNames, "long.dat");
+        std::string bytes(reinterpret_cast<const char*>(&longer), sizeof longer);
+        WriteFile(SetFile(v.maps, 5), bytes + std::string(52, 'z'));
+        std::filesystem::create_directories(SetFile(v.maps, 6)); // a folder named like a file
+        const bool canLock = geteuid() != 0;
+        if (canLock) {
+            WriteMap(v.maps, Map{7});
+            std::filesystem::permissions(SetFile(v.maps, 7), std::filesystem::perms::none);
+        }
+
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000004", "00000005"}));
+        QCOMPARE(form.RuleSetNames(), (QStringList{"a", "late", "long"}));
+        QCOMPARE(v.messages.shown.size(), size_t(1));
+        QCOMPARE(v.messages.shown[0].first, Messages::Kind::Error);
+        const std::string& text = v.messages.shown[0].second;
+        QVERIFY2(text.rfind("These map statistics files could not be read:\r", 0) == 0, text.c_str());
+        for (int i : {2, 3, 6}) QVERIFY2(text.find(SetFile(v.maps, i)) != std::string::npos, text.c_str());
+        if (canLock) QVERIFY2(text.find(SetFile(v.maps, 7)) != std::string::npos, text.c_str());
+        QVERIFY(text.find(SetFile(v.maps, 1)) == std::string::npos);
+    }
+};
+
+int main(int argc, char** argv) {
+    platform::ui::Application app(argc, argv);
+    FormQuenmorilTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FormQuenmorilTest.moc"
