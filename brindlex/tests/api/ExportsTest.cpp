@@ -184,6 +184,8 @@ TEST_F(Exports, AnswersAboutPlayerOne) {
     EXPECT_EQ(city.record.capitalNetwork, 1);
     EXPECT_EQ(city.record.capitalDistance[1], 0);
     EXPECT_EQ(city.record.foundedByOwner, 1);
+    EXPECT_EQ(city.record.cityFlag1, 1);
+    EXPECT_EQ(city.record.cityFlag2, 0);
     for (int32_t player : {0, 2}) {
       Filled<CityInfo> none;
       GetCityInfo(&none.record, handle, player, 0);
