@@ -160,8 +160,8 @@ File::Bytes File::AllocateBytes(int64_t n) {
 void File::Decode(int64_t start) {
   DecodedData out;
   // A stream long enough to pass the limit is first only measured: a crafted one is refused
-  // without memory taken for it, an accepted one is then stored in one allocation. Saves the
-  // game writes are far too short for this to cost them a second decoding.
+  // without memory taken for it, an accepted one is then stored in one allocation. Shorter
+  // streams (compressed saves are some hundred kilobytes) are decoded once.
   if (MostDecodedBytes(size - start) > maxDecodedSize) {
     CompressedInput in{data.get() + start, size - start};
     out.store = false;
