@@ -7,9 +7,8 @@
 #include <new>
 #include <string>
 
-#include <sys/stat.h>
-
 #include "codec/Explode.h"
+#include "quiv/RegularFile.h"
 
 namespace CIV {
 
@@ -61,28 +60,18 @@ uint32_t ReadCompressedInput(void* input, const uint8_t** bytes) {
   return n;
 }
 
-// Growing output of the decoder.
+// Growing output of the decoder; while `store` is off the bytes are only counted.
 struct DecodedData {
   File::Bytes buffer;
   int64_t capacity = 0;
   int64_t count = 0;
   bool tooLarge = false;
+  bool store = true;
 };
 
-#if defined(_WIN32)
-int64_t FileLength(std::FILE* f) {
-  struct _stat64 info;
-  if (_fstat64(_fileno(f), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
-  return info.st_size;
-}
-#else
-// The length of a regular file; -1 for anything else (a folder opens for reading too).
-int64_t FileLength(std::FILE* f) {
-  struct stat info;
-  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  return info.st_size;
-}
-#endif
+// The most bytes a stream of `compressed` bytes can decode to. The format's densest token, a
+// copy of 518 bytes, takes at least 22 bits (the flag, 15 bits of length, 6 of distance).
+int64_t MostDecodedBytes(int64_t compressed) { return (compressed * 8 / 22 + 1) * 518; }
 
 struct OsFile {
   std::FILE* f = nullptr;
@@ -137,13 +126,18 @@ bool File::IsCompressedSignature(int32_t value) const {
 int File::AppendDecodedBytes(void* buffer, const uint8_t* bytes, uint32_t n) {
   auto* out = static_cast<DecodedData*>(buffer);
   int64_t need = out->count + n;
-  // A small stream can expand far beyond what 32-bit positions address: stop instead.
-  if (need > maxSize) {
+  // A small stream can expand far beyond any save: stop as soon as it passes the limit.
+  if (need > maxDecodedSize) {
     out->tooLarge = true;
     return 1;
   }
+  if (!out->store) {
+    out->count = need;
+    return 0;
+  }
   if (need > out->capacity) {
-    int64_t capacity = std::min<int64_t>(need + std::max<int64_t>(need / 4, 131072), maxSize);
+    int64_t capacity =
+        std::min<int64_t>(need + std::max<int64_t>(need / 4, 131072), maxDecodedSize);
     // realloc moves the bytes decoded so far only when the block cannot grow where it is.
     void* grown = std::realloc(out->buffer.get(), size_t(capacity));
     if (!grown) throw std::bad_alloc();
@@ -164,11 +158,24 @@ File::Bytes File::AllocateBytes(int64_t n) {
 }
 
 void File::Decode(int64_t start) {
-  CompressedInput in{data.get() + start, size - start};
   DecodedData out;
+  // A stream long enough to pass the limit is first only measured: a crafted one is refused
+  // without memory taken for it, an accepted one is then stored in one allocation. Shorter
+  // streams (compressed saves are some hundred kilobytes) are decoded once.
+  if (MostDecodedBytes(size - start) > maxDecodedSize) {
+    CompressedInput in{data.get() + start, size - start};
+    out.store = false;
+    DclExplode(&ReadCompressedInput, &in, &File::AppendDecodedBytes, &out);
+    if (out.tooLarge) throw "CIV::File::OpenFile : Decoded file too large";
+    out.buffer = AllocateBytes(out.count);
+    out.capacity = out.count;
+    out.count = 0;
+    out.store = true;
+  }
+  CompressedInput in{data.get() + start, size - start};
   // The status is not examined: whatever was decoded before the stream stopped is the data.
   DclExplode(&ReadCompressedInput, &in, &File::AppendDecodedBytes, &out);
-  if (out.tooLarge) throw "CIV::File::OpenFile : File too large";
+  if (out.tooLarge) throw "CIV::File::OpenFile : Decoded file too large";
   data = out.buffer ? std::move(out.buffer) : AllocateBytes(0);
   size = int32_t(out.count);
   position = 0;
@@ -189,10 +196,10 @@ int32_t File::OpenFile(const char* path) {
   Close();
 
   OsFile os;
-  os.f = std::fopen(path, "rb");
-  if (!os.f) throw "CIV::File::OpenFile : Failed to open file";
-  int64_t length = FileLength(os.f);
-  if (length < 0) throw "CIV::File::OpenFile : Failed to open file";
+  int64_t length = 0;
+  // A folder, pipe or device is refused before anything can wait on it.
+  if (QUIV::OpenRegularFile(path, os.f, length) != QUIV::OpenResult::opened)
+    throw "CIV::File::OpenFile : Failed to open file";
   if (length > maxSize) throw "CIV::File::OpenFile : File too large";
   data = AllocateBytes(length);
   if (std::fread(data.get(), 1, size_t(length), os.f) != size_t(length))

@@ -45,8 +45,14 @@ public:
   static constexpr int32_t magicBIC = 0x20434942;
   static constexpr int32_t magicBICX = 0x58434942;
 
-  // Largest file (or decoded stream) the reader holds: positions are 32-bit.
+  // Largest file the reader holds: positions are 32-bit.
   static constexpr int64_t maxSize = 0x7FFFFFFF;
+  // Largest decoding of a compressed file the reader holds. A few bytes of the format can stand
+  // for hundreds of decoded ones, so a small crafted file could otherwise take gigabytes and
+  // seconds before it is judged. The game's largest map (362 x 362) makes saves of some tens
+  // of megabytes at most; this leaves ample room above them.
+  static constexpr int64_t maxDecodedSize = int64_t(256) << 20;
+  static_assert(maxDecodedSize <= maxSize);
 
   // The file's bytes, in malloc'd memory so that a decoding can grow them in place.
   struct FreeBytes {
@@ -60,7 +66,9 @@ public:
   File& operator=(const File&) = delete;
 
   // Loads and recognises a save or rules file (plain, compressed, or either behind a 128-byte
-  // prefix); returns its magic and leaves the position at 4.
+  // prefix); returns its magic and leaves the position at 4. Only a regular file is opened
+  // ("CIV::File::OpenFile : Failed to open file" for anything else), and decoding stops with
+  // "CIV::File::OpenFile : Decoded file too large" once it passes maxDecodedSize.
   int32_t OpenFile(const char* path);
   void Close();
 

@@ -79,8 +79,10 @@ void Game::ReadWorldDetails(File& file) {
 
 void Game::ReadTiles(File& file) {
   // Only an even width keeps every tile of the diamond grid inside Width x Height / 2 slots and
-  // lets x wrap without breaking the grid's parity.
-  if (Width < 0 || Height < 0 || Width % 2 != 0) throw "CIV::Game::ReadTiles : Bad map size";
+  // lets x wrap without breaking the grid's parity. A map of no tiles in one direction only
+  // would pass the count check below and still run the row loop over the other one.
+  if (Width < 0 || Height < 0 || Width % 2 != 0 || (Width == 0) != (Height == 0))
+    throw "CIV::Game::ReadTiles : Bad map size";
   int64_t count = int64_t(Width) * Height / 2;
   file.CheckCount(count, MinTileBytes(savVersionCode));
   delete[] tiles;

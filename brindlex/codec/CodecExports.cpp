@@ -9,6 +9,7 @@
 
 #include "codec/Explode.h"
 #include "codec/HashSquasher.h"
+#include "quiv/RegularFile.h"
 
 namespace {
 
@@ -17,34 +18,23 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Size of an open file from the position at its end; -1 when it cannot be found.
-long long FileSize(std::FILE* f) {
-#if defined(_WIN32)
-  if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
-  return _ftelli64(f);
-#else
-  if (fseeko(f, 0, SEEK_END) != 0) return -1;
-  return static_cast<long long>(ftello(f));
-#endif
-}
-
-// Opens a source, finds its size and goes back to its start. 1, or -1 when it cannot be opened
-// for reading (or its size found), -2 when it is empty.
+// Opens a source and finds its size. 1, or -1 when it cannot be opened for reading or is not a
+// regular file, -2 when it is empty.
 int OpenSource(const char* path, File& in, long long& size) {
-  in.reset(std::fopen(path, "rb"));
-  if (!in) return -1;
-  size = FileSize(in.get());
-  if (size < 0) return -1;
-  if (size == 0) return -2;
-  std::rewind(in.get());
-  return 1;
+  std::FILE* f = nullptr;
+  int64_t length = 0;
+  if (QUIV::OpenRegularFile(path, f, length) != QUIV::OpenResult::opened) return -1;
+  in.reset(f);
+  size = length;
+  return size == 0 ? -2 : 1;
 }
 
 // Creates the destination and writes the bytes. A destination that could not be written in
-// full is removed, so that no truncated copy is left behind.
+// full is removed, so that no truncated copy is left behind; a path naming anything but a
+// regular file is left alone.
 int WriteDestination(const char* path, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return -3;
+  std::FILE* f = nullptr;
+  if (QUIV::CreateRegularFile(path, f) != QUIV::OpenResult::opened) return -3;
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   ok = std::fclose(f) == 0 && ok;
   if (!ok) {
@@ -57,8 +47,16 @@ int WriteDestination(const char* path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" BRINDLEX_API int BRINDLEX_CALL IsFileCompressed(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return -1;
+  std::FILE* f = nullptr;
+  int64_t length = 0;
+  switch (QUIV::OpenRegularFile(path, f, length)) {
+    case QUIV::OpenResult::opened:
+      break;
+    case QUIV::OpenResult::notRegular:
+      return 0;  // a folder, pipe or device holds no stream
+    case QUIV::OpenResult::failed:
+      return -1;
+  }
   unsigned char header[2];
   const size_t n = std::fread(header, 1, 2, f);
   std::fclose(f);

@@ -348,10 +348,10 @@ int AppendDecodedBytes(void* buffer, const uint8_t* data, uint32_t n) {
     const size_t growth = need / 4 > 131072 ? need / 4 : 131072;
     const size_t capacity = need + growth;
     if (capacity < need) return 1;
-    auto* grown = static_cast<uint8_t*>(std::malloc(capacity));
+    // Grown in place where the allocator can (large blocks are remapped, not copied), so that
+    // the old and the new storage are not both held at the peak.
+    auto* grown = static_cast<uint8_t*>(std::realloc(b->data, capacity));
     if (grown == nullptr) return 1;
-    if (b->length > 0) std::memcpy(grown, b->data, b->length);
-    std::free(b->data);
     b->data = grown;
     b->capacity = capacity;
   }

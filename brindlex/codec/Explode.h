@@ -45,8 +45,10 @@ struct DecodedBuffer {
   size_t length = 0;
 };
 
-// The output callback for a DecodedBuffer. When the bytes do not fit, the capacity becomes
-// need + max(need / 4, 131072) with need = length + n. Returns 0, or 1 (stop) when memory runs out.
+// The output callback for a DecodedBuffer. When the bytes do not fit, the buffer is reallocated
+// (in place where it can) to the capacity need + max(need / 4, 131072) with need = length + n.
+// Sets no limit of its own. Returns 0, or 1 (stop) when memory runs out; the buffer then still
+// holds the bytes appended before.
 int AppendDecodedBytes(void* buffer, const uint8_t* data, uint32_t n);
 
 // Decodes a stream held in memory and appends the decoded bytes to `out`. Returns the result of

@@ -143,9 +143,11 @@ BRINDLEX_LAYOUT(sizeof(PlayerSummary) == 124 && offsetof(PlayerSummary, governme
  * calls, a failed call included, and are never given out twice while the library is loaded.
  * Games still open when the library is unloaded are freed then. */
 
-/* The new handle, or -1 for any failure: the file cannot be opened, is a rules file or anything
- * else that is not a game save, has an unsupported version, is damaged or short, or memory runs
- * out. Nothing is kept on failure. */
+/* The new handle, or -1 for any failure: the file cannot be opened or is not a regular file (a
+ * folder, pipe or device is refused without being opened), is a rules file or anything else that
+ * is not a game save, has an unsupported version, is damaged or short, decodes to more than
+ * 256 MiB (a compressed save; far beyond any the game writes), or memory runs out. Nothing is
+ * kept on failure. */
 BRINDLEX_API int BRINDLEX_CALL OpenSavFile(const char* path);
 
 /* 0, or -1 when no open game has the handle (closing twice included). */
@@ -213,28 +215,31 @@ BRINDLEX_API PlayerSummary* BRINDLEX_CALL GetPlayerInfo(PlayerSummary* buffer, i
 /* --- Compressed files (ordinals 15 to 17) ---------------------------------------------------
  * The game's compressed saves and rules files are PKWARE DCL "implode" streams. Paths are
  * NUL-terminated 8-bit texts; files are read and written as raw bytes, and a destination that
- * exists is overwritten. */
+ * exists is overwritten. Only regular files are read or written: a path naming a folder, pipe or
+ * device is refused without being opened, so that no call waits on it, and is left as it is. */
 
 /* 1 when the file begins with a stream that the decoder accepts with plain literals (first byte
- * 0, second byte 4, 5 or 6); 0 otherwise, a file shorter than two bytes included; -1 when the
- * file cannot be opened for reading. */
+ * 0, second byte 4, 5 or 6); 0 otherwise, a file shorter than two bytes and a path that is not
+ * a regular file included; -1 when the file cannot be opened for reading. */
 BRINDLEX_API int BRINDLEX_CALL IsFileCompressed(const char* path);
 
 /* Writes a compressed copy of the source (plain literals, 4096-byte dictionary).
  *   1  done
- *  -1  the source cannot be opened or read (also when memory runs out)
+ *  -1  the source cannot be opened or read, or is not a regular file (also when memory runs out)
  *  -2  the source is empty; no destination is created
- *  -3  the destination cannot be created or written; a partly written destination is removed */
+ *  -3  the destination cannot be created or written, or is not a regular file; a partly written
+ *      destination is removed */
 BRINDLEX_API int BRINDLEX_CALL Compress(const char* sourcePath, const char* destinationPath);
 
 /* Writes the decoded copy of a compressed source. The stream must begin at the source's first
- * byte.
+ * byte. The decoding has no size limit; it is held in memory whole, taking about its own size.
  *   1  done: the stream ended with its end token and every decoded byte was written
- *  -1  the source cannot be opened or read (also when memory runs out)
+ *  -1  the source cannot be opened or read, or is not a regular file (also when memory runs out)
  *  -2  the source is empty, or it is damaged: a bad header, a copy reaching back before the
  *      first byte, or data that ends before the end token. Nothing is written then and no
  *      destination is created, even when some bytes decoded before the damage.
- *  -3  the destination cannot be created or written; a partly written destination is removed */
+ *  -3  the destination cannot be created or written, or is not a regular file; a partly written
+ *      destination is removed */
 BRINDLEX_API int BRINDLEX_CALL Uncompress(const char* sourcePath, const char* destinationPath);
 
 #ifdef __cplusplus

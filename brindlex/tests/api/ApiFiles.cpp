@@ -57,6 +57,7 @@ TestFiles::SaveContents SmallSave() {
   city.y = 0;
   city.owner = 1;
   city.name = "Babylon";
+  city.flags = 1;
   save.cities.push_back(city);
   return save;
 }

@@ -22,7 +22,7 @@ inline constexpr int32_t forestOverGrasslandBits = 0x72;
 inline constexpr int32_t oceanBits = 0xDD;
 
 // A 24.10 save of an 8 x 4 map: player 1 has explored four tiles (one with a river, one forest,
-// one with a settler), player 2 one of them; player 1 owns one city.
+// one with a settler), player 2 one of them; player 1 owns one city, with city flag bit 0 only.
 TestFiles::SaveContents SmallSave();
 
 // The path of a real save, or "" when the test data are absent.

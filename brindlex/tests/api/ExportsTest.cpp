@@ -4,8 +4,18 @@
 
 #include <brindlex/brindlex.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "ApiFiles.h"
 #include "api/HandleTable.h"
@@ -29,6 +39,26 @@ struct Filled {
   }
   Record record;
 };
+
+// Runs `call` in a child process and gives its result (-100 to 100), or nothing when the child
+// has not returned by the deadline; it is then killed.
+std::optional<int> ResultWithin(std::chrono::seconds deadline, const std::function<int()>& call) {
+  const pid_t child = fork();
+  if (child == 0) _exit(call() + 100);
+  if (child < 0) return std::nullopt;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status) - 100;
+}
 
 class Exports : public testing::Test {
 protected:
@@ -116,6 +146,42 @@ TEST_F(Exports, OnlyGameSavesOpen) {
   EXPECT_EQ(OpenSavFile(good.path()), int(std::size(cases)) + 3);
 }
 
+// A named pipe without a writer would hold a plain open for ever, so a path naming anything but
+// a regular file is refused before it is opened for reading or writing, and left as it was.
+TEST_F(Exports, SpecialFilesAreRefusedWithoutWaiting) {
+  namespace fs = std::filesystem;
+  TempFile good(TestFiles::Compressed(TestFiles::BuildSaveOf(SmallSave())));
+  const fs::path folder = fs::path(good.path()).parent_path();
+  const std::string pipe = (folder / "pipe").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string subfolder = (folder / "folder").string();
+  fs::create_directory(subfolder);
+  const std::string out = (folder / "out").string();
+  struct Call {
+    const char* what;
+    std::function<int(const char*)> call;
+    int result;
+  };
+  const Call calls[] = {
+      {"OpenSavFile", [](const char* p) { return OpenSavFile(p); }, -1},
+      {"IsFileCompressed", [](const char* p) { return IsFileCompressed(p); }, 0},
+      {"Uncompress from", [&](const char* p) { return Uncompress(p, out.c_str()); }, -1},
+      {"Compress from", [&](const char* p) { return Compress(p, out.c_str()); }, -1},
+      {"Uncompress to", [&](const char* p) { return Uncompress(good.path(), p); }, -3},
+      {"Compress to", [&](const char* p) { return Compress(good.path(), p); }, -3},
+  };
+  for (const std::string& path : {pipe, subfolder}) {
+    const fs::file_type type = fs::status(path).type();
+    for (const Call& c : calls) {
+      EXPECT_EQ(ResultWithin(std::chrono::seconds(10), [&] { return c.call(path.c_str()); }),
+                c.result)
+          << c.what << " " << path;
+      EXPECT_EQ(fs::status(path).type(), type) << c.what << " " << path;
+      EXPECT_FALSE(fs::exists(out)) << c.what << " " << path;
+    }
+  }
+}
+
 TEST_F(Exports, UnloadFreesTheGamesStillOpen) {
   TempFile save(TestFiles::BuildSaveOf(SmallSave()));
   ASSERT_EQ(OpenSavFile(save.path()), 1);
@@ -184,6 +250,8 @@ TEST_F(Exports, AnswersAboutPlayerOne) {
     EXPECT_EQ(city.record.capitalNetwork, 1);
     EXPECT_EQ(city.record.capitalDistance[1], 0);
     EXPECT_EQ(city.record.foundedByOwner, 1);
+    EXPECT_EQ(city.record.cityFlag1, 1);
+    EXPECT_EQ(city.record.cityFlag2, 0);
     for (int32_t player : {0, 2}) {
       Filled<CityInfo> none;
       GetCityInfo(&none.record, handle, player, 0);

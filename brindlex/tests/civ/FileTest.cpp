@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,30 @@ Bytes PlainFile(const char* magic) {
 }
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
+
+// A compressed save of `decodedSize` bytes: "CIV3", then zeros made by the format's densest
+// token, a copy of 518 bytes from one byte back in 24 bits. About 172 decoded bytes per byte.
+Bytes Bomb(int64_t decodedSize) {
+  Bytes out{0x00, 0x06};
+  uint64_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t value, int n) {
+    bits |= uint64_t(value) << count;
+    for (count += n; count >= 8; count -= 8, bits >>= 8) out.push_back(uint8_t(bits));
+  };
+  auto literal = [&](uint8_t byte) { put(uint32_t(byte) << 1, 9); };
+  for (char c : {'C', 'I', 'V', '3'}) literal(uint8_t(c));
+  literal(0);
+  int64_t left = decodedSize - 5;
+  for (; left >= 518; left -= 518) {
+    // Flag 1; length symbol 15 (seven 0 bits) with extra 254; distance symbol 0 and six 0 bits.
+    put(1 | 254u << 8 | 3u << 16, 24);
+  }
+  for (; left > 0; --left) literal(0);
+  put(1 | 32640u << 1, 16);  // the end token
+  if (count > 0) out.push_back(uint8_t(bits));
+  return out;
+}
 
 }  // namespace
 
@@ -110,6 +135,32 @@ TEST(FileOpen, CompressedDataWithoutAMagicIsNotRecognised) {
     EXPECT_EQ(ReaderError([&] { file.OpenFile(temp.path()); }),
               "CIV::File::OpenFile : Can't recognize file");
   }
+}
+
+// A compressed file decoding past the limit fails by the limit, not by memory running out or
+// by what the data turned out to be; one just as long that decodes to less opens whole.
+TEST(FileOpen, DecodingPastTheLimitIsRefused) {
+  {
+    TempFile temp(Bomb(File::maxDecodedSize + 1));
+    File file;
+    EXPECT_EQ(ReaderError([&] { file.OpenFile(temp.path()); }),
+              "CIV::File::OpenFile : Decoded file too large");
+  }
+
+  Bytes plain = Text("CIV3");
+  std::mt19937 rng(19);
+  while (plain.size() < 1600000) plain.push_back(uint8_t(rng()));
+  Bytes compressed = TestFiles::Compressed(plain);
+  // Long enough that the densest stream of its length would pass the limit.
+  ASSERT_GT(int64_t(compressed.size()) * 172, File::maxDecodedSize);
+  TempFile temp(compressed);
+  File file;
+  ASSERT_EQ(file.OpenFile(temp.path()), File::magicCIV3);
+  ASSERT_EQ(file.Size(), int32_t(plain.size()));
+  file.SkipTo(file.Size() - 4, "last", false);
+  EXPECT_EQ(uint32_t(file.ReadLong("last")),
+            uint32_t(plain[plain.size() - 4] | plain[plain.size() - 3] << 8 |
+                     plain[plain.size() - 2] << 16 | plain[plain.size() - 1] << 24));
 }
 
 TEST(FileOpen, ATruncatedCompressedFileGivesTheBytesDecodedSoFar) {

@@ -236,6 +236,8 @@ TEST(MapSections, MapSizesThatCannotBeTiledAreRefused) {
       {5, 2, "CIV::Game::ReadTiles : Bad map size"},
       {-4, 2, "CIV::Game::ReadTiles : Bad map size"},
       {4, -2, "CIV::Game::ReadTiles : Bad map size"},
+      {0, 0x7FFFFFFF, "CIV::Game::ReadTiles : Bad map size"},
+      {4, 0, "CIV::Game::ReadTiles : Bad map size"},
       {0x40000000, 0x40000000, "CIV::File::CheckCount : Count exceeds the data left"},
       {1000, 1000, "CIV::File::CheckCount : Count exceeds the data left"},
   };
@@ -267,7 +269,8 @@ TEST(MapSections, CultureLimitScalesWithTheMapInVersion24Saves) {
     int32_t expected;
   } cases[] = {
       {9, true, 4, 5, 70, 100000 * 100 / 70},
-      {11, true, 2, 5, 70, 100000},
+      {11, true, 4, 5, 70, 100000 * 100 / 70},
+      {11, true, 2, 5, 70, 100000},  // the standard size itself
       {9, false, 4, 5, 70, 100000},
       {8, true, 4, 5, 70, 100000},
       {9, true, 5, 5, 70, 100000},   // no such world size
@@ -599,6 +602,7 @@ TEST(Cities, ChunksByVersionCodeSortedById) {
     a.x = 0xFFFE;
     a.y = 3;
     a.owner = 200;
+    a.flags = 0x10002;
     a.name = "Twelve";
     a.strayChunkFirst = true;
     a.citizens = {{3, 1}, {0, 2}};
@@ -620,6 +624,7 @@ TEST(Cities, ChunksByVersionCodeSortedById) {
     EXPECT_EQ(twelve.X, -2);
     EXPECT_EQ(twelve.Y, 3);
     EXPECT_EQ(twelve.Owner, 200);
+    EXPECT_EQ(twelve.CityFlags, 0x10002);
     EXPECT_STREQ(twelve.Name.c_str(), "Twelve");
     EXPECT_EQ(twelve.Year, code >= 6 ? -2000 : 1000);
     EXPECT_EQ(twelve.UnhappyNoReasonPercent, 10);

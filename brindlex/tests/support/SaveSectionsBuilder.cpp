@@ -251,7 +251,7 @@ Bytes CitySection(const CitySpec& c, int code) {
       .Word(6, c.y)
       .Byte(8, c.owner)
       .Long(12, 2)
-      .Long(16, 3)
+      .Long(16, c.flags)
       .Long(20, 0)
       .Long(32, 40)
       .Long(36, 10)

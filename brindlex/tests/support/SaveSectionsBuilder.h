@@ -166,6 +166,7 @@ struct CitySpec {
   int32_t x = 0;
   int32_t y = 0;
   int32_t owner = 1;
+  int32_t flags = 3;          // CITY#1 "CityFlags"
   int32_t year = 1000;        // CITY#1; the DATE chunk holds `dateYear` from code 6
   int32_t dateYear = -2000;
   int32_t shieldsPerTurn = 5;
