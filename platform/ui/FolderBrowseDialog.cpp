@@ -4,12 +4,16 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -18,11 +22,21 @@ namespace platform::ui {
 FolderBrowseDialog::FolderBrowseDialog(QWidget* parent)
     : QDialog(parent), model_(new QFileSystemModel(this)), tree_(new QTreeView(this)),
       status_(new QLabel(this)), newFolder_(new QPushButton(QStringLiteral("Make New Folder"), this)),
-      ok_(nullptr)
+      ok_(nullptr), reselect_(new QTimer(this))
 {
     model_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
-    // Writable only so that a new folder can be named; the tree starts no other edit.
-    model_->setReadOnly(false);
+    // Rows the model drops move the tree's current row; that is no choice of the user. These
+    // connections come before the tree's own, so the count is up when the tree moves.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++removing_; });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        --removing_;
+        reselect_->start();
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, reselect_, qOverload<>(&QTimer::start));
+    connect(model_, &QAbstractItemModel::layoutChanged, reselect_, qOverload<>(&QTimer::start));
+    reselect_->setSingleShot(true);
+    reselect_->setInterval(0);
+    connect(reselect_, &QTimer::timeout, this, &FolderBrowseDialog::showChosen);
     model_->setRootPath(QDir::rootPath());
 
     tree_->setObjectName(QStringLiteral("folderTree"));
@@ -33,6 +47,9 @@ FolderBrowseDialog::FolderBrowseDialog(QWidget* parent)
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setSortingEnabled(true);
     tree_->sortByColumn(0, Qt::AscendingOrder);
+    tree_->installEventFilter(this);
+    tree_->viewport()->installEventFilter(this);
+    connect(tree_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { following_ = false; });
 
     status_->setObjectName(QStringLiteral("statusText"));
     status_->setTextFormat(Qt::PlainText);
@@ -60,13 +77,9 @@ FolderBrowseDialog::FolderBrowseDialog(QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(newFolder_, &QPushButton::clicked, this, &FolderBrowseDialog::makeNewFolder);
-    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { currentChanged(current); });
-    connect(model_, &QFileSystemModel::fileRenamed, this,
-            [this](const QString& dir, const QString&, const QString& newName) {
-                QModelIndex renamed = model_->index(QDir(dir).filePath(newName));
-                if (renamed.isValid() && renamed == tree_->currentIndex()) currentChanged(renamed);
-            });
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (removing_ == 0 && !moving_) choose(pathOf(current));
+    });
 }
 
 QString FolderBrowseDialog::pathOf(const QModelIndex& index) const
@@ -75,30 +88,58 @@ QString FolderBrowseDialog::pathOf(const QModelIndex& index) const
     return QDir::toNativeSeparators(model_->filePath(index));
 }
 
-void FolderBrowseDialog::currentChanged(const QModelIndex& current)
+void FolderBrowseDialog::choose(const QString& folder)
 {
-    QString folder = pathOf(current);
     ok_->setEnabled(!folder.isEmpty());
     newFolder_->setEnabled(!folder.isEmpty());
+    if (folder == chosen_) return;
+    chosen_ = folder;
     emit selectionChanged(folder);
+}
+
+// Puts the tree's current row back on the chosen folder.
+void FolderBrowseDialog::showChosen()
+{
+    struct Moving {
+        bool& flag;
+        ~Moving() { flag = false; }
+    } moving{moving_};
+    moving_ = true;
+    if (chosen_.isEmpty()) {
+        tree_->clearSelection();
+        tree_->selectionModel()->clearCurrentIndex();
+        return;
+    }
+    QModelIndex index = model_->index(QDir::fromNativeSeparators(chosen_));
+    if (!index.isValid()) return;
+    if (index != tree_->currentIndex()) {
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
+        tree_->setCurrentIndex(index);
+    }
+    // Folders read later push rows in above it.
+    if (following_) tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+bool FolderBrowseDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress: following_ = false; break;
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FolderBrowseDialog::setSelectedFolder(const QString& path)
 {
-    QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    QModelIndex index;
-    if (!path.isEmpty() && QFileInfo(clean).isDir()) index = model_->index(QFileInfo(clean).absoluteFilePath());
-    if (!index.isValid()) {
-        tree_->clearSelection();
-        tree_->selectionModel()->clearCurrentIndex(); // tells of the change, if it is one
-        return;
-    }
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
-    tree_->setCurrentIndex(index);
-    tree_->scrollTo(index);
+    QFileInfo folder(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+    choose(!path.isEmpty() && folder.isDir() ? QDir::toNativeSeparators(folder.absoluteFilePath()) : QString());
+    following_ = true;
+    showChosen();
 }
 
-QString FolderBrowseDialog::selectedFolder() const { return pathOf(tree_->currentIndex()); }
+QString FolderBrowseDialog::selectedFolder() const { return chosen_; }
 
 void FolderBrowseDialog::setStatusText(const QString& text) { status_->setText(text); }
 
@@ -110,28 +151,30 @@ bool FolderBrowseDialog::newFolderButton() const { return !newFolder_->isHidden(
 
 void FolderBrowseDialog::makeNewFolder()
 {
-    QModelIndex parent = tree_->currentIndex();
-    QString folder = pathOf(parent);
-    if (folder.isEmpty()) return;
-    QDir dir(QDir::fromNativeSeparators(folder));
-    QString name = QStringLiteral("New Folder");
-    for (int n = 2; dir.exists(name); ++n) name = QStringLiteral("New Folder (%1)").arg(n);
-    QModelIndex made = model_->mkdir(parent, name);
-    if (!made.isValid()) {
-        ShowError("Unable to create the folder \"" + QDir::toNativeSeparators(dir.filePath(name)).toStdString() + "\".");
+    if (chosen_.isEmpty()) return;
+    QDir parent(QDir::fromNativeSeparators(chosen_));
+    QString offered = QStringLiteral("New Folder");
+    for (int n = 2; parent.exists(offered); ++n) offered = QStringLiteral("New Folder (%1)").arg(n);
+    bool confirmed = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Make New Folder"), QStringLiteral("Folder name:"),
+                                               QLineEdit::Normal, offered, &confirmed)
+                             .trimmed();
+    if (!confirmed || name.isEmpty()) return;
+    const QString path = parent.filePath(name);
+    // One new folder inside the selected one: no separators, no "." or "..".
+    if (name.contains(QLatin1Char('/')) || name.contains(QDir::separator()) || name == QLatin1String(".") ||
+        name == QLatin1String("..") || !parent.mkdir(name)) {
+        ShowError("Unable to create the folder \"" + QDir::toNativeSeparators(path).toStdString() + "\".");
         return;
     }
-    tree_->expand(parent);
-    tree_->setCurrentIndex(made);
-    tree_->scrollTo(made);
-    tree_->edit(made);
+    setSelectedFolder(QDir::toNativeSeparators(path));
 }
 
 void FolderBrowseDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The tree has its size only now: bring the selected folder into view again.
-    if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    showChosen();
 }
 
 } // namespace platform::ui

@@ -2,7 +2,8 @@
 // The folder browser: a tree of the file system's folders, a status text above it, OK and
 // Cancel, and optionally a button that makes a new folder in the selected one. Paths in and
 // out are native. The program answers selectionChanged by setting the status text; the
-// title and size are the dialog's window title and size.
+// title and size are the dialog's window title and size. The selection is kept by path: the
+// tree reads folders in the background and may drop and add rows meanwhile.
 
 #include <QDialog>
 #include <QString>
@@ -11,6 +12,7 @@ class QFileSystemModel;
 class QLabel;
 class QModelIndex;
 class QPushButton;
+class QTimer;
 class QTreeView;
 
 namespace platform::ui {
@@ -33,19 +35,21 @@ public:
     void setNewFolderButton(bool shown);
     bool newFolderButton() const;
 
-    // Makes a folder named "New Folder" ("New Folder (2)" ... when taken) in the selected one,
-    // selects it and opens its name for editing; what the button does.
+    // What the button does: asks for a name (offering "New Folder", or "New Folder (2)" ...
+    // when taken), makes that folder in the selected one and selects it.
     void makeNewFolder();
 
 signals:
-    // A new folder is selected (or the selected one renamed); empty when none is.
+    // Another folder is selected; empty when none is.
     void selectionChanged(const QString& folder);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void currentChanged(const QModelIndex& current);
+    void choose(const QString& folder);
+    void showChosen();
     QString pathOf(const QModelIndex& index) const;
 
     QFileSystemModel* model_;
@@ -53,6 +57,11 @@ private:
     QLabel* status_;
     QPushButton* newFolder_;
     QPushButton* ok_;
+    QTimer* reselect_;
+    QString chosen_;
+    int removing_ = 0;
+    bool moving_ = false;
+    bool following_ = true; // keep the chosen folder in view until the user works the tree
 };
 
 } // namespace platform::ui

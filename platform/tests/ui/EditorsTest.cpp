@@ -1,6 +1,7 @@
 // The spin edit and the folder browser.
 
 #include "platform/tests/support/TempDir.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FolderBrowseDialog.h"
 #include "platform/ui/SpinEdit.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,6 +129,11 @@ TEST_F(FolderBrowserTest, TheStatusTextFollowsTheSelection)
 
 TEST_F(FolderBrowserTest, TheNewFolderButtonMakesAFolderInTheSelectedOne)
 {
+    std::vector<std::string> errors;
+    SetMessageBoxHook([&](MessageKind, const std::string& text) {
+        errors.push_back(text);
+        return MessageResult::Ok;
+    });
     FolderBrowseDialog dialog;
     auto* button = dialog.findChild<QPushButton*>("newFolderButton");
     ASSERT_NE(button, nullptr);
@@ -138,14 +145,61 @@ TEST_F(FolderBrowserTest, TheNewFolderButtonMakesAFolderInTheSelectedOne)
     QString last;
     QObject::connect(&dialog, &FolderBrowseDialog::selectionChanged, [&](const QString& folder) { last = folder; });
     dialog.setSelectedFolder(Native(dir / "a"));
-    button->click();
-    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "a" / "New Folder"));
-    EXPECT_EQ(dialog.selectedFolder(), Native(dir / "a/New Folder"));
-    EXPECT_EQ(last, Native(dir / "a/New Folder"));
-    dialog.setSelectedFolder(Native(dir / "a"));
-    dialog.makeNewFolder();
-    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "a" / "New Folder (2)"));
-    EXPECT_EQ(dialog.selectedFolder(), Native(dir / "a/New Folder (2)"));
+    dialog.show();
+
+    // The button asks for the name; a timer answers the question.
+    struct Case {
+        const char* typed; // null: cancel
+        const char* offered;
+        const char* selected;
+        bool error;
+    } cases[] = {
+        {"", "New Folder", "a/New Folder", false},
+        {"", "New Folder (2)", "a/New Folder (2)", false},
+        {"Maps", "New Folder (3)", "a/Maps", false},
+        {nullptr, "New Folder (3)", "a", false},
+        {"Maps", "New Folder (3)", "a", true},
+        {"x/y", "New Folder (3)", "a", true},
+        {"..", "New Folder (3)", "a", true},
+    };
+    for (const Case& c : cases) {
+        dialog.setSelectedFolder(Native(dir / "a"));
+        QString offered;
+        std::function<void()> answer = [&] {
+            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!input) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            offered = input->textValue();
+            if (!c.typed) {
+                input->reject();
+                return;
+            }
+            if (*c.typed) input->setTextValue(QString::fromLatin1(c.typed));
+            input->accept();
+        };
+        QTimer::singleShot(0, answer);
+        errors.clear();
+        button->click();
+        const std::string label = c.typed ? c.typed : "(cancelled)";
+        EXPECT_EQ(offered, QString::fromLatin1(c.offered)) << label;
+        EXPECT_EQ(dialog.selectedFolder(), Native(dir / c.selected)) << label;
+        EXPECT_EQ(last, Native(dir / c.selected)) << label;
+        EXPECT_TRUE(std::filesystem::is_directory(dir / c.selected)) << label;
+        EXPECT_EQ(errors.size(), c.error ? 1u : 0u) << label;
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to create the folder \"" + (dir / "a/..") + "\"."}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a/x"));
+
+    // The tree reads folders in the background; the selection stays on the chosen one.
+    QTreeView* tree = Tree(&dialog);
+    dialog.setSelectedFolder(Native(dir / "a/Maps"));
+    for (int i = 0; i < 10; ++i) QTest::qWait(20);
+    EXPECT_EQ(dialog.selectedFolder(), Native(dir / "a/Maps"));
+    EXPECT_EQ(qobject_cast<QFileSystemModel*>(tree->model())->filePath(tree->currentIndex()),
+              QString::fromStdString(dir / "a/Maps"));
+    SetMessageBoxHook(nullptr);
 }
 
 // The real dialog behind a folder request: a timer finds it, notes what it shows, selects
