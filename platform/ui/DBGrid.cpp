@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -21,19 +22,6 @@ namespace platform::ui {
 using namespace db;
 
 namespace {
-
-// Sets a flag for a scope and puts the previous value back.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = saved_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 const char* const EditedProperty = "dbGridEdited";
 
@@ -373,7 +361,7 @@ void DBGrid::linkDataSetChanged()
     dropEditor();
     fitBuffers();
     {
-        FlagScope sync(syncing_);
+        QScopedValueRollback<bool> sync(syncing_, true);
         model_->Refresh();
     }
     followCursor();
@@ -398,7 +386,7 @@ void DBGrid::linkUpdateData()
 void DBGrid::fitBuffers()
 {
     if (!link_->Active() || fitting_) return;
-    FlagScope fitting(fitting_);
+    QScopedValueRollback<bool> fitting(fitting_, true);
     TDataSet* ds = link_->DataSet();
     for (int round = 0; round < 32; ++round) {
         const int needed = std::max(ds->RecordCount(), link_->RecordCount()) + 2;
@@ -416,7 +404,7 @@ void DBGrid::resetColumns()
             if (fields[i]->Visible) resolved.push_back({QString::fromStdString(fields[i]->FieldName()), {}, 0, {}});
     }
     {
-        FlagScope sync(syncing_);
+        QScopedValueRollback<bool> sync(syncing_, true);
         model_->Reset(std::move(resolved));
     }
     fitSizes();
@@ -460,7 +448,7 @@ void DBGrid::setCurrentCell(int row, int column)
     QModelIndex target = model_->index(row, column);
     if (!target.isValid()) return;
     {
-        FlagScope sync(syncing_);
+        QScopedValueRollback<bool> sync(syncing_, true);
         if (currentIndex() != target) setCurrentIndex(target);
         else if (!selectionModel()->isSelected(target))
             selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);

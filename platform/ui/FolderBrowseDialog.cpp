@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -100,11 +101,7 @@ void FolderBrowseDialog::choose(const QString& folder)
 // Puts the tree's current row back on the chosen folder.
 void FolderBrowseDialog::showChosen()
 {
-    struct Moving {
-        bool& flag;
-        ~Moving() { flag = false; }
-    } moving{moving_};
-    moving_ = true;
+    QScopedValueRollback<bool> moving(moving_, true);
     if (chosen_.isEmpty()) {
         tree_->clearSelection();
         tree_->selectionModel()->clearCurrentIndex();

@@ -1,6 +1,7 @@
 // The spin edit and the folder browser.
 
 #include "platform/tests/support/TempDir.h"
+#include "platform/tests/ui/ModalAnswer.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FolderBrowseDialog.h"
@@ -15,11 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,12 +164,7 @@ TEST_F(FolderBrowserTest, TheNewFolderButtonMakesAFolderInTheSelectedOne)
     for (const Case& c : cases) {
         dialog.setSelectedFolder(Native(dir / "a"));
         QString offered;
-        std::function<void()> answer = [&] {
-            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (!input) {
-                QTimer::singleShot(10, answer);
-                return;
-            }
+        platform::test::AnswerNextModal<QInputDialog>([&](QInputDialog* input) {
             offered = input->textValue();
             if (!c.typed) {
                 input->reject();
@@ -178,8 +172,7 @@ TEST_F(FolderBrowserTest, TheNewFolderButtonMakesAFolderInTheSelectedOne)
             }
             if (*c.typed) input->setTextValue(QString::fromLatin1(c.typed));
             input->accept();
-        };
-        QTimer::singleShot(0, answer);
+        });
         errors.clear();
         button->click();
         const std::string label = c.typed ? c.typed : "(cancelled)";
@@ -212,12 +205,7 @@ TEST_F(FolderBrowserTest, AFolderRequestShowsTheBrowser)
         bool newFolder = false;
     };
     auto run = [&](FileDialogRequest request, bool confirm, Seen& seen) {
-        std::function<void()> answer = [&] {
-            auto* dialog = qobject_cast<FolderBrowseDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QTimer::singleShot(10, answer);
-                return;
-            }
+        platform::test::AnswerNextModal<FolderBrowseDialog>([&](FolderBrowseDialog* dialog) {
             seen.title = dialog->windowTitle();
             seen.size = dialog->size();
             seen.status = dialog->statusText();
@@ -226,8 +214,7 @@ TEST_F(FolderBrowserTest, AFolderRequestShowsTheBrowser)
             seen.statusAfter = dialog->statusText();
             if (confirm) dialog->accept();
             else dialog->reject();
-        };
-        QTimer::singleShot(0, answer);
+        });
         return RunFileDialog(request);
     };
 
