@@ -5,7 +5,10 @@
 // posted when the cursor leaves the record; Insert inserts a record, Ctrl+Delete deletes the
 // current one after asking; a new record left untouched is cancelled when the cursor or the
 // focus leaves it; Tab, Shift+Tab and Enter move from cell to cell, and past the last cell of
-// the last record a new record is appended, as Down does on the last record.
+// the last record a new record is appended, as Down does on the last record. Escape closes
+// an open editor, then cancels the edit or insert (with nothing to cancel it goes on to the
+// window). Posting from code (Post, CheckBrowseMode, a navigator move) takes what the open
+// editor holds first; a value the field refuses stops the post and is shown.
 //
 // The look: column titles on silver (horizontalHeader), an indicator column marking the
 // current record and whether it is being edited or inserted (verticalHeader), column and row
