@@ -1,5 +1,8 @@
 #include "platform/ui/FileDialogs.h"
 
+#include "platform/ui/Application.h"
+#include "platform/ui/FolderBrowseDialog.h"
+
 #include <QFileDialog>
 #include <QSplitter>
 #include <QString>
@@ -47,8 +50,32 @@ std::string QtNameFilters(const std::string& filter) {
     return out;
 }
 
+namespace {
+
+std::optional<std::string> RunFolderBrowser(const FileDialogRequest& request, QWidget* parent)
+{
+    FolderBrowseDialog dialog(parent);
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    if (request.width > 0 && request.height > 0) dialog.resize(request.width, request.height);
+    dialog.setNewFolderButton(request.allowNewFolder);
+    if (request.statusText) {
+        QObject::connect(&dialog, &FolderBrowseDialog::selectionChanged, &dialog, [&](const QString& folder) {
+            RunGuarded([&] { dialog.setStatusText(QString::fromStdString(request.statusText(folder.toStdString()))); });
+        });
+    }
+    const std::string& start = request.fileName.empty() ? request.initialDir : request.fileName;
+    dialog.setSelectedFolder(QString::fromStdString(start));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QString chosen = dialog.selectedFolder();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.toStdString();
+}
+
+} // namespace
+
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
     if (Hook()) return Hook()(request);
+    if (request.kind == FileDialogRequest::Kind::Folder) return RunFolderBrowser(request, parent);
 
     QFileDialog dialog(parent, QString::fromStdString(request.title),
                        QString::fromStdString(request.initialDir));
@@ -64,17 +91,11 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request, QWidg
         dialog.setFileMode(QFileDialog::AnyFile);
         if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
         break;
-    case FileDialogRequest::Kind::Folder:
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
-        break;
+    case FileDialogRequest::Kind::Folder: break; // the folder browser's
     }
-    if (request.kind != FileDialogRequest::Kind::Folder) {
-        std::string filters = QtNameFilters(request.filter);
-        if (!filters.empty()) dialog.setNameFilters(QString::fromStdString(filters).split(";;"));
-        if (!request.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
-    }
+    std::string filters = QtNameFilters(request.filter);
+    if (!filters.empty()) dialog.setNameFilters(QString::fromStdString(filters).split(";;"));
+    if (!request.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
     if (request.splitterPosition > 0) {
         if (auto* splitter = dialog.findChild<QSplitter*>("splitter")) {
             QList<int> sizes = splitter->sizes();

@@ -1,6 +1,7 @@
 #pragma once
 // The open, save and folder dialogs of the two programs. Every dialog is described by one
-// request, so tests can answer it through a hook, as they answer message boxes.
+// request, so tests can answer it through a hook, as they answer message boxes. A folder
+// request shows FolderBrowseDialog.
 
 #include <functional>
 #include <optional>
@@ -17,7 +18,7 @@ struct FileDialogRequest {
     std::string filter;       // "Save Game Files (*.sav)|*.sav": description|masks pairs
     std::string defaultExt;   // added to a typed name without extension ("sav", no dot)
     std::string initialDir;   // native path; empty: the dialog's own choice
-    std::string fileName;     // the name offered (save) or the folder selected (folder)
+    std::string fileName;     // the name offered (save) or the folder selected (folder; empty: initialDir)
     int width = 0;            // 0: the dialog's own size
     int height = 0;
     int splitterPosition = 0; // open and save: width of the places beside the file list; 0: own

@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/tests/support/TempDir.h"
+#include "platform/tests/ui/ModalAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -146,19 +147,13 @@ TEST(MessageBoxTest, ShowsTheFourKinds) {
         QString text, title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
-        std::function<void()> answer = [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                QTimer::singleShot(10, answer);
-                return;
-            }
+        platform::test::AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
             text = box->text();
             title = box->windowTitle();
             icon = box->icon();
             buttons = box->standardButtons();
             box->button(c.press)->click();
-        };
-        QTimer::singleShot(0, answer);
+        });
         EXPECT_EQ(ShowMessage(c.kind, "Directory \"/maps\" does not exist!"), c.result);
         EXPECT_EQ(text, QStringLiteral("Directory \"/maps\" does not exist!"));
         EXPECT_EQ(title, QString::fromLatin1(c.title));
@@ -206,19 +201,13 @@ TEST(FileDialogTest, TheSaveDialogAddsTheDefaultExtension) {
     save.defaultExt = "dat";
     save.initialDir = dir.Path().string();
     QString title;
-    std::function<void()> answer = [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    platform::test::AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
         title = dialog->windowTitle();
         auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(edit, nullptr);
         edit->setText("rules");
         QMetaObject::invokeMethod(dialog, "accept");
-    };
-    QTimer::singleShot(0, answer);
+    });
     auto chosen = RunFileDialog(save);
     EXPECT_EQ(title, QStringLiteral("Copy Save Game To..."));
     ASSERT_TRUE(chosen.has_value());
