@@ -35,6 +35,7 @@ public:
     }
     ChildProcess(const ChildProcess&) = delete;
     bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     void Stop();
 
 private:

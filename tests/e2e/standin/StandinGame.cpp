@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 struct Options {
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
                              CWBackPixel | CWEventMask, &attrs);
 
     XStoreName(d, w, o.title.c_str());
+    const long pid = long(getpid()); // as the game's window says whose it is
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
                     8, PropModeReplace, reinterpret_cast<const unsigned char*>(o.title.data()),
                     int(o.title.size()));
