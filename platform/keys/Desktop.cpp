@@ -70,20 +70,25 @@ std::optional<std::string> TitleOf(Display* d, Window w) {
     return StringProperty(d, w, XA_WM_NAME, AnyPropertyType);
 }
 
-// The ICCCM state a window manager gives its clients; -1 when there is none.
-long WmState(Display* d, Window w) {
-    Atom wmState = XInternAtom(d, "WM_STATE", False);
+// The first item of a property of 32-bit items (Xlib hands them over as longs).
+std::optional<long> FirstItem(Display* d, Window w, Atom property, Atom type) {
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    long state = -1;
-    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &actualType, &format, &count,
+    std::optional<long> item;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, type, &actualType, &format, &count,
                            &after, &data) == Success &&
-        data && format == 32 && count >= 1)
-        state = reinterpret_cast<long*>(data)[0];
+        data && actualType == type && format == 32 && count >= 1)
+        item = reinterpret_cast<long*>(data)[0];
     if (data) XFree(data);
-    return state;
+    return item;
+}
+
+// The ICCCM state a window manager gives its clients; -1 when there is none.
+long WmState(Display* d, Window w) {
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    return FirstItem(d, w, wmState, wmState).value_or(-1);
 }
 
 std::vector<Window> Children(Display* d, Window w) {
@@ -197,17 +202,8 @@ WindowId Desktop::FindWindow(const std::string& title) {
 
 long Desktop::WindowPid(WindowId window) {
     ErrorTrap trap(display_);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1,
-                           False, XA_CARDINAL, &actualType, &format, &count, &after,
-                           &data) == Success &&
-        data && actualType == XA_CARDINAL && format == 32 && count == 1)
-        pid = reinterpret_cast<long*>(data)[0]; // Xlib hands 32-bit items over as longs
-    if (data) XFree(data);
+    long pid = FirstItem(display_, window, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL)
+                   .value_or(0);
     if (trap.Failed() || pid <= 0 || pid > 0x7fffffffL) return 0;
     return pid;
 }
