@@ -7,12 +7,16 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 namespace platform::keys {
 namespace {
+
+// How long an activation may take, finding the window included.
+constexpr std::chrono::seconds kActivationWait{2};
 
 // Windows may vanish while we look at them; their errors must not end the program (Xlib's
 // default handler exits).
@@ -66,20 +70,25 @@ std::optional<std::string> TitleOf(Display* d, Window w) {
     return StringProperty(d, w, XA_WM_NAME, AnyPropertyType);
 }
 
-// The ICCCM state a window manager gives its clients; -1 when there is none.
-long WmState(Display* d, Window w) {
-    Atom wmState = XInternAtom(d, "WM_STATE", False);
+// The first item of a property of 32-bit items (Xlib hands them over as longs).
+std::optional<long> FirstItem(Display* d, Window w, Atom property, Atom type) {
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    long state = -1;
-    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &actualType, &format, &count,
+    std::optional<long> item;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, type, &actualType, &format, &count,
                            &after, &data) == Success &&
-        data && format == 32 && count >= 1)
-        state = reinterpret_cast<long*>(data)[0];
+        data && actualType == type && format == 32 && count >= 1)
+        item = reinterpret_cast<long*>(data)[0];
     if (data) XFree(data);
-    return state;
+    return item;
+}
+
+// The ICCCM state a window manager gives its clients; -1 when there is none.
+long WmState(Display* d, Window w) {
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    return FirstItem(d, w, wmState, wmState).value_or(-1);
 }
 
 std::vector<Window> Children(Display* d, Window w) {
@@ -191,34 +200,89 @@ WindowId Desktop::FindWindow(const std::string& title) {
     return Pick(display_, windows, [&](const std::string& t) { return t == title; });
 }
 
-bool Desktop::AppActivate(const std::string& title) {
-    auto windows = TopLevelWindows();
+long Desktop::WindowPid(WindowId window) {
     ErrorTrap trap(display_);
-    WindowId w = Pick(display_, windows, [&](const std::string& t) { return t == title; });
-    if (!w) w = Pick(display_, windows, [&](const std::string& t) { return StartsWithNoCase(t, title); });
-    if (!w) return false;
+    long pid = FirstItem(display_, window, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL)
+                   .value_or(0);
+    if (trap.Failed() || pid <= 0 || pid > 0x7fffffffL) return 0;
+    return pid;
+}
 
-    Window root = DefaultRootWindow(display_);
-    if (!Shown(display_, w)) XMapRaised(display_, w); // a minimised window is restored
+namespace {
 
-    // A window manager activates on request; without one the calls below do it.
+// True when `ancestor` is `w` or lies above it in the window tree.
+bool Contains(Display* d, Window ancestor, Window w) {
+    const Window root = DefaultRootWindow(d);
+    while (w && w != root) {
+        if (w == ancestor) return true;
+        Window r = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &r, &parent, &kids, &n)) return false;
+        if (kids) XFree(kids);
+        w = parent;
+    }
+    return false;
+}
+
+// Keys typed now reach `w`: the focus is on it, on a window inside it, or on the frame a window
+// manager put around it.
+bool HasKeyboard(Display* d, Window w) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return false;
+    return Contains(d, w, focus) || Contains(d, focus, w);
+}
+
+void RequestActivation(Display* d, Window w) {
+    if (!Shown(d, w)) XMapRaised(d, w); // a minimised window is restored
+    // A window manager activates on request; without one the raise and the focus below do it.
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    ev.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = 2; // request from a pager: honoured without focus-stealing checks
     ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XRaiseWindow(display_, TopOf(display_, w));
-    XSync(display_, False);
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &ev);
+    XRaiseWindow(d, TopOf(d, w));
+    XSync(d, False);
+}
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!Shown(display_, w) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!Shown(display_, w)) return false;
-    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
-    return !trap.Failed();
+} // namespace
+
+bool Desktop::AppActivate(const std::string& title) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + kActivationWait;
+    // A window manager may still be taking the window over (framing it, setting its state),
+    // may restore it late, or may lose the request: look again and ask again until the
+    // keyboard is really there.
+    for (;;) {
+        auto windows = TopLevelWindows();
+        ErrorTrap trap(display_);
+        WindowId w = Pick(display_, windows, [&](const std::string& t) { return t == title; });
+        if (!w)
+            w = Pick(display_, windows,
+                     [&](const std::string& t) { return StartsWithNoCase(t, title); });
+        if (w) {
+            RequestActivation(display_, w);
+            const auto askAgain = std::min(deadline, Clock::now() + std::chrono::milliseconds(250));
+            for (;;) {
+                if (Shown(display_, w)) {
+                    if (HasKeyboard(display_, w)) return true;
+                    // Fails harmlessly when the window is unmapped again meanwhile.
+                    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+                    XSync(display_, False);
+                    if (HasKeyboard(display_, w)) return true;
+                }
+                if (Clock::now() >= askAgain) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (Clock::now() >= deadline) return false;
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 unsigned Desktop::KeycodeFor(std::uint32_t keysym, bool& needsShift) {

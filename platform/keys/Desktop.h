@@ -34,16 +34,27 @@ public:
     // The top-level window whose title equals `title` exactly; 0 when there is none.
     WindowId FindWindow(const std::string& title);
 
+    // The process that owns the window as the window says (_NET_WM_PID); 0 when it does not
+    // say or the window is gone.
+    long WindowPid(WindowId window);
+
     // Activates the window whose title equals `title`, else the first whose title begins with
-    // it ignoring case: restores it when minimised, raises it and gives it the keyboard.
+    // it ignoring case: restores it when minimised, raises it and gives it the keyboard. True
+    // once the keyboard focus is on that window (or inside it, or on its frame); the window is
+    // looked for and asked for again until then, for at most 2 seconds in all. False when no
+    // window matched or it did not get the keyboard in that time.
     bool AppActivate(const std::string& title);
 
-    // Types the key string into the window that has the keyboard. With `wait`, the program's
-    // own pending events are dispatched (the event pump) after each key. False, with nothing
-    // typed, for a malformed string.
+    // Types the key string into the window that has the keyboard. With `wait`, after each key
+    // the X server has taken its events (a round trip) and then the event pump runs. False,
+    // with nothing typed, for a malformed string.
     bool SendKeys(const std::string& keys, bool wait);
 
-    // Dispatches the program's own pending events; set by the program's user-interface layer.
+    // The event pump of SendKeys. Its contract: it dispatches at most keyboard events of the
+    // program's own windows, and never a click or other pointer input, so that no handler the
+    // user starts (Stop, a menu) runs between the characters being typed; such input waits
+    // for the program's next full pass over its events. platform::ui::ProcessKeyboardOnly
+    // is such a pump.
     void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
 
     // Every top-level window and its title, topmost first.

@@ -3,10 +3,13 @@
 #include "platform/fs/FileSystem.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <dirent.h>
@@ -38,6 +41,10 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsExecutableFile(const std::string& path) {
+    return IsRegularFile(path) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -103,17 +110,96 @@ bool IsWindowsProgram(const std::string& path) {
 std::optional<std::string> FindWine() {
     for (const auto& d : PathFolders()) {
         std::string p = Join(d, "wine");
-        if (IsRegularFile(p) && access(p.c_str(), X_OK) == 0) return p;
+        if (IsExecutableFile(p)) return p;
     }
     return std::nullopt;
 }
 
+std::mutex g_wineMutex;
+std::optional<WineRuntime> g_wine;
+
+std::optional<WineRuntime> CurrentWine() {
+    std::lock_guard lock(g_wineMutex);
+    return g_wine;
+}
+
+// The variables a process was started with (the first of each name). An entry cut by the
+// read limit is dropped rather than taken shortened.
+std::optional<std::map<std::string, std::string>> EnvironmentOf(int pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes(kEnvironmentReadLimit + 1, '\0');
+    size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    close(fd);
+    if (failed) return std::nullopt;
+    if (got > kEnvironmentReadLimit) {
+        got = kEnvironmentReadLimit;
+        if (bytes[got - 1] != '\0') got = bytes.rfind('\0', got - 1) + 1; // npos + 1 == 0
+    }
+    bytes.resize(got);
+
+    std::map<std::string, std::string> vars;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\0', start);
+        if (end == std::string::npos) end = bytes.size();
+        size_t equals = bytes.find('=', start);
+        if (equals != std::string::npos && equals > start && equals < end)
+            vars.emplace(bytes.substr(start, equals - start),
+                         bytes.substr(equals + 1, end - equals - 1));
+        start = end + 1;
+    }
+    return vars;
+}
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The Wine loader that belongs to the process's executable, when that is Wine's.
+std::optional<std::string> LoaderOfExecutable(int pid) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    char target[PATH_MAX];
+    ssize_t n = readlink(link.c_str(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target) return std::nullopt;
+    const std::string exe(target, size_t(n));
+    const std::string name = BaseName(exe);
+    const std::string dir = exe.substr(0, exe.size() - name.size());
+    std::string loader;
+    if (name == "wine-preloader" || name == "wine64-preloader")
+        loader = dir + name.substr(0, name.size() - std::string("-preloader").size());
+    else if (name == "wine" || name == "wine64")
+        loader = exe;
+    else
+        return std::nullopt;
+    if (!IsExecutableFile(loader)) return std::nullopt;
+    return loader;
+}
+
 // Starts argv[0] detached from this process (its parent becomes init, so nothing has to wait
-// for it). Only async-signal-safe calls run between fork and exec.
-bool Spawn(const std::vector<std::string>& args, const std::string& currentDir) {
+// for it). Only async-signal-safe calls run between fork and exec. `env`, when given, replaces
+// this process's environment.
+bool Spawn(const std::vector<std::string>& args, const std::string& currentDir,
+           const std::vector<std::string>* env = nullptr) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (env) {
+        for (const auto& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+    char** const childEnv = env ? envp.data() : environ;
     const char* dir = currentDir.empty() ? nullptr : currentDir.c_str();
 
     int report[2];
@@ -137,7 +223,7 @@ bool Spawn(const std::vector<std::string>& args, const std::string& currentDir) 
             if (dir && chdir(dir) != 0)
                 err = errno;
             else {
-                execve(argv[0], argv.data(), environ);
+                execve(argv[0], argv.data(), childEnv);
                 err = errno;
             }
             ssize_t ignored = write(report[1], &err, sizeof err);
@@ -235,6 +321,14 @@ bool StartProgram(const std::string& commandLine, ShowState /*show*/,
     }
     args[0] = *program;
     if (IsWindowsProgram(*program)) {
+        if (auto runtime = CurrentWine()) {
+            args.insert(args.begin(), runtime->wine);
+            std::vector<std::string> env;
+            for (char** e = environ; *e; ++e)
+                if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.emplace_back(*e);
+            env.push_back("WINEPREFIX=" + runtime->prefix);
+            return Spawn(args, currentDir, &env);
+        }
         auto wine = FindWine();
         if (!wine) return false;
         args.insert(args.begin(), *wine);
@@ -242,6 +336,40 @@ bool StartProgram(const std::string& commandLine, ShowState /*show*/,
         return false;
     }
     return Spawn(args, currentDir);
+}
+
+std::optional<WineRuntime> WineOfProcess(int pid) {
+    if (pid <= 0) return std::nullopt;
+    auto env = EnvironmentOf(pid);
+    if (!env) return std::nullopt;
+    auto variable = [&](const char* name) -> std::string {
+        auto it = env->find(name);
+        return it == env->end() ? std::string() : it->second;
+    };
+    WineRuntime runtime;
+    const std::string loader = variable("WINELOADER");
+    if (!loader.empty() && loader[0] == '/' && IsExecutableFile(loader)) {
+        runtime.wine = loader;
+    } else if (auto beside = LoaderOfExecutable(pid)) {
+        runtime.wine = *beside;
+    } else if (auto onPath = FindWine()) {
+        runtime.wine = *onPath;
+    } else {
+        return std::nullopt;
+    }
+    const std::string prefix = variable("WINEPREFIX"), home = variable("HOME");
+    if (!prefix.empty() && prefix[0] == '/')
+        runtime.prefix = prefix;
+    else if (!home.empty() && home[0] == '/')
+        runtime.prefix = Join(home, ".wine");
+    else
+        return std::nullopt;
+    return runtime;
+}
+
+void SetWineRuntime(std::optional<WineRuntime> runtime) {
+    std::lock_guard lock(g_wineMutex);
+    g_wine = std::move(runtime);
 }
 
 std::string NativeLibraryName(const std::string& windowsName) {

@@ -3,6 +3,8 @@
 // Windows names. A command line is split into arguments here and never handed to a shell, so
 // nothing in it can run a second command.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,35 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // name has no folder, beside the running program, then in `currentDir`, then along PATH; a
 // name ending in ".exe" also finds the native program without the extension, and names match
 // ignoring case when no exact match exists. A Windows program (a file beginning "MZ") is run
-// through wine when wine is on PATH. `currentDir` empty keeps this process's current folder.
-// False when nothing could be started.
+// through the Wine set with SetWineRuntime, else through wine when wine is on PATH.
+// `currentDir` empty keeps this process's current folder. False when nothing could be started.
 bool StartProgram(const std::string& commandLine, ShowState show,
                   const std::string& currentDir = std::string());
+
+// A Wine installation and the prefix (Windows drives and registry) it runs programs in.
+struct WineRuntime {
+    std::string wine;   // the loader program, "wine" or "wine64"
+    std::string prefix; // what WINEPREFIX is set to
+
+    bool operator==(const WineRuntime&) const = default;
+};
+
+// How much of a process's environment is read; variables beyond it count as unset.
+inline constexpr std::size_t kEnvironmentReadLimit = std::size_t(1) << 20;
+
+// The Wine that runs process `pid`, told from the environment it was started with and from
+// its executable. The loader: the process's WINELOADER when it names an executable file by
+// an absolute path; else, when the process's executable is Wine's preloader, the loader
+// beside it ("wine-preloader" -> "wine", "wine64-preloader" -> "wine64"), or the executable
+// itself when it is a loader; else wine on PATH. The prefix: the process's WINEPREFIX when it
+// is an absolute path, else its HOME + "/.wine". None when the environment cannot be read
+// (no such process, another user's), no loader is found, or neither variable is usable.
+std::optional<WineRuntime> WineOfProcess(int pid);
+
+// Process-wide: while set, StartProgram runs Windows programs through this Wine, with
+// WINEPREFIX set to its prefix in their environment; unset (the start), through wine on
+// PATH with this process's environment as it is.
+void SetWineRuntime(std::optional<WineRuntime> runtime);
 
 // "Brindlex.DLL" -> "libBrindlex.so"; a folder part is kept.
 std::string NativeLibraryName(const std::string& windowsName);

@@ -1,5 +1,5 @@
 #pragma once
-// The four kinds of modal message box, one pass over the pending events, and a plain sleep.
+// The four kinds of modal message box, passes over the pending events, and a plain sleep.
 
 #include <functional>
 #include <string>
@@ -24,6 +24,14 @@ void SetMessageBoxHook(MessageBoxHook hook);
 
 // Dispatches the events that are waiting, then returns.
 void ProcessMessages();
+
+// The event pump for typing keys into another program (the key layer's contract allows at
+// most keyboard events of the program's own windows): one pass like ProcessMessages that
+// dispatches none of the user's input at all (clicks, keys, wheel, touch), however it
+// arrives, so no handler the user starts runs during the pass. That input waits, in its
+// order, for the next ProcessMessages. A loop that a handler opens during the pass (a message
+// box) gets its input as usual.
+void ProcessKeyboardOnly();
 
 // Sleeps without dispatching anything: the windows do not respond meanwhile.
 void Sleep(int milliseconds);

@@ -79,6 +79,11 @@ protected:
             return id != 0 && ReadFile(log).find("ready") != std::string::npos;
         })) << title;
         EXPECT_EQ(Framed(id), WithWindowManager()) << "found the client, not a frame";
+        // The window manager gives each new window the keyboard; later focus checks must not
+        // meet that late.
+        if (WithWindowManager()) {
+            EXPECT_TRUE(WaitUntil([&] { return Focus() == id; })) << title;
+        }
         return id;
     }
 
@@ -109,9 +114,21 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::Values(false, true),
 
 TEST_P(DesktopTest, TypesTheSearchKeysInOrder) {
     const std::string log = dir_ / "game.log";
-    ASSERT_NE(Open(kConquests, log, "0,0,640,480"), 0u);
-    int pumps = 0;
-    desktop_->SetEventPump([&] { ++pumps; });
+    const WindowId game = Open(kConquests, log, "0,0,640,480");
+    ASSERT_NE(game, 0u);
+    // A second listener on the game window: when the pump runs, the server has taken the key,
+    // so a round trip of this client already brings its press.
+    XSelectInput(probe_, game, KeyPressMask);
+    XSync(probe_, False);
+    std::vector<int> pressesAtPump;
+    int presses = 0;
+    desktop_->SetEventPump([&] {
+        XSync(probe_, False);
+        XEvent ev;
+        while (XCheckTypedWindowEvent(probe_, game, KeyPress, &ev))
+            if (!IsModifierKey(XLookupKeysym(&ev.xkey, 0))) ++presses;
+        pressesAtPump.push_back(presses);
+    });
     ASSERT_TRUE(desktop_->AppActivate(kConquests));
     for (const char* keys : {"^+Q", "{DOWN}", "~", "{ESC}", "^s", "TerravaneTmp.sav", "~"})
         ASSERT_TRUE(desktop_->SendKeys(keys, true)) << keys;
@@ -123,12 +140,14 @@ TEST_P(DesktopTest, TypesTheSearchKeysInOrder) {
         "- Return"};
     WaitUntil([&] { return KeysIn(log).size() >= expected.size(); });
     EXPECT_EQ(KeysIn(log), expected);
-    EXPECT_EQ(pumps, int(expected.size())) << "one event pass after each key";
+    std::vector<int> oneMorePerPump(expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) oneMorePerPump[i] = int(i) + 1;
+    EXPECT_EQ(pressesAtPump, oneMorePerPump) << "one event pass after each key, once it is taken";
 
     ASSERT_TRUE(desktop_->SendKeys("x", false));
     WaitUntil([&] { return KeysIn(log).size() > expected.size(); });
     EXPECT_EQ(KeysIn(log).back(), "- x");
-    EXPECT_EQ(pumps, int(expected.size())) << "no event pass without waiting";
+    EXPECT_EQ(pressesAtPump.size(), expected.size()) << "no event pass without waiting";
 }
 
 TEST_P(DesktopTest, TypesGroupsNamedKeysAndCharactersMissingFromTheKeyboard) {
@@ -167,6 +186,34 @@ TEST_P(DesktopTest, ActivatesByExactTitleThenByPrefixIgnoringCase) {
     WaitUntil([&] { return !KeysIn(conquestsLog).empty(); });
     EXPECT_EQ(KeysIn(conquestsLog), std::vector<std::string>{"- k"});
     EXPECT_TRUE(KeysIn(baseLog).empty());
+}
+
+// The window is asked for before its program has even opened it: activation waits for it to
+// appear and for the window manager to take it over, and ends with the keyboard on it.
+TEST_P(DesktopTest, ActivatesAWindowThatIsStillAppearing) {
+    const std::string log = dir_ / "game.log";
+    windows_.push_back(StartStandinGame(xvfb_.Display(), kConquests, log, "0,0,640,480"));
+    ASSERT_TRUE(desktop_->AppActivate(kConquests));
+    // The window manager may still be marking the window as its own.
+    WindowId game = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (game = desktop_->FindWindow(kConquests)) != 0; }));
+    EXPECT_EQ(Focus(), game);
+    ASSERT_TRUE(desktop_->SendKeys("k", true));
+    WaitUntil([&] { return !KeysIn(log).empty(); });
+    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"});
+}
+
+TEST_P(DesktopTest, TellsTheProcessOfAWindow) {
+    const WindowId game = Open(kConquests, dir_ / "game.log", "0,0,640,480");
+    ASSERT_NE(game, 0u);
+    EXPECT_EQ(desktop_->WindowPid(game), long(windows_.back().Pid()));
+
+    Window plain = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 0, 0, 10, 10, 0, 0, 0);
+    XSync(probe_, False);
+    EXPECT_EQ(desktop_->WindowPid(plain), 0) << "a window that does not say";
+    XDestroyWindow(probe_, plain);
+    XSync(probe_, False);
+    EXPECT_EQ(desktop_->WindowPid(plain), 0) << "a window that is gone";
 }
 
 TEST_P(DesktopTest, RestoresAMinimisedWindow) {

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace proc = platform::process;
@@ -153,6 +157,208 @@ TEST_F(StartProgramTest, RunsWindowsProgramsThroughWine) {
     ASSERT_TRUE(proc::StartProgram("civ3conquests.exe -quick", proc::ShowState::Hide, work_));
     std::vector<std::string> expected{work_, work_ + "/Civ3Conquests.Exe", "-quick"};
     EXPECT_EQ(WaitForLines(out), expected);
+}
+
+// A process that only sleeps, running as the executable `exe` with exactly the environment
+// `env`; killed at the end.
+class FakeProcess {
+public:
+    FakeProcess(const std::string& exe, const std::vector<std::string>& env) {
+        std::vector<std::string> args{exe, "60"};
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> vars = env;
+        for (auto& v : vars) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        // Returns once the child runs `exe` (or failed to).
+        if (posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+            return;
+        }
+        // The kernel shows the new environment a moment after the exec.
+        size_t size = 0;
+        for (const auto& v : env) size += v.size() + 1;
+        const std::string environ = "/proc/" + std::to_string(pid_) + "/environ";
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ReadFile(environ).size() != size && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakeProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    FakeProcess(const FakeProcess&) = delete;
+    FakeProcess& operator=(const FakeProcess&) = delete;
+    int Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+} // namespace
+
+namespace platform::process {
+void PrintTo(const WineRuntime& r, std::ostream* out) { *out << "{" << r.wine << ", " << r.prefix << "}"; }
+} // namespace platform::process
+
+namespace {
+
+std::string Replace(std::string text, const std::string& dir) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.size()))
+        text.replace(at, 1, dir);
+    return text;
+}
+
+// Copies of `sleep` stand in for Wine's preloader and for other programs, scripts for the
+// loaders.
+class WineTest : public StartProgramTest {
+protected:
+    void SetUp() override {
+        StartProgramTest::SetUp();
+        if (const char* prefix = getenv("WINEPREFIX")) oldPrefix_ = prefix;
+        unsetenv("WINEPREFIX");
+        root_ = std::filesystem::canonical(dir_.Path()).string();
+        const std::string sleep = IsExecutable("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep";
+        for (const char* copy : {"lib/wine64-preloader", "lib32/wine-preloader",
+                                 "bare/wine64-preloader", "loader/wine64", "app/game"}) {
+            std::filesystem::create_directories(std::filesystem::path(root_ + "/" + copy).parent_path());
+            std::filesystem::copy_file(sleep, root_ + "/" + copy);
+        }
+        std::filesystem::create_directories(root_ + "/opt/bin");
+        std::filesystem::create_directories(root_ + "/empty");
+        for (const char* loader : {"lib/wine64", "lib32/wine", "opt/bin/wine", "bin/wine"})
+            Executable(root_ + "/" + loader, "#!/bin/sh\nexit 0\n");
+        setenv("PATH", (root_ + "/bin").c_str(), 1);
+    }
+    void TearDown() override {
+        proc::SetWineRuntime(std::nullopt);
+        if (oldPrefix_) setenv("WINEPREFIX", oldPrefix_->c_str(), 1);
+        StartProgramTest::TearDown();
+    }
+    static bool IsExecutable(const char* path) { return access(path, X_OK) == 0; }
+
+    std::string root_;
+    std::optional<std::string> oldPrefix_;
+};
+
+TEST_F(WineTest, TellsTheWineOfAProcess) {
+    using Env = std::vector<std::string>;
+    using R = proc::WineRuntime;
+    struct Case {
+        const char* what;
+        const char* exe;
+        Env env;
+        std::optional<R> wine;
+    } cases[] = {
+        {"its WINELOADER and WINEPREFIX", "lib/wine64-preloader",
+         Env{"WINELOADER=@/opt/bin/wine", "WINEPREFIX=@/pfx", "HOME=@/home"}, R{"@/opt/bin/wine", "@/pfx"}},
+        {"the loader beside the 64-bit preloader, the first HOME", "lib/wine64-preloader",
+         Env{"HOME=@/home", "HOME=@/other"}, R{"@/lib/wine64", "@/home/.wine"}},
+        {"the loader beside the 32-bit preloader", "lib32/wine-preloader",
+         Env{"WINEPREFIX=@/pfx", "HOME=@/home"}, R{"@/lib32/wine", "@/pfx"}},
+        {"a loader running as itself", "loader/wine64", Env{"HOME=@/home"},
+         R{"@/loader/wine64", "@/home/.wine"}},
+        {"a WINELOADER that is no file", "lib/wine64-preloader",
+         Env{"WINELOADER=@/gone/wine", "HOME=@/home"}, R{"@/lib/wine64", "@/home/.wine"}},
+        {"a WINELOADER without a folder", "lib/wine64-preloader",
+         Env{"WINELOADER=wine", "HOME=@/home"}, R{"@/lib/wine64", "@/home/.wine"}},
+        {"a preloader alone", "bare/wine64-preloader", Env{"HOME=@/home"},
+         R{"@/bin/wine", "@/home/.wine"}},
+        {"a program that is not Wine's", "app/game", Env{"HOME=@/home"},
+         R{"@/bin/wine", "@/home/.wine"}},
+        {"a relative WINEPREFIX", "lib/wine64-preloader",
+         Env{"WINEPREFIX=pfx", "HOME=@/home"}, R{"@/lib/wine64", "@/home/.wine"}},
+        {"an empty WINEPREFIX", "lib/wine64-preloader", Env{"WINEPREFIX=", "HOME=@/home"},
+         R{"@/lib/wine64", "@/home/.wine"}},
+        {"no usable prefix", "lib/wine64-preloader", Env{"WINEPREFIX=pfx", "HOME="}, std::nullopt},
+        {"an empty environment", "lib/wine64-preloader", Env{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Env env;
+        for (const auto& e : c.env) env.push_back(Replace(e, root_));
+        FakeProcess process(root_ + "/" + c.exe, env);
+        ASSERT_GT(process.Pid(), 0) << c.what;
+        std::optional<R> expected;
+        if (c.wine) expected = R{Replace(c.wine->wine, root_), Replace(c.wine->prefix, root_)};
+        EXPECT_EQ(proc::WineOfProcess(process.Pid()), expected) << c.what;
+    }
+
+    // No wine anywhere to be found for a process that is not Wine's.
+    setenv("PATH", (root_ + "/empty").c_str(), 1);
+    FakeProcess native(root_ + "/app/game", {"HOME=" + root_ + "/home"});
+    EXPECT_EQ(proc::WineOfProcess(native.Pid()), std::nullopt);
+    EXPECT_EQ(proc::WineOfProcess(0), std::nullopt);
+    EXPECT_EQ(proc::WineOfProcess(999999999), std::nullopt) << "no such process";
+}
+
+// Only so much of an environment is read, and a variable cut by that limit is not taken in
+// part.
+TEST_F(WineTest, ReadsAnEnvironmentOnlyUpToItsLimit) {
+    const std::string prefix = "WINEPREFIX=" + root_ + "/pfx";
+    const std::string home = "HOME=" + root_ + "/home";
+    for (size_t beyond : {size_t(0), prefix.size() / 2, prefix.size() - 1}) {
+        // The variables before WINEPREFIX fill the limit up to `beyond` bytes before its end.
+        std::vector<std::string> env{home};
+        size_t used = home.size() + 1;
+        const size_t end = proc::kEnvironmentReadLimit - (prefix.size() + 1 - beyond);
+        while (used < end) {
+            size_t size = std::min<size_t>(100000, end - used); // with its NUL
+            if (end - used - size != 0 && end - used - size < 3) size -= 3;
+            env.push_back("F=" + std::string(size - 3, 'x'));
+            used += size;
+        }
+        ASSERT_EQ(used, end);
+        env.push_back(prefix);
+        FakeProcess process(root_ + "/lib/wine64-preloader", env);
+        if (process.Pid() <= 0) GTEST_SKIP() << "the system does not start a process with "
+                                             << used << " bytes of environment";
+        auto wine = proc::WineOfProcess(process.Pid());
+        ASSERT_TRUE(wine);
+        EXPECT_EQ(wine->prefix, beyond == 0 ? root_ + "/pfx" : root_ + "/home/.wine") << beyond;
+    }
+}
+
+// The recording Wine writes its folder, the WINEPREFIX it was given and its arguments to
+// `out`.
+std::string RecordingWine(const std::string& out) {
+    return "#!/bin/sh\nPATH=/usr/bin:/bin\n{ pwd; printf '%s\\n' \"${WINEPREFIX-unset}\"; "
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + out + ".part\"\n"
+           "mv \"" + out + ".part\" \"" + out + "\"\n";
+}
+
+TEST_F(WineTest, StartsWindowsProgramsThroughTheWineOfTheGame) {
+    WriteFile(work_ + "/Civ3Conquests.Exe", std::string("MZ\x90\0\x03", 5));
+    Executable(work_ + "/native", kRecorder);
+    const std::string gameWineOut = root_ + "/game-wine.txt", pathWineOut = root_ + "/path-wine.txt";
+    Executable(root_ + "/lib/wine64", RecordingWine(gameWineOut));
+    Executable(root_ + "/bin/wine", RecordingWine(pathWineOut));
+
+    FakeProcess game(root_ + "/lib/wine64-preloader",
+                     {"HOME=" + root_ + "/home", "WINEPREFIX=" + root_ + "/game prefix"});
+    auto wine = proc::WineOfProcess(game.Pid());
+    ASSERT_TRUE(wine);
+    proc::SetWineRuntime(wine);
+    ASSERT_TRUE(proc::StartProgram("civ3conquests.exe -quick", proc::ShowState::Hide, work_));
+    const std::vector<std::string> throughGameWine{work_, root_ + "/game prefix",
+                                                   work_ + "/Civ3Conquests.Exe", "-quick"};
+    EXPECT_EQ(WaitForLines(gameWineOut), throughGameWine);
+
+    // A native program is started as it is, in this process's environment.
+    const std::string nativeOut = root_ + "/native.txt";
+    ASSERT_TRUE(proc::StartProgram("native " + nativeOut + " a", proc::ShowState::Hide, work_));
+    EXPECT_EQ(WaitForLines(nativeOut), (std::vector<std::string>{work_, "a"}));
+
+    // Unset: wine along PATH, with this process's environment (no WINEPREFIX here).
+    proc::SetWineRuntime(std::nullopt);
+    ASSERT_TRUE(proc::StartProgram("Civ3Conquests.Exe", proc::ShowState::Hide, work_));
+    const std::vector<std::string> throughPathWine{work_, "unset", work_ + "/Civ3Conquests.Exe"};
+    EXPECT_EQ(WaitForLines(pathWineOut), throughPathWine);
+
+    proc::SetWineRuntime(proc::WineRuntime{root_ + "/gone/wine64", root_ + "/pfx"});
+    EXPECT_FALSE(proc::StartProgram("Civ3Conquests.Exe", proc::ShowState::Hide, work_))
+        << "the Wine that was set is gone";
 }
 
 TEST(LibraryNameTest, MapsWindowsNames) {

@@ -39,6 +39,7 @@ public:
     bool Running() const { return pid_ > 0; }
     // True once the process has ended by itself (it is then reaped) or was never started.
     bool Ended();
+    pid_t Pid() const { return pid_; }
     void Stop();
 
 private:

@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <stdexcept>
@@ -125,6 +127,74 @@ TEST(MessagePassTest, SleepDispatchesNothingAndAPassDispatchesAll) {
     EXPECT_EQ(fired, 0);
     ProcessMessages();
     EXPECT_EQ(fired, 2);
+}
+
+// A click as it arrives for the button, queued behind the events already waiting.
+void PostClick(QAbstractButton* button) {
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    const QPointF global = button->mapToGlobal(at);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                        Qt::LeftButton, Qt::LeftButton,
+                                                        Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                        Qt::LeftButton, Qt::NoButton,
+                                                        Qt::NoModifier));
+}
+
+// The pump between typed keys: a click on Stop (or a key for the form) waiting before it
+// stays unhandled until the next full pass, while the program's own work goes on.
+TEST(MessagePassTest, ThePassWhileTypingLeavesTheUsersInputForTheNextFullPass) {
+    QPushButton stop(QStringLiteral("Stop"));
+    QLineEdit edit;
+    stop.show();
+    edit.show();
+    ProcessMessages();
+    int stops = 0, timers = 0;
+    QObject::connect(&stop, &QPushButton::clicked, [&] { ++stops; });
+    PostClick(&stop);
+    QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier,
+                                                     QStringLiteral("x")));
+    QTimer::singleShot(0, [&] { ++timers; });
+
+    ProcessKeyboardOnly();
+    ProcessKeyboardOnly();
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(edit.text(), QString());
+    EXPECT_EQ(timers, 1) << "the program's own events are not held back";
+
+    ProcessMessages();
+    EXPECT_EQ(stops, 1) << "press and release kept their order";
+    EXPECT_EQ(edit.text(), QStringLiteral("x"));
+}
+
+// A box that the program opens during that pass runs its own loop and takes its clicks.
+TEST(MessagePassTest, ABoxOpenedDuringThePassWhileTypingTakesItsClicks) {
+    MessageResult result = MessageResult::Ok;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        result = ShowMessage(MessageKind::Confirmation, "Are you sure?");
+        answered = true;
+    });
+    std::function<void()> press = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box)
+            PostClick(box->button(QMessageBox::Yes));
+        else
+            QTimer::singleShot(10, press);
+    };
+    QTimer::singleShot(0, press);
+    // Deadline: a box that never takes the click is closed with No.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::No)->click();
+    });
+    deadline.start(5000);
+
+    ProcessKeyboardOnly();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(result, MessageResult::Yes);
 }
 
 // The real boxes: a timer finds the modal box, notes what it shows and presses a button.

@@ -87,6 +87,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -510,6 +512,9 @@ int main(int argc, char** argv) {
                              CWBackPixel | CWEventMask, &attrs);
 
     XStoreName(d, w, o.title.c_str());
+    const long pid = long(getpid()); // as the game's window says whose it is
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
                     8, PropModeReplace, reinterpret_cast<const unsigned char*>(o.title.data()),
                     int(o.title.size()));
