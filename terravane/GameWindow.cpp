@@ -10,6 +10,7 @@ void FindGameWindow(TConfigInfo& config, Host& host) {
         config.GameWindow = host.FindWindow(title);
         if (config.GameWindow != 0) {
             config.GameTitle = title;
+            host.UseWineOfWindow(config.GameWindow);
             return;
         }
     }

@@ -13,7 +13,12 @@ Host::Host() = default;
 Host::~Host() = default;
 
 platform::keys::Desktop& Host::Desktop() {
-    if (!desktop_) desktop_ = std::make_unique<platform::keys::Desktop>();
+    if (!desktop_) {
+        desktop_ = std::make_unique<platform::keys::Desktop>();
+        // Between the keys of one string no click runs a handler (Stop, a menu); those run at
+        // the search's own message passes.
+        desktop_->SetEventPump(platform::ui::ProcessKeyboardOnly);
+    }
     return *desktop_;
 }
 
@@ -39,6 +44,20 @@ TWindowHandle Host::FindWindow(const std::string& title) {
     } catch (const platform::keys::DesktopError&) {
         return 0; // no X display: no game window either
     }
+}
+
+void Host::UseWineOfWindow(TWindowHandle window) {
+    long pid = 0;
+    try {
+        pid = Desktop().WindowPid(window);
+    } catch (const platform::keys::DesktopError&) {
+        return;
+    }
+    if (pid <= 0) return;
+    auto wine = platform::process::WineOfProcess(int(pid));
+    if (!wine) return;
+    platform::fs::SetGameWinePrefix(wine->prefix);
+    platform::process::SetWineRuntime(*wine);
 }
 
 void Host::SendKeys(const std::string& title, const std::string& keys) {

@@ -31,9 +31,12 @@ public:
     // The local date and time as days since 1899-12-30, the time of day as the fraction.
     virtual double Now();
 
-    // The top-level window whose title equals `title`; 0 when there is none. A window that is
-    // found tells which Wine runs the game, for its drive paths and program starts.
+    // The top-level window whose title equals `title`; 0 when there is none.
     virtual TWindowHandle FindWindow(const std::string& title);
+    // The Wine that runs the game's window (its process's loader and prefix) becomes the one
+    // that drive paths resolve through and that starts the game again; nothing when it cannot
+    // be told from the window.
+    virtual void UseWineOfWindow(TWindowHandle window);
     // Activates the window by title (equal title first, else the first that begins with it,
     // ignoring case), then types the key string into it and waits for its own key events.
     virtual void SendKeys(const std::string& title, const std::string& keys);

@@ -44,6 +44,7 @@ public:
         auto it = windows.find(title);
         return it == windows.end() ? 0 : it->second;
     }
+    void UseWineOfWindow(TWindowHandle window) override { events.push_back("wine " + std::to_string(window)); }
     void SendKeys(const std::string& title, const std::string& keys) override {
         events.push_back("keys " + title + "|" + keys);
         if (onKeys) onKeys(keys);
