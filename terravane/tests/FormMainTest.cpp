@@ -77,6 +77,7 @@ private slots:
         QVERIFY(platform::fs::DirectoryExists(p.config.RulesDir));
         QCOMPARE(p.config.GameTitle, std::string(kTitleConquests));
         QCOMPARE(p.config.GameWindow, TWindowHandle(77));
+        QCOMPARE(p.host.wineOf, std::vector<TWindowHandle>{77});
         QCOMPARE(form->OpenDialogFolder(), std::string("/games/civ3/Saves/Auto"));
         SaveLibrary& lib = form->Library();
         QVERIFY(lib.Loaded());

@@ -18,6 +18,7 @@ public:
     // "start Quenmoril.EXE |", "cd /folder/".
     std::vector<std::string> events;
     std::map<std::string, TWindowHandle> windows;
+    std::vector<TWindowHandle> wineOf; // the windows whose Wine was taken
     double now = 45000.5; // 2023-03-15 12:00
     // Run at each message pass (a press of Stop, say).
     std::function<void()> onPass;
@@ -29,6 +30,7 @@ public:
     void Reset() {
         events.clear();
         windows.clear();
+        wineOf.clear();
         onPass = nullptr;
         onKeys = nullptr;
         startSucceeds = true;
@@ -44,7 +46,7 @@ public:
         auto it = windows.find(title);
         return it == windows.end() ? 0 : it->second;
     }
-    void UseWineOfWindow(TWindowHandle window) override { events.push_back("wine " + std::to_string(window)); }
+    void UseWineOfWindow(TWindowHandle window) override { wineOf.push_back(window); }
     void SendKeys(const std::string& title, const std::string& keys) override {
         events.push_back("keys " + title + "|" + keys);
         if (onKeys) onKeys(keys);
