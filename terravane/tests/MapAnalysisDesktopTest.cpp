@@ -4,6 +4,7 @@
 #include "terravane/GameWindow.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/tests/support/Analysis.h"
+#include "terravane/tests/support/XvfbTest.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/screen/Jpeg.h"
@@ -16,25 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <set>
-#include <sstream>
 
 using namespace platform::test;
 
 namespace {
-
-// The key lines of the stand-in's log without the modifier keys themselves, as "MODS NAME".
-std::vector<std::string> KeysIn(const std::string& log) {
-    static const std::set<std::string> modifiers{"Shift_L", "Control_L", "Alt_L", "Meta_L"};
-    std::vector<std::string> keys;
-    std::istringstream in(ReadFile(log));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("key ", 0) != 0) continue;
-        std::string rest = line.substr(4);
-        if (!modifiers.count(rest.substr(rest.find(' ') + 1))) keys.push_back(rest);
-    }
-    return keys;
-}
 
 // The real host; after each key string the test plays the game's part.
 class GameHost : public Host {
@@ -46,23 +32,9 @@ public:
     }
 };
 
-class MapAnalysisDesktopTest : public ::testing::Test {
+class MapAnalysisDesktopTest : public tvtest::XvfbTest {
 protected:
-    void SetUp() override {
-        if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        std::string error;
-        ASSERT_TRUE(xvfb_.Start(1024, 768, &error)) << error;
-        if (const char* d = getenv("DISPLAY")) oldDisplay_ = d;
-        setenv("DISPLAY", xvfb_.Display().c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldDisplay_.empty()) unsetenv("DISPLAY");
-        else setenv("DISPLAY", oldDisplay_.c_str(), 1);
-    }
-
     TempDir dir_;
-    XvfbServer xvfb_;
-    std::string oldDisplay_;
 };
 
 // The save dialog's keys as the window receives them: Ctrl+S, the name, Enter.
@@ -74,7 +46,6 @@ TEST_F(MapAnalysisDesktopTest, TheGameIsAskedToSaveAndTheMapIsKept) {
     const std::string log = dir_ / "game.log";
     ChildProcess game = StartStandinGame(xvfb_.Display(), kTitleConquests, log, "0,0,1024,768", "c08040");
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
-    for (const char* d : {"auto", "game/Saves", "out"}) std::filesystem::create_directories(dir_ / d);
 
     GameHost host;
     const std::string temporary = dir_ / "game/Saves/TerravaneTmp.sav";
@@ -85,9 +56,7 @@ TEST_F(MapAnalysisDesktopTest, TheGameIsAskedToSaveAndTheMapIsKept) {
     std::vector<std::string> events;
     tvtest::RecordingView view(events);
     TConfigInfo config;
-    config.AutoSaveDir = dir_ / "auto";
-    config.GameDir = dir_ / "game/";
-    config.OutputDir = dir_ / "out";
+    tvtest::UseFolders(config, dir_.Path());
     config.GameTitle = kTitleConquests;
     config.JPGCompressionQuality = 70;
     config.Counter = 42;

@@ -397,10 +397,7 @@ std::vector<std::string> Listing(const std::string& folder) {
 class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* d : {"auto", "game/Saves", "out"}) std::filesystem::create_directories(dir / d);
-        config.AutoSaveDir = dir / "auto";
-        config.GameDir = dir / "game/";
-        config.OutputDir = dir / "out";
+        tvtest::UseFolders(config, dir.Path());
         config.GameTitle = kConquests;
         config.Delay4CivDialogs = 4000;
         config.Delay4SaveGame = 9000;
@@ -873,18 +870,14 @@ TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
     ASSERT_TRUE(lib.OpenSavFile && lib.GetTileInfo);
 
     TempDir dir;
-    std::filesystem::create_directories(dir / "auto");
-    std::filesystem::create_directories(dir / "out");
-    std::filesystem::create_symlink(save, dir / "auto/Conquests Autosave.SAV");
+    TConfigInfo config;
+    tvtest::UseFolders(config, dir.Path());
+    std::filesystem::create_symlink(save, dir / "auto/Conquests Autosave.SAV"); // read in place
     class NoScreen : public tvtest::TestHost {
     public:
         void SaveScreenShot(const std::string&, int) override {}
     } host;
     tvtest::RecordingView view(host.events);
-    TConfigInfo config;
-    config.AutoSaveDir = dir / "auto";
-    config.OutputDir = dir / "out";
-    config.GameDir = dir / "game/";
     config.Counter = 7;
     TSearchState search{};
     TMapStatistics statistics{};

@@ -7,6 +7,7 @@
 #include "terravane/RuleRecord.h"
 #include "terravane/memdset/MemDataSet.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ public:
 private:
     std::vector<std::string>& events_;
 };
+
+// Makes the autosave folder "auto", the game's folder "game" with its "Saves" and the output
+// folder "out" in the folder, and points the settings at them.
+inline void UseFolders(TConfigInfo& config, const std::filesystem::path& root) {
+    for (const char* folder : {"auto", "game/Saves", "out"}) std::filesystem::create_directories(root / folder);
+    config.AutoSaveDir = (root / "auto").string();
+    config.GameDir = (root / "game").string() + "/";
+    config.OutputDir = (root / "out").string();
+}
 
 struct Rule {
     std::string kind; // "And", "Or", or anything else (then an Or rule)
