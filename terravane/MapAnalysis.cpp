@@ -96,7 +96,7 @@ void AppendRuleSetName(TMapStatistics& m, std::string_view fileName) {
     constexpr std::size_t capacity = sizeof m.RuleSetNames - 1;
     const std::size_t used = strnlen(m.RuleSetNames, capacity);
     const std::size_t separator = used == 0 ? 0 : 1;
-    if (fileName.empty() || used + separator + fileName.size() > capacity) return;
+    if (used + separator + fileName.size() > capacity) return;
     char* out = m.RuleSetNames + used;
     if (separator) *out++ = '\t';
     std::memcpy(out, fileName.data(), fileName.size());
