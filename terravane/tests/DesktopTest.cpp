@@ -5,6 +5,7 @@
 #include "terravane/Host.h"
 #include "terravane/ScreenShot.h"
 #include "terravane/tests/support/Messages.h"
+#include "terravane/tests/support/XvfbTest.h"
 
 #include "platform/screen/Capture.h"
 #include "platform/screen/Jpeg.h"
@@ -20,19 +21,8 @@ using namespace platform::test;
 
 namespace {
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public tvtest::XvfbTest {
 protected:
-    void SetUp() override {
-        if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        std::string error;
-        ASSERT_TRUE(xvfb_.Start(1024, 768, &error)) << error;
-        if (const char* d = getenv("DISPLAY")) oldDisplay_ = d;
-        setenv("DISPLAY", xvfb_.Display().c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldDisplay_.empty()) unsetenv("DISPLAY");
-        else setenv("DISPLAY", oldDisplay_.c_str(), 1);
-    }
     // A stand-in window with the caption, shown before this returns.
     ChildProcess Window(const std::string& title, const std::string& geometry, const std::string& color) {
         const std::string log = dir_ / (std::to_string(windows_++) + ".log");
@@ -42,8 +32,6 @@ protected:
     }
 
     TempDir dir_;
-    XvfbServer xvfb_;
-    std::string oldDisplay_;
     int windows_ = 0;
 };
 

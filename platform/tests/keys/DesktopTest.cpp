@@ -9,8 +9,6 @@
 #include <X11/Xutil.h>
 
 #include <memory>
-#include <set>
-#include <sstream>
 
 using platform::keys::Desktop;
 using platform::keys::WindowId;
@@ -19,19 +17,6 @@ using namespace platform::test;
 namespace {
 
 const char* const kConquests = "Civilization III: Conquests";
-
-// The key lines of a stand-in's log without the modifier keys themselves, as "MODS NAME".
-std::vector<std::string> KeysIn(const std::string& log) {
-    static const std::set<std::string> modifiers{"Shift_L", "Control_L", "Alt_L", "Meta_L"};
-    std::vector<std::string> keys;
-    std::istringstream in(ReadFile(log));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("key ", 0) != 0) continue;
-        std::string rest = line.substr(4);
-        if (!modifiers.count(rest.substr(rest.find(' ') + 1))) keys.push_back(rest);
-    }
-    return keys;
-}
 
 // Every case runs on a bare X server and under a (small) reparenting window manager.
 class DesktopTest : public ::testing::TestWithParam<bool> {

@@ -1,7 +1,11 @@
 #include "platform/tests/support/X11Session.h"
 
+#include "platform/tests/support/TempDir.h"
+
 #include <cerrno>
 #include <csignal>
+#include <set>
+#include <sstream>
 #include <cstdlib>
 #include <thread>
 
@@ -143,6 +147,18 @@ ChildProcess StartStandinGame(const std::string& display, const std::string& tit
                               const std::string& color) {
     return ChildProcess({TERRAVANE_STANDIN_GAME, "--display", display, "--title", title, "--log",
                          log, "--geometry", geometry, "--color", color});
+}
+
+std::vector<std::string> KeysIn(const std::string& log) {
+    static const std::set<std::string> modifiers{"Shift_L", "Control_L", "Alt_L", "Meta_L"};
+    std::vector<std::string> keys;
+    std::istringstream in(ReadFile(log));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("key ", 0) != 0) continue;
+        std::string rest = line.substr(4);
+        if (!modifiers.count(rest.substr(rest.find(' ') + 1))) keys.push_back(rest);
+    }
+    return keys;
 }
 
 } // namespace platform::test

@@ -67,4 +67,7 @@ ChildProcess StartStandinGame(const std::string& display, const std::string& tit
                               const std::string& log, const std::string& geometry = "0,0,640,480",
                               const std::string& color = "204060");
 
+// The key lines of a stand-in's log without the modifier keys themselves, as "MODS NAME".
+std::vector<std::string> KeysIn(const std::string& log);
+
 } // namespace platform::test

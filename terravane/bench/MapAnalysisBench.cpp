@@ -1,0 +1,151 @@
+// One analysis of the 1495 AD save as the search makes it, without its waits and without the
+// screenshot: the newest of 50 autosaves, open, tally, 20 rule sets of 10 rules, the ".set"
+// written. Against it, opening and closing the same save through the same library.
+#include "terravane/DataDefinition.h"
+#include "terravane/MapAnalysis.h"
+#include "terravane/RuleRecord.h"
+#include "terravane/memdset/MemDataSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSave = std::string(TERRAVANE_TESTDATA) + "/saves/conquests-1495ad.SAV";
+
+// Nothing waits, no key reaches a game, no picture is taken.
+class QuietHost : public Host {
+public:
+    void Sleep(int) override {}
+    void ProcessMessages() override {}
+    TWindowHandle FindWindow(const std::string&) override { return 0; }
+    void SendKeys(const std::string&, const std::string&) override {}
+    void SaveScreenShot(const std::string&, int) override {}
+};
+
+class QuietView : public MainView {
+public:
+    void SetStatusText(int, const std::string&) override {}
+    void SetCounterText(CounterPanel, const std::string&) override {}
+    void HideMainWindow() override {}
+    void ShowMainWindow() override {}
+    void MoveToTopCentre() override {}
+    void SetSearchButtons(bool, bool) override {}
+    void RedrawPanelMain() override {}
+};
+
+// A private folder with the autosaves (the real save, read in place through a link, being the
+// newest), the game's folder and the output folder; removed at exit.
+class Workspace {
+public:
+    Workspace() : root(fs::temp_directory_path() / ("terravane-bench-" + std::to_string(getpid()))) {
+        for (const char* d : {"auto", "game/Saves", "out"}) fs::create_directories(root / d);
+        newest = (root / "auto" / "Conquests Autosave 1495 AD.SAV").string();
+        fs::create_symlink(kSave, newest);
+        const auto saved = fs::last_write_time(kSave);
+        for (int i = 0; i < 49; ++i) {
+            const fs::path older = root / "auto" / ("Conquests Autosave " + std::to_string(4000 - 10 * i) + " BC.SAV");
+            std::ofstream(older) << "an older autosave";
+            fs::last_write_time(older, saved - std::chrono::hours(1 + i));
+        }
+        library.Bind();
+    }
+    ~Workspace() {
+        FreeRuleStreams(rules);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // 20 rule sets of five And rules that hold and five Or rules, of which every other set has
+    // one that holds: every rule is tested, half the sets accept.
+    void MakeRuleSets() {
+        TRuleStream** tail = &rules;
+        std::size_t variable = 0;
+        for (int set = 0; set < 20; ++set) {
+            TMemDataSet table;
+            DefineRuleFields(table);
+            table.Open();
+            for (int rule = 0; rule < 10; ++rule) {
+                const bool isAnd = rule < 5;
+                table.Append();
+                table.FieldByName(kRuleOperatorField)->SetAsString(isAnd ? "And" : "Or");
+                table.FieldByName(kVariableField)->SetAsString(RuleVariables[variable++ % RuleVariables.size()].Name);
+                table.FieldByName(kOperatorField)->SetAsString(isAnd ? ">" : "<");
+                table.FieldByName(kValueField)->SetAsInteger(isAnd ? -1 : (set % 2 == 0 && rule == 9 ? 100000 : 0));
+                table.Post();
+            }
+            TRuleStream* node = NewRuleStream();
+            table.SaveToStream(*node->Stream);
+            node->FileName = "rules" + std::to_string(set) + ".dat";
+            *tail = node;
+            tail = &node->Next;
+        }
+    }
+
+    fs::path root;
+    std::string newest;
+    SaveLibrary library;
+    TRuleStream* rules = nullptr;
+};
+
+Workspace* Space() {
+    static Workspace* space = [] {
+        if (!fs::exists(kSave)) return static_cast<Workspace*>(nullptr);
+        static Workspace w;
+        w.MakeRuleSets();
+        return &w;
+    }();
+    return space;
+}
+
+void BM_OpenClose(benchmark::State& state) {
+    Workspace* w = Space();
+    if (!w || !w->library.OpenSavFile) return state.SkipWithError("no save or no library");
+    for (auto _ : state) {
+        const int handle = w->library.OpenSavFile(w->newest.c_str());
+        if (handle <= 0) return state.SkipWithError("the save did not open");
+        w->library.CloseSavFile(handle);
+    }
+}
+BENCHMARK(BM_OpenClose)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessGeneratedMap(benchmark::State& state) {
+    Workspace* w = Space();
+    if (!w || !w->library.OpenSavFile) return state.SkipWithError("no save or no library");
+    TConfigInfo config;
+    config.AutoSaveDir = (w->root / "auto").string();
+    config.GameDir = (w->root / "game").string() + "/";
+    config.OutputDir = (w->root / "out").string();
+    config.Counter = 42;
+    config.RuleStreams = w->rules;
+    TSearchState search{};
+    search.LowestLimit = 99999;
+    TMapStatistics statistics{};
+    TMemDataSet table;
+    DefineRuleFields(table);
+    QuietHost host;
+    QuietView view;
+    MapAnalysis analysis(config, search, statistics, w->library, table, host, view);
+    for (auto _ : state) {
+        search.LastSaveAge = 0; // the same save again is not a failure here
+        analysis.ProcessGeneratedMap();
+    }
+    if (statistics.DominationLimit != 1226 || search.Accepted != int(state.iterations()))
+        state.SkipWithError("the analysis did not keep the map");
+}
+BENCHMARK(BM_ProcessGeneratedMap)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,953 @@
+// The analysis of a generated world: the tally of tiles, the rules, the newest autosave, and the
+// whole analysis against a save library stand-in (and the real library on the real saves).
+
+#include "terravane/GameWindow.h"
+#include "terravane/MapAnalysis.h"
+#include "terravane/tests/support/Analysis.h"
+#include "terravane/tests/support/Messages.h"
+#include "terravane/tests/support/TestHost.h"
+
+#include "platform/fs/FileSystem.h"
+#include "platform/tests/support/TempDir.h"
+#include "platform/ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <utility>
+
+using platform::test::ReadFile;
+using platform::test::TempDir;
+using platform::test::WriteFile;
+using tvtest::Rule;
+
+namespace {
+
+using Counter = std::int32_t TMapStatistics::*;
+
+// The counters of the record by name, for readable differences.
+const std::pair<const char*, Counter> kCounters[] = {
+    {"BonusGrassland", &TMapStatistics::BonusGrassland}, {"Huts", &TMapStatistics::Huts},
+    {"Cattle", &TMapStatistics::Cattle}, {"Fish", &TMapStatistics::Fish}, {"Deer", &TMapStatistics::Deer},
+    {"GoldResource", &TMapStatistics::GoldResource}, {"Oasis", &TMapStatistics::Oasis},
+    {"Sugar", &TMapStatistics::Sugar}, {"Tobacco", &TMapStatistics::Tobacco}, {"Fruit", &TMapStatistics::Fruit},
+    {"Wheat", &TMapStatistics::Wheat}, {"Dyes", &TMapStatistics::Dyes}, {"Furs", &TMapStatistics::Furs},
+    {"Gems", &TMapStatistics::Gems}, {"Incense", &TMapStatistics::Incense}, {"Ivory", &TMapStatistics::Ivory},
+    {"Silks", &TMapStatistics::Silks}, {"Spices", &TMapStatistics::Spices}, {"Wines", &TMapStatistics::Wines},
+    {"Grassland", &TMapStatistics::Grassland}, {"FloodPlain", &TMapStatistics::FloodPlain},
+    {"Plains", &TMapStatistics::Plains}, {"Forest", &TMapStatistics::Forest}, {"Hills", &TMapStatistics::Hills},
+    {"Jungle", &TMapStatistics::Jungle}, {"Desert", &TMapStatistics::Desert}, {"Tundra", &TMapStatistics::Tundra},
+    {"Mountains", &TMapStatistics::Mountains}, {"Coast", &TMapStatistics::Coast}, {"Marsh", &TMapStatistics::Marsh},
+    {"Lake", &TMapStatistics::Lake}, {"River", &TMapStatistics::River},
+    {"DominationLimit", &TMapStatistics::DominationLimit}, {"VisibleTiles", &TMapStatistics::VisibleTiles},
+    {"FoodBonus", &TMapStatistics::FoodBonus}, {"Luxury", &TMapStatistics::Luxury},
+    {"FoodSum", &TMapStatistics::FoodSum}, {"GoldSum", &TMapStatistics::GoldSum},
+    {"ShieldSum", &TMapStatistics::ShieldSum}, {"FoodSumBase", &TMapStatistics::FoodSumBase},
+    {"GoldSumBase", &TMapStatistics::GoldSumBase}, {"ShieldSumBase", &TMapStatistics::ShieldSumBase},
+    {"CattleOnGrassland", &TMapStatistics::CattleOnGrassland}, {"CattleOnPlains", &TMapStatistics::CattleOnPlains},
+    {"WheatOnFloodPlain", &TMapStatistics::WheatOnFloodPlain}, {"DeerOnForest", &TMapStatistics::DeerOnForest},
+    {"FiveFood", &TMapStatistics::FiveFood}, {"WinesOnHills", &TMapStatistics::WinesOnHills},
+    {"DeerOnMarsh", &TMapStatistics::DeerOnMarsh}, {"FishOnMarsh", &TMapStatistics::FishOnMarsh},
+    {"ForestOnGrassland", &TMapStatistics::ForestOnGrassland}, {"ForestOnPlains", &TMapStatistics::ForestOnPlains},
+    {"Counter", &TMapStatistics::Counter}, {"Reserved", &TMapStatistics::Reserved},
+};
+
+// "Field actual (expected)" for every counter that differs; empty when all agree.
+std::string Differences(const TMapStatistics& actual, const TMapStatistics& expected) {
+    std::string out;
+    for (const auto& [name, counter] : kCounters)
+        if (actual.*counter != expected.*counter)
+            out += std::string(name) + " " + std::to_string(actual.*counter) + " (" +
+                   std::to_string(expected.*counter) + ") ";
+    return out;
+}
+
+TMapStatistics Zero() {
+    TMapStatistics m;
+    std::memset(&m, 0, sizeof m);
+    return m;
+}
+
+TMapStatistics With(std::vector<std::pair<Counter, int>> values) {
+    TMapStatistics m = Zero();
+    for (const auto& [counter, value] : values) m.*counter = value;
+    return m;
+}
+
+// ---- one tile
+
+struct TileSpec {
+    TileSpec(std::string terrain_, std::string base_ = "", std::string resource_ = "", bool lake_ = false,
+             bool hut_ = false, bool bonusShield_ = false, int baseFood_ = 1, int baseIrrigation_ = 0)
+        : terrain(std::move(terrain_)), base(std::move(base_)), resource(std::move(resource_)), lake(lake_),
+          hut(hut_), bonusShield(bonusShield_), baseFood(baseFood_), baseIrrigation(baseIrrigation_) {}
+    std::string terrain;
+    std::string base; // empty: the same as terrain
+    std::string resource;
+    bool lake, hut, bonusShield;
+    int baseFood, baseIrrigation;
+};
+
+template <std::size_t N>
+void Put(char (&field)[N], const std::string& text) {
+    std::memcpy(field, text.data(), std::min(N, text.size())); // a full field keeps no NUL
+}
+
+TTileInfo MakeTile(const TileSpec& s) {
+    TTileInfo t;
+    std::memset(&t, 0, sizeof t);
+    t.lake = s.lake;
+    t.hut = s.hut;
+    t.bonusShield = s.bonusShield;
+    Put(t.terrain.name, s.terrain);
+    Put(t.baseTerrain.name, s.base.empty() ? s.terrain : s.base);
+    Put(t.resource, s.resource);
+    t.terrain.food = 9; // the shown terrain's yields count for nothing here
+    t.terrain.foodBonus = 9;
+    t.baseTerrain.food = s.baseFood;
+    t.baseTerrain.foodBonus = s.baseIrrigation;
+    return t;
+}
+
+struct TallyCase {
+    const char* name;
+    std::vector<TileSpec> tiles;
+    std::vector<std::pair<Counter, int>> expected;
+};
+
+void PrintTo(const TallyCase& c, std::ostream* out) { *out << c.name; }
+
+class TallyTest : public ::testing::TestWithParam<TallyCase> {};
+
+TEST_P(TallyTest, CountsExactlyTheseFields) {
+    TMapStatistics m = Zero();
+    for (const TileSpec& spec : GetParam().tiles) TallyTile(m, MakeTile(spec));
+    EXPECT_EQ(Differences(m, With(GetParam().expected)), "");
+}
+
+using S = TMapStatistics;
+const std::string kFullWidthGrassland = "Grassland" + std::string(23, ' '); // 32 bytes, no NUL
+
+INSTANTIATE_TEST_SUITE_P(Tiles, TallyTest, ::testing::Values(
+    TallyCase{"ForestOverGrassland", {{"Forest", "Grassland"}},
+              {{&S::Forest, 1}, {&S::ForestOnGrassland, 1}}},
+    TallyCase{"ForestOverPlainsAndOthers",
+              {{"Forest", "Plains"}, {"Forest", "Tundra"}, {"Forest", " Grassland"}, {"Forest"}},
+              {{&S::Forest, 4}, {&S::ForestOnPlains, 1}}},
+    TallyCase{"GameOnForestIsNotOnMarsh", {{"Forest", "Grassland", "Game"}},
+              {{&S::Forest, 1}, {&S::ForestOnGrassland, 1}, {&S::Deer, 1}, {&S::DeerOnForest, 1}}},
+    TallyCase{"GameOnMarshAndElsewhere", {{"Marsh", "", "Game"}, {"Plains", "", "Game"}},
+              {{&S::Marsh, 1}, {&S::Plains, 1}, {&S::Deer, 2}, {&S::DeerOnMarsh, 1}}},
+    TallyCase{"ResourcesWithATerrainOfTheirOwn",
+              {{"Grassland", "", "Cattle"}, {"Plains", "", "Cattle"}, {"Hills", "", "Cattle"},
+               {"Flood Plain", "", "Wheat"}, {"Plains", "", "Wheat"}, {"Hills", "", "Wines"},
+               {"Grassland", "", "Wines"}, {"Marsh", "", "Fish"}, {"Coast", "", "Fish"}},
+              {{&S::Grassland, 2}, {&S::Plains, 2}, {&S::Hills, 2}, {&S::FloodPlain, 1}, {&S::Marsh, 1},
+               {&S::Coast, 1}, {&S::Cattle, 3}, {&S::CattleOnGrassland, 1}, {&S::CattleOnPlains, 1},
+               {&S::Wheat, 2}, {&S::WheatOnFloodPlain, 1}, {&S::Wines, 2}, {&S::WinesOnHills, 1},
+               {&S::Fish, 2}, {&S::FishOnMarsh, 1}}},
+    TallyCase{"ResourcesOnAnyTerrain",
+              {{"Desert", "", "Gold"}, {"Desert", "", "Oasis"}, {"Jungle", "", "Sugar"},
+               {"Jungle", "", "Tobacco"}, {"Jungle", "", "Fruit"}, {"Tundra", "", "Dyes"},
+               {"Tundra", "", "Furs"}, {"Mountains", "", "Gems"}, {"Mountains", "", "Incense"},
+               {"Mountains", "", "Ivory"}, {"Mountains", "", "Silks"}, {"Mountains", "", "Spices"}},
+              {{&S::Desert, 2}, {&S::Jungle, 3}, {&S::Tundra, 2}, {&S::Mountains, 5}, {&S::GoldResource, 1},
+               {&S::Oasis, 1}, {&S::Sugar, 1}, {&S::Tobacco, 1}, {&S::Fruit, 1}, {&S::Dyes, 1}, {&S::Furs, 1},
+               {&S::Gems, 1}, {&S::Incense, 1}, {&S::Ivory, 1}, {&S::Silks, 1}, {&S::Spices, 1}}},
+    TallyCase{"FlagsAndBonusGrasslandOnlyOnGrassland",
+              {{"Coast", "", "", true}, {"Plains", "", "", false, true}, {"Grassland", "", "", false, false, true},
+               {"Plains", "", "", false, false, true}, {"Sea", "", "", true, true, true}},
+              {{&S::Coast, 1}, {&S::Plains, 2}, {&S::Grassland, 1}, {&S::Lake, 2}, {&S::Huts, 2},
+               {&S::BonusGrassland, 1}}},
+    TallyCase{"NamesAreTrimmedThenExact",
+              {{" Grassland\t", "", "\x01" "Cattle ", false, false, true}, {"grassland", "", "cattle"},
+               {"Grass land", "", "Cat tle"}, {"Plains\n", "", " Game"}},
+              {{&S::Grassland, 1}, {&S::BonusGrassland, 1}, {&S::Cattle, 1}, {&S::CattleOnGrassland, 1},
+               {&S::Plains, 1}, {&S::Deer, 1}}},
+    // The names end at their field even without a NUL; the base terrain's food behind the name
+    // is no part of it.
+    TallyCase{"FullWidthNames",
+              {{kFullWidthGrassland, "Grassland", "Cattle" + std::string(18, ' '), false, false, false,
+                0x41414141, -0x41414141}},
+              {{&S::Grassland, 1}, {&S::Cattle, 1}, {&S::CattleOnGrassland, 1}}},
+    TallyCase{"FiveFoodFromTheBaseTerrain",
+              {{"Grassland", "", "", false, false, false, 3, 2}, {"Grassland", "", "", false, false, false, 4, 0},
+               {"Grassland", "", "", false, false, false, 5, 0}, {"Forest", "Grassland", "", false, false, false, 2, 2},
+               {"Flood Plain", "", "", false, false, false, 4, 7}},
+              {{&S::Grassland, 3}, {&S::Forest, 1}, {&S::ForestOnGrassland, 1}, {&S::FloodPlain, 1},
+               {&S::FiveFood, 3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResetMapStatistics, ClearsAllButVisibleTilesCounterAndTimeStamp) {
+    TMapStatistics m;
+    std::memset(&m, 0x5A, sizeof m);
+    m.VisibleTiles = 661;
+    m.Counter = 42;
+    m.Reserved = 0;
+    m.TimeStamp = 45000.25;
+    ResetMapStatistics(m);
+    TMapStatistics expected = With({{&S::VisibleTiles, 661}, {&S::Counter, 42}});
+    EXPECT_EQ(Differences(m, expected), "");
+    EXPECT_EQ(m.TimeStamp, 45000.25);
+    EXPECT_EQ(std::string(m.RuleSetNames, sizeof m.RuleSetNames), std::string(1024, '\0'));
+}
+
+// ---- rules
+
+struct RuleCase {
+    const char* name;
+    std::vector<std::pair<Counter, int>> map;
+    std::vector<Rule> rules;
+    bool accepted;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
+
+class RuleSetTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(RuleSetTest, Evaluates) {
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    tvtest::AddRules(table, GetParam().rules);
+    table.Last(); // evaluation starts at the first record wherever the table stands
+    EXPECT_EQ(EvaluateRuleSet(With(GetParam().map), table), GetParam().accepted);
+}
+
+const std::vector<Rule> kThreeRules{{"And", "domination limit", ">", 100}, {"Or", "hut", ">", 0},
+                                    {"Or", "river", ">", 2}};
+
+INSTANTIATE_TEST_SUITE_P(Rules, RuleSetTest, ::testing::Values(
+    RuleCase{"ThreeRulesAccept", {{&S::DominationLimit, 150}, {&S::River, 3}}, kThreeRules, true},
+    RuleCase{"ThreeRulesTwoRiverTiles", {{&S::DominationLimit, 150}, {&S::River, 2}}, kThreeRules, false},
+    RuleCase{"ThreeRulesLimitTooLow", {{&S::DominationLimit, 100}, {&S::Huts, 1}, {&S::River, 3}}, kThreeRules,
+             false},
+    RuleCase{"OnlyOrNoneHolds", {{&S::Huts, 1}},
+             {{"Or", "hut", ">", 1}, {"Or", "river", "=", 1}, {"Or", "lake", "<", 0}}, false},
+    RuleCase{"OnlyOrTheLastHolds", {{&S::Lake, 2}}, {{"Or", "hut", ">", 1}, {"Or", "lake", "=", 2}}, true},
+    RuleCase{"OnlyAndAllHold", {{&S::Huts, 2}, {&S::Coast, 30}},
+             {{"And", "hut", "=", 2}, {"And", "coast", "<", 31}, {"And", "desert", "<", 1}}, true},
+    RuleCase{"AndFailsAfterAnOrHeld", {{&S::Huts, 2}}, {{"Or", "hut", ">", 0}, {"And", "river", ">", 0}}, false},
+    RuleCase{"EmptyAccepts", {}, {}, true},
+    RuleCase{"UnknownNameIsFalseWhateverTheOperator", {},
+             {{"Or", "Hut", "=", 0}, {"Or", "huts", "<", 5}, {"Or", "fish", ">", -1}}, false},
+    RuleCase{"UnknownNameFailsAnAnd", {}, {{"And", "river ", "<", 9}}, false},
+    RuleCase{"NegativeValueIsFalse", {{&S::DominationLimit, -1}, {&S::River, -2}},
+             {{"Or", "domination limit", "<", 5}, {"Or", "domination limit", "=", -1}, {"Or", "river", "<", 0}},
+             false},
+    RuleCase{"NegativeDifferenceIsFalse", {{&S::FoodSum, 5}, {&S::FoodSumBase, 7}},
+             {{"And", "GetFood-Base", "<", 100}}, false},
+    RuleCase{"UnknownOperatorIsFalse", {{&S::Huts, 3}}, {{"Or", "hut", "!", 3}, {"Or", "hut", "", 3}}, false},
+    RuleCase{"ComparisonsAreStrict", {{&S::Huts, 3}},
+             {{"And", "hut", "=", 3}, {"And", "hut", ">", 2}, {"And", "hut", "<", 4}}, true},
+    RuleCase{"ComparisonsAreStrictFail", {{&S::Huts, 3}}, {{"And", "hut", ">", 3}}, false},
+    // Only "And" is an And rule; any other kind is tested as an Or rule.
+    RuleCase{"OtherKindsAreOrRules", {{&S::Huts, 3}}, {{"AND", "river", ">", 0}, {"", "lake", ">", 0}}, false},
+    RuleCase{"OtherKindsAreOrRulesHolding", {{&S::Huts, 3}}, {{"and", "river", ">", 0}, {"x", "hut", ">", 0}},
+             true},
+    RuleCase{"SumsAreComputedAtEachTest",
+             {{&S::Cattle, 1}, {&S::Fish, 2}, {&S::Deer, 3}, {&S::GoldResource, 4}, {&S::Oasis, 5},
+              {&S::Sugar, 6}, {&S::Tobacco, 7}, {&S::Fruit, 8}, {&S::Wheat, 9}, {&S::Dyes, 10}, {&S::Furs, 20},
+              {&S::Gems, 30}, {&S::Incense, 40}, {&S::Ivory, 50}, {&S::Silks, 60}, {&S::Spices, 70},
+              {&S::Wines, 80}, {&S::Lake, 4}, {&S::River, 77}, {&S::ShieldSum, 50}, {&S::ShieldSumBase, 20},
+              {&S::GoldSum, 9}, {&S::GoldSumBase, 9}},
+             {{"And", "bonus resources", "=", 45}, {"And", "food bonus", "=", 28}, {"And", "luxury", "=", 360},
+              {"And", "fresh water", "=", 81}, {"And", "GetShield-Base", "=", 30},
+              {"And", "GetGold-Base", "=", 0}, {"And", "GetShield", "=", 50}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every variable reads the counter it names: each counter in turn set to 7 is seen only by its
+// own variables (the sums see it too).
+TEST(TestRuleVariable, EachVariableReadsItsCounter) {
+    const std::map<std::string, Counter> reads{
+        {"5food", &S::FiveFood}, {"bonus grassland", &S::BonusGrassland}, {"cattle", &S::Cattle},
+        {"cattle on grassland", &S::CattleOnGrassland}, {"cattle on plain", &S::CattleOnPlains},
+        {"coast", &S::Coast}, {"deer", &S::Deer}, {"deer on forest", &S::DeerOnForest},
+        {"deer on marsh", &S::DeerOnMarsh}, {"desert", &S::Desert}, {"domination limit", &S::DominationLimit},
+        {"fish on marsh", &S::FishOnMarsh}, {"floodplain", &S::FloodPlain}, {"forest", &S::Forest},
+        {"forest on grassland", &S::ForestOnGrassland}, {"forest on plain", &S::ForestOnPlains},
+        {"furs", &S::Furs}, {"GetFood", &S::FoodSum}, {"GetGold", &S::GoldSum},
+        {"GetShield", &S::ShieldSum}, {"gold", &S::GoldResource}, {"grassland", &S::Grassland},
+        {"hill", &S::Hills}, {"hut", &S::Huts}, {"ivory", &S::Ivory}, {"jungle", &S::Jungle},
+        {"lake", &S::Lake}, {"marsh", &S::Marsh}, {"mountain", &S::Mountains}, {"plain", &S::Plains},
+        {"river", &S::River}, {"tundra", &S::Tundra}, {"wheat", &S::Wheat},
+        {"wheat on floodplain", &S::WheatOnFloodPlain}, {"wines", &S::Wines},
+        {"wines on hill", &S::WinesOnHills},
+    };
+    for (const auto& [name, own] : reads) {
+        TMapStatistics m = With({{own, 7}});
+        EXPECT_TRUE(TestRuleVariable(m, name, "=", 7)) << name;
+        for (const auto& [other, counter] : kCounters) {
+            if (counter == own) continue;
+            EXPECT_TRUE(TestRuleVariable(With({{counter, 7}}), name, "=", 0)) << name << " also reads " << other;
+        }
+    }
+    // The editor's list and the evaluator are one table: every name in it is known.
+    for (const TRuleVariable& v : RuleVariables) EXPECT_TRUE(TestRuleVariable(Zero(), v.Name, "=", 0)) << v.Name;
+}
+
+// ---- the save library stand-in
+
+struct FakeSave {
+    int handle = 5;
+    int limit = 150, river = 3, visible = 0;
+    int food[2] = {20, 30}, shields[2] = {8, 12}, gold[2] = {4, 6}; // by level 0, 1
+    std::vector<TTileInfo> tiles;
+    std::vector<std::string> calls;
+};
+FakeSave* fake = nullptr;
+
+std::string Args(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += " " + std::to_string(v);
+    return out;
+}
+
+void BindFake(SaveLibrary& lib) {
+    lib.OpenSavFile = [](const char* path) -> int {
+        fake->calls.push_back(std::string("open ") + path);
+        return fake->handle;
+    };
+    lib.CloseSavFile = [](std::int32_t h) -> int {
+        fake->calls.push_back("close" + Args({h}));
+        return 1;
+    };
+    lib.GetDominationLimit = [](std::int32_t h) -> int {
+        fake->calls.push_back("limit" + Args({h}));
+        return fake->limit;
+    };
+    lib.GetFood = [](std::int32_t h, std::int32_t p, std::uint8_t d, std::int32_t l) -> int {
+        fake->calls.push_back("food" + Args({h, p, d, l}));
+        return fake->food[l];
+    };
+    lib.GetShields = [](std::int32_t h, std::int32_t p, std::uint8_t d, std::int32_t l) -> int {
+        fake->calls.push_back("shields" + Args({h, p, d, l}));
+        return fake->shields[l];
+    };
+    lib.GetGold = [](std::int32_t h, std::int32_t p, std::uint8_t d, std::int32_t l) -> int {
+        fake->calls.push_back("gold" + Args({h, p, d, l}));
+        return fake->gold[l];
+    };
+    lib.GetRiverTileCount = [](std::int32_t h, std::int32_t p) -> int {
+        fake->calls.push_back("river" + Args({h, p}));
+        return fake->river;
+    };
+    lib.GetVisibleTileCount = [](std::int32_t h, std::int32_t p) -> int {
+        fake->calls.push_back("visible" + Args({h, p}));
+        return fake->visible;
+    };
+    lib.GetTileInfo = [](TTileInfo* buffer, std::int32_t h, std::int32_t p, std::int32_t i) -> TTileInfo* {
+        fake->calls.push_back("tile" + Args({h, p, i}));
+        if (i >= 0 && std::size_t(i) < fake->tiles.size()) *buffer = fake->tiles[std::size_t(i)];
+        return buffer;
+    };
+}
+
+// The test host with a screen: the picture is a small file written whole, or a failure.
+class AnalysisHost : public tvtest::TestHost {
+public:
+    bool screenFails = false;
+    void SaveScreenShot(const std::string& fileName, int quality) override {
+        events.push_back("screenshot " + fileName + "|" + std::to_string(quality));
+        if (screenFails) throw std::runtime_error("Cannot read the screen");
+        Host::WriteFileSafely(fileName, "JPEG", 4);
+    }
+};
+
+const std::string kConquests = kTitleConquests;
+// What typing the temporary save's name looks like in the events.
+const std::vector<std::string> kMakeTemporarySave{
+    "status 0|Saving Game...", "keys " + kConquests + "|^s", "pass", "sleep 4000",
+    "keys " + kConquests + "|TerravaneTmp.sav", "sleep 4000", "keys " + kConquests + "|~", "pass", "sleep 9000",
+    "pass"};
+const std::vector<std::string> kSaveAgain{
+    "keys " + kConquests + "|^s", "pass", "sleep 4000", "keys " + kConquests + "|TerravaneTmp.sav", "pass",
+    "sleep 4000", "pass", "keys " + kConquests + "|~", "pass", "sleep 9000"};
+const std::vector<std::string> kFailure{"pass", "status 0|Waiting for Civ to launch...", "pass"};
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+void SetAge(const std::string& path, std::time_t when) {
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() +
+                  std::chrono::seconds(when - std::time(nullptr)));
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tvtest::UseFolders(config, dir.Path());
+        config.GameTitle = kConquests;
+        config.Delay4CivDialogs = 4000;
+        config.Delay4SaveGame = 9000;
+        config.JPGCompressionQuality = 70;
+        config.Counter = 42;
+        search.LowestLimit = 99999;
+        std::memset(&statistics, 0, sizeof statistics);
+        DefineRuleFields(ruleTable);
+        fake = &save;
+        BindFake(library);
+        // Tiles: a lake, a forest over grassland with game, cattle and dyes on grassland.
+        save.tiles = {MakeTile({"Coast", "", "", true}), MakeTile({"Forest", "Grassland", "Game"}),
+                      MakeTile({"Grassland", "", "Cattle", false, true, true, 2, 1}),
+                      MakeTile({"Grassland", "", "Dyes"})};
+        save.visible = 4;
+        // The game's answer to Enter in its save dialog.
+        host.onKeys = [this](const std::string& keys) {
+            if (keys == "~" && gameSaves) WriteFile(dir / "game/Saves/TerravaneTmp.sav", "the game's save");
+        };
+    }
+    void TearDown() override { fake = nullptr; }
+
+    MapAnalysis Analysis() {
+        config.RuleStreams = rules.head;
+        return MapAnalysis(config, search, statistics, library, ruleTable, host, view);
+    }
+    std::string Autosave(const std::string& name, std::time_t when) {
+        const std::string path = dir / ("auto/" + name);
+        WriteFile(path, "autosave " + name);
+        SetAge(path, when);
+        return path;
+    }
+    TMapStatistics Expected() const {
+        TMapStatistics m = With({{&S::Coast, 1}, {&S::Lake, 1}, {&S::Forest, 1}, {&S::ForestOnGrassland, 1},
+                                 {&S::Deer, 1}, {&S::DeerOnForest, 1}, {&S::Grassland, 2}, {&S::Cattle, 1},
+                                 {&S::CattleOnGrassland, 1}, {&S::Huts, 1}, {&S::BonusGrassland, 1},
+                                 {&S::Dyes, 1}, {&S::DominationLimit, 150}, {&S::River, 3},
+                                 {&S::VisibleTiles, 4}, {&S::FoodBonus, 2}, {&S::Luxury, 1}, {&S::FoodSum, 30},
+                                 {&S::GoldSum, 6}, {&S::ShieldSum, 12}, {&S::FoodSumBase, 20},
+                                 {&S::GoldSumBase, 4}, {&S::ShieldSumBase, 8}});
+        return m;
+    }
+    std::string Out(const std::string& name) const { return dir / ("out/" + name); }
+
+    TempDir dir;
+    AnalysisHost host;
+    tvtest::RecordingView view{host.events};
+    TConfigInfo config;
+    TSearchState search{};
+    TMapStatistics statistics;
+    SaveLibrary library;
+    TMemDataSet ruleTable;
+    tvtest::RuleSets rules;
+    FakeSave save;
+    bool gameSaves = true;
+};
+
+const std::string kSummary = "status 1|Recent Limit: 150 River: 3 Lake: 1 Food Bonus: 2 Luxury: 1 Despot FSG: 10,4,2";
+
+TEST_F(ProcessTest, AnAcceptedAutosaveIsKeptStepByStep) {
+    Autosave("older.SAV", std::time(nullptr) - 3600);
+    const std::string newest = Autosave("Auto 4000 BC.SAV", std::time(nullptr) - 60);
+    TRuleStream* node = rules.Add("a.dat", {{"And", "domination limit", ">", 100}});
+    search.Failures = 3;
+    search.HighestLimit = 140;
+    Analysis().ProcessGeneratedMap();
+
+    EXPECT_EQ(host.events, Concat({{kSummary, "status 0|Saving Acceptable Map..."}, kSaveAgain,
+                                   {"hide", "pass", "sleep 300", "pass",
+                                    "screenshot " + Out("00000042.jpg") + "|70", "show", "pass"}}));
+    std::vector<std::string> calls{"open " + newest, "limit 5", "river 5 1", "visible 5 1", "food 5 1 1 1",
+                                   "gold 5 1 1 1", "shields 5 1 1 1", "food 5 1 1 0", "gold 5 1 1 0",
+                                   "shields 5 1 1 0", "tile 5 1 0", "tile 5 1 1", "tile 5 1 2", "tile 5 1 3",
+                                   "close 5"};
+    EXPECT_EQ(save.calls, calls);
+
+    TMapStatistics expected = Expected();
+    expected.Counter = 42;
+    EXPECT_EQ(Differences(statistics, expected), "");
+    EXPECT_EQ(statistics.TimeStamp, host.now);
+    EXPECT_STREQ(statistics.RuleSetNames, "a.dat");
+    EXPECT_EQ(search.Accepted, 1);
+    EXPECT_EQ(search.Rejected, 0);
+    EXPECT_EQ(search.Failures, 0);
+    EXPECT_EQ(search.LastSaveAge, platform::fs::FileAge(newest));
+    EXPECT_EQ(search.HighestLimit, 150);
+    EXPECT_EQ(search.LowestLimit, 150);
+    EXPECT_FALSE(search.StopFlag || search.RetryFlag);
+    EXPECT_EQ(node->Accepted, 1);
+    EXPECT_EQ(node->Rejected, 0);
+
+    // The game's new save is kept, the autosave left where it is.
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"}));
+    EXPECT_EQ(ReadFile(Out("00000042.sav")), "the game's save");
+    EXPECT_FALSE(platform::fs::FileExists(dir / "game/Saves/TerravaneTmp.sav"));
+    EXPECT_EQ(ReadFile(newest), "autosave Auto 4000 BC.SAV");
+    const std::string set = ReadFile(Out("00000042.set"));
+    ASSERT_EQ(set.size(), 1248u);
+    EXPECT_EQ(std::memcmp(set.data(), &statistics, sizeof statistics), 0);
+}
+
+class FileNameTest : public ProcessTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(FileNameTest, TheKeptFilesAreNamedByTheIteration) {
+    config.Counter = GetParam().first;
+    const std::string base = GetParam().second;
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    rules.Add("all.dat", {});
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{base + ".jpg", base + ".sav", base + ".set"}));
+    EXPECT_EQ(statistics.Counter, GetParam().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, FileNameTest,
+                         ::testing::Values(std::pair<int, const char*>{42, "00000042"},
+                                           std::pair<int, const char*>{123456789, "123456789"},
+                                           std::pair<int, const char*>{0, "00000000"}),
+                         [](const auto& info) { return std::string("Counter") + info.param.second; });
+
+TEST_F(ProcessTest, TwoAcceptingRuleSetsKeepOneMap) {
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    TRuleStream* a = rules.Add("a.dat", {{"Or", "hut", ">", 0}});
+    TRuleStream* r = rules.Add("r.dat", {{"And", "hut", ">", 1}});
+    TRuleStream* b = rules.Add("b.dat", {{"And", "river", "=", 3}, {"Or", "lake", "=", 1}});
+    Analysis().ProcessGeneratedMap();
+
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"}));
+    EXPECT_EQ(host.Events("keys " + kConquests + "|^s").size(), 1u);
+    EXPECT_EQ(host.Events("screenshot").size(), 1u);
+    EXPECT_EQ(search.Accepted, 1);
+    EXPECT_EQ(search.Rejected, 0);
+    EXPECT_EQ(std::make_pair(a->Accepted, a->Rejected), std::make_pair(1, 0));
+    EXPECT_EQ(std::make_pair(r->Accepted, r->Rejected), std::make_pair(0, 1));
+    EXPECT_EQ(std::make_pair(b->Accepted, b->Rejected), std::make_pair(1, 0));
+    const std::string set = ReadFile(Out("00000042.set"));
+    ASSERT_EQ(set.size(), 1248u);
+    EXPECT_EQ(set.substr(224), "a.dat\tb.dat" + std::string(1024 - 11, '\0'));
+    // The rule table holds the last rule set.
+    EXPECT_EQ(ruleTable.RecordCount(), 2);
+}
+
+TEST_F(ProcessTest, TheSameAutosaveTwiceIsAFailure) {
+    const std::string autosave = Autosave("a.SAV", std::time(nullptr) - 600);
+    TRuleStream* node = rules.Add("none.dat", {{"And", "hut", ">", 5}});
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(host.events, (std::vector<std::string>{kSummary, "status 0|Rejecting Map..."}));
+    EXPECT_EQ(search.Rejected, 1);
+    const TMapStatistics first = statistics;
+
+    host.events.clear();
+    save.calls.clear();
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(host.events, kFailure);
+    EXPECT_TRUE(save.calls.empty());
+    EXPECT_EQ(search.Failures, 1);
+    EXPECT_TRUE(search.StopFlag);
+    EXPECT_TRUE(search.RetryFlag);
+    EXPECT_EQ(search.Rejected, 1);
+    EXPECT_EQ(search.Accepted, 0);
+    EXPECT_EQ(node->Rejected, 1);
+    EXPECT_EQ(std::memcmp(&first, &statistics, sizeof statistics), 0) << "the record keeps the previous map";
+    EXPECT_TRUE(Listing(dir / "out").empty());
+
+    // A newer save is analysed again; the limits follow it.
+    SetAge(autosave, std::time(nullptr) - 300);
+    save.limit = 120;
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(search.Failures, 0);
+    EXPECT_EQ(search.Rejected, 2);
+    EXPECT_EQ(search.HighestLimit, 150);
+    EXPECT_EQ(search.LowestLimit, 120);
+}
+
+TEST_F(ProcessTest, WithoutAnAutosaveTheGameSavesUnderTheTemporaryName) {
+    // A folder is the newest entry: it is no save. The game's folder is named in another case,
+    // and a stale temporary save is deleted before the game is asked.
+    Autosave("old.SAV", std::time(nullptr) - 3600);
+    std::filesystem::create_directories(dir / "auto/newer folder");
+    std::filesystem::rename(dir / "game/Saves", dir / "game/saves");
+    const std::string temporary = dir / "game/saves/TerravaneTmp.sav";
+    WriteFile(temporary, "stale");
+    SetAge(temporary, std::time(nullptr) - 7200);
+    bool staleGone = false;
+    std::int32_t gameSaveAge = 0;
+    host.onKeys = [&](const std::string& keys) {
+        if (keys == "^s") staleGone = !platform::fs::FileExists(temporary);
+        if (keys != "~") return;
+        WriteFile(temporary, "the game's save");
+        gameSaveAge = platform::fs::FileAge(temporary);
+    };
+    rules.Add("none.dat", {{"And", "hut", ">", 5}});
+    Analysis().ProcessGeneratedMap();
+
+    EXPECT_TRUE(staleGone);
+    EXPECT_EQ(host.events, Concat({kMakeTemporarySave, {kSummary, "status 0|Rejecting Map...", "pass"}}));
+    EXPECT_EQ(save.calls.front(), "open " + temporary);
+    EXPECT_EQ(search.LastSaveAge, gameSaveAge);
+    EXPECT_FALSE(platform::fs::FileExists(temporary)) << "a rejected temporary save is deleted";
+    EXPECT_TRUE(platform::fs::FileExists(dir / "auto/old.SAV"));
+    EXPECT_EQ(search.Rejected, 1);
+}
+
+TEST_F(ProcessTest, AnAcceptedTemporarySaveIsMovedToTheOutputFolder) {
+    rules.Add("all.dat", {});
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(host.events, Concat({kMakeTemporarySave,
+                                   {kSummary, "status 0|Saving Acceptable Map...", "pass", "hide", "pass",
+                                    "sleep 300", "pass", "screenshot " + Out("00000042.jpg") + "|70", "show",
+                                    "pass"}}));
+    EXPECT_EQ(ReadFile(Out("00000042.sav")), "the game's save");
+    EXPECT_FALSE(platform::fs::FileExists(dir / "game/Saves/TerravaneTmp.sav"));
+    EXPECT_EQ(search.Accepted, 1);
+}
+
+TEST_F(ProcessTest, NoSaveAtAllIsAFailure) {
+    gameSaves = false;
+    rules.Add("all.dat", {});
+    search.Failures = 2;
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(host.events, Concat({kMakeTemporarySave, kFailure}));
+    EXPECT_TRUE(save.calls.empty());
+    EXPECT_EQ(search.Failures, 3);
+    EXPECT_TRUE(search.StopFlag && search.RetryFlag);
+    EXPECT_EQ(search.Accepted + search.Rejected, 0);
+}
+
+TEST_F(ProcessTest, WithoutTheLibraryTheRecordIsOnlyCleared) {
+    const std::string autosave = Autosave("a.SAV", std::time(nullptr) - 60);
+    library.Unbind();
+    TRuleStream* node = rules.Add("all.dat", {});
+    std::memset(&statistics, 0x11, offsetof(TMapStatistics, Counter));
+    Analysis().ProcessGeneratedMap();
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(Differences(statistics, With({{&S::VisibleTiles, 0x11111111}})), "");
+    EXPECT_EQ(search.LastSaveAge, platform::fs::FileAge(autosave));
+    EXPECT_EQ(search.Accepted + search.Rejected + node->Accepted + node->Rejected, 0);
+    EXPECT_TRUE(Listing(dir / "out").empty());
+}
+
+class FailedOpenTest : public ProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailedOpenTest, TheClearedRecordIsEvaluated) {
+    save.handle = GetParam();
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    rules.Add("zeros.dat", {{"And", "domination limit", "=", 0}, {"And", "hut", "<", 1}});
+    std::memset(&statistics, 0x22, offsetof(TMapStatistics, Counter));
+    statistics.VisibleTiles = 661;
+    search.HighestLimit = 7;
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(save.calls.size(), 1u) << "nothing is asked of a save that did not open";
+    EXPECT_EQ(search.Accepted, 1);
+    EXPECT_EQ(search.HighestLimit, 7);
+    const std::string set = ReadFile(Out("00000042.set"));
+    ASSERT_EQ(set.size(), 1248u);
+    TMapStatistics written;
+    std::memcpy(&written, set.data(), sizeof written);
+    EXPECT_EQ(Differences(written, With({{&S::VisibleTiles, 661}, {&S::Counter, 42}})), "");
+    EXPECT_EQ(host.Events("status 1"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1));
+
+TEST_F(ProcessTest, ASetFileThatCannotBeWrittenRaisesAfterTheSaveAndPicture) {
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    rules.Add("all.dat", {});
+    std::filesystem::create_directories(Out("00000042.set")); // in the way of the file
+    tvtest::Messages messages;
+    platform::ui::RunGuarded([&] { Analysis().ProcessGeneratedMap(); });
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, tvtest::Messages::Kind::Error);
+    EXPECT_NE(messages.shown[0].second.find(Out("00000042.set")), std::string::npos) << messages.shown[0].second;
+    EXPECT_EQ(ReadFile(Out("00000042.sav")), "the game's save");
+    EXPECT_EQ(ReadFile(Out("00000042.jpg")), "JPEG");
+    EXPECT_EQ(search.Accepted, 1);
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"}));
+
+    // Raised out of the analysis as the input/output error.
+    std::filesystem::remove(Out("00000042.sav"));
+    Autosave("b.SAV", std::time(nullptr) - 30);
+    EXPECT_THROW(Analysis().ProcessGeneratedMap(), platform::fs::EInOutError);
+    EXPECT_EQ(search.Accepted, 2);
+    EXPECT_TRUE(platform::fs::FileExists(Out("00000042.sav")));
+}
+
+TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    rules.Add("all.dat", {});
+    host.screenFails = true;
+    EXPECT_THROW(Analysis().ProcessGeneratedMap(), std::runtime_error);
+    const auto at = std::find(host.events.begin(), host.events.end(), "hide");
+    ASSERT_NE(at, host.events.end());
+    EXPECT_EQ(std::vector<std::string>(at, host.events.end()),
+              (std::vector<std::string>{"hide", "pass", "sleep 300", "pass",
+                                        "screenshot " + Out("00000042.jpg") + "|70", "show"}));
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"00000042.sav"});
+}
+
+// The accepting names fill the field up to its last byte before the NUL; a name that does not fit
+// is left out whole, and a later one that fits is still kept.
+TEST_F(ProcessTest, RuleSetNamesKeepWholeNamesThatFit) {
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    std::vector<std::string> names;
+    for (char c : std::string("pqrs")) names.push_back(std::string(246, c) + ".dat"); // 4 x 250 + 3 TABs
+    names.push_back(std::string(15, 't') + ".dat"); // 1003 + TAB + 19 = 1023 bytes
+    names.push_back("u.dat");                        // no room left
+    for (const std::string& n : names) rules.Add(n, {});
+    Analysis().ProcessGeneratedMap();
+    std::string joined = names[0] + "\t" + names[1] + "\t" + names[2] + "\t" + names[3] + "\t" + names[4];
+    ASSERT_EQ(joined.size(), 1023u);
+    EXPECT_EQ(std::string(statistics.RuleSetNames, 1024), joined + '\0');
+
+    // A long name in the way, a short one after it.
+    FreeRuleStreams(rules.head);
+    names[4] = std::string(30, 'v') + ".dat";
+    names[5] = "w.dat";
+    for (const std::string& n : names) rules.Add(n, {});
+    config.Counter = 43;
+    Autosave("b.SAV", std::time(nullptr) - 30);
+    Analysis().ProcessGeneratedMap();
+    joined = names[0] + "\t" + names[1] + "\t" + names[2] + "\t" + names[3] + "\tw.dat";
+    EXPECT_EQ(std::string(statistics.RuleSetNames, 1024), joined + std::string(1024 - joined.size(), '\0'));
+    for (TRuleStream* n = rules.head; n; n = n->Next) EXPECT_EQ(n->Accepted, 1) << "every acceptance counts";
+}
+
+// The ".set" read back byte by byte at the offsets of its format, the time stamp as local days
+// since 1899-12-30.
+TEST_F(ProcessTest, TheRecordIsWrittenByteForByte) {
+    class ClockHost : public AnalysisHost {
+    public:
+        double Now() override { return Host::Now(); }
+    } clock;
+    clock.onKeys = host.onKeys;
+    const char* oldTz = getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "XYZ-05:30", 1); // half an hour and five ahead of UTC, no summer time
+    tzset();
+
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    rules.Add("a.dat", {});
+    rules.Add("b.dat", {{"Or", "luxury", "=", 1}});
+    search.HighestLimit = 0;
+    save.limit = 1226;
+    save.river = 77;
+    save.food[1] = -2; // a failed query is written as it came
+    config.Counter = 0x01020304;
+    config.RuleStreams = rules.head;
+    const std::time_t before = std::time(nullptr);
+    MapAnalysis(config, search, statistics, library, ruleTable, clock, view).ProcessGeneratedMap();
+    const std::time_t after = std::time(nullptr);
+
+    if (oldTz) setenv("TZ", savedTz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+
+    const std::string set = ReadFile(Out("16909060.set"));
+    ASSERT_EQ(set.size(), 1248u);
+    auto int32At = [&](std::size_t at) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(set.data() + at);
+        return std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                            std::uint32_t(b[3]) << 24);
+    };
+    const std::map<std::size_t, std::int32_t> expected{
+        {0, 1},  {4, 1},  {8, 1},   {12, 0},   {16, 1},   {20, 0},   {24, 0},      {28, 0},  {32, 0},
+        {36, 0}, {40, 0}, {44, 1},  {48, 0},   {52, 0},   {56, 0},   {60, 0},      {64, 0},  {68, 0},
+        {72, 0}, {76, 2}, {80, 0},  {84, 0},   {88, 1},   {92, 0},   {96, 0},      {100, 0}, {104, 0},
+        {108, 0}, {112, 1}, {116, 0}, {120, 1}, {124, 77}, {128, 1226}, {132, 4},  {136, 2}, {140, 1},
+        {144, -2}, {148, 6}, {152, 12}, {156, 20}, {160, 4}, {164, 8}, {168, 1},   {172, 0}, {176, 0},
+        {180, 1}, {184, 0}, {188, 0}, {192, 0}, {196, 0}, {200, 1}, {204, 0}, {208, 0x01020304}, {212, 0},
+    };
+    for (const auto& [offset, value] : expected) EXPECT_EQ(int32At(offset), value) << "at offset " << offset;
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | std::uint8_t(set[216 + std::size_t(i)]);
+    double stamp;
+    std::memcpy(&stamp, &bits, sizeof stamp);
+    const double offset = 5.5 * 3600;
+    EXPECT_GE(stamp, (double(before) + offset) / 86400 + 25569);
+    EXPECT_LE(stamp, (double(after) + 1 + offset) / 86400 + 25569);
+    EXPECT_EQ(set.substr(224), "a.dat\tb.dat" + std::string(1024 - 11, '\0'));
+}
+
+TEST(FindNewestAutosave, TakesTheNewestEntryLaterOnesWinningATie) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Auto");
+    tvtest::TestHost host;
+    tvtest::RecordingView view(host.events);
+    TConfigInfo config;
+    TSearchState search{};
+    TMapStatistics statistics{};
+    SaveLibrary library;
+    TMemDataSet table;
+    MapAnalysis analysis(config, search, statistics, library, table, host, view);
+    const std::time_t now = std::time(nullptr);
+    auto file = [&](const std::string& name, std::time_t when) {
+        WriteFile(dir / ("Auto/" + name), name);
+        SetAge(dir / ("Auto/" + name), when);
+    };
+
+    config.AutoSaveDir = dir / "missing";
+    EXPECT_EQ(analysis.FindNewestAutosave(), "");
+    config.AutoSaveDir = dir / "auto"; // the setting's case differs from the folder's
+    EXPECT_EQ(analysis.FindNewestAutosave(), "") << "an empty folder";
+
+    file("b.SAV", now - 600);
+    file("A.sav", now - 60);
+    file("c.SAV", now - 3600);
+    EXPECT_EQ(analysis.FindNewestAutosave(), dir / "Auto/A.sav");
+    file("B2.SAV", now - 60); // the same time stamp, listed after A.sav
+    EXPECT_EQ(analysis.FindNewestAutosave(), dir / "Auto/B2.SAV");
+    // Entries outside the usual kinds are passed over; folders take part.
+    ASSERT_EQ(mkfifo((dir / "Auto/z.SAV").c_str(), 0600), 0);
+    SetAge(dir / "Auto/z.SAV", now);
+    EXPECT_EQ(analysis.FindNewestAutosave(), dir / "Auto/B2.SAV");
+    std::filesystem::create_directories(dir / "Auto/Saves");
+    SetAge(dir / "Auto/Saves", now);
+    EXPECT_EQ(analysis.FindNewestAutosave(), dir / "Auto/Saves");
+    config.AutoSaveDir = dir / "auto/"; // a trailing separator adds none
+    EXPECT_EQ(analysis.FindNewestAutosave(), dir / "Auto/Saves");
+}
+
+// ---- the real library on the real saves
+
+struct RealTally {
+    std::map<std::string, int> terrain, resource, pairs, forestBase;
+    int lake = 0, hut = 0, bonusGrassland = 0, fiveFood = 0;
+};
+
+// Trims blanks and control characters, as the game's names may carry them.
+std::string Trim(std::string s) {
+    while (!s.empty() && std::uint8_t(s.back()) <= ' ') s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && std::uint8_t(s[i]) <= ' ') ++i;
+    return s.substr(i);
+}
+
+// Counts the tiles of an open save from the raw bytes of the tile record, at the offsets of its
+// layout, without the analysis' own tally.
+RealTally TallyRaw(const SaveLibrary& lib, int handle, int count) {
+    RealTally t;
+    for (int i = 0; i < count; ++i) {
+        alignas(8) std::uint8_t raw[152];
+        std::memset(raw, 0, sizeof raw);
+        lib.GetTileInfo(reinterpret_cast<TTileInfo*>(raw), handle, 1, i);
+        auto text = [&](std::size_t at, std::size_t width) {
+            std::string s(reinterpret_cast<const char*>(raw + at), width);
+            return s.substr(0, s.find('\0'));
+        };
+        auto int32 = [&](std::size_t at) {
+            return std::int32_t(raw[at] | raw[at + 1] << 8 | raw[at + 2] << 16 | std::uint32_t(raw[at + 3]) << 24);
+        };
+        const std::string terrain = Trim(text(40, 32)), base = text(96, 32), resource = Trim(text(128, 24));
+        ++t.terrain[terrain];
+        if (!resource.empty()) ++t.resource[resource], ++t.pairs[resource + " on " + terrain];
+        if (terrain == "Forest") ++t.forestBase[base];
+        t.lake += raw[9] != 0;
+        t.hut += raw[10] != 0;
+        t.bonusGrassland += raw[12] != 0 && terrain == "Grassland";
+        t.fiveFood += int32(72) + int32(84) >= 5;
+    }
+    return t;
+}
+
+class RealSaveTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
+    const std::string save = std::string(TERRAVANE_TESTDATA) + "/saves/" + GetParam();
+    if (!platform::fs::FileExists(save)) GTEST_SKIP() << "the real saves are not beside the project";
+    SaveLibrary lib;
+    ASSERT_TRUE(lib.Bind());
+    ASSERT_TRUE(lib.OpenSavFile && lib.GetTileInfo);
+
+    TempDir dir;
+    TConfigInfo config;
+    tvtest::UseFolders(config, dir.Path());
+    std::filesystem::create_symlink(save, dir / "auto/Conquests Autosave.SAV"); // read in place
+    class NoScreen : public tvtest::TestHost {
+    public:
+        void SaveScreenShot(const std::string&, int) override {}
+    } host;
+    tvtest::RecordingView view(host.events);
+    config.Counter = 7;
+    TSearchState search{};
+    TMapStatistics statistics{};
+    TMemDataSet table;
+    DefineRuleFields(table);
+    tvtest::RuleSets rules;
+    rules.Add("everything.dat", {});
+    config.RuleStreams = rules.head;
+    MapAnalysis(config, search, statistics, lib, table, host, view).ProcessGeneratedMap();
+    const std::string set = ReadFile(dir / "out/00000007.set");
+    ASSERT_EQ(set.size(), 1248u);
+    TMapStatistics m;
+    std::memcpy(&m, set.data(), sizeof m);
+
+    const int handle = lib.OpenSavFile(save.c_str());
+    ASSERT_GT(handle, 0);
+    TMapStatistics e = Zero();
+    e.DominationLimit = lib.GetDominationLimit(handle);
+    e.River = lib.GetRiverTileCount(handle, 1);
+    e.VisibleTiles = lib.GetVisibleTileCount(handle, 1);
+    e.FoodSum = lib.GetFood(handle, 1, 1, 1);
+    e.GoldSum = lib.GetGold(handle, 1, 1, 1);
+    e.ShieldSum = lib.GetShields(handle, 1, 1, 1);
+    e.FoodSumBase = lib.GetFood(handle, 1, 1, 0);
+    e.GoldSumBase = lib.GetGold(handle, 1, 1, 0);
+    e.ShieldSumBase = lib.GetShields(handle, 1, 1, 0);
+    RealTally t = TallyRaw(lib, handle, e.VisibleTiles);
+    lib.CloseSavFile(handle);
+
+    for (const auto& [name, counter] :
+         std::initializer_list<std::pair<const char*, Counter>>{
+             {"Grassland", &S::Grassland}, {"Flood Plain", &S::FloodPlain}, {"Plains", &S::Plains},
+             {"Forest", &S::Forest}, {"Hills", &S::Hills}, {"Jungle", &S::Jungle}, {"Desert", &S::Desert},
+             {"Tundra", &S::Tundra}, {"Mountains", &S::Mountains}, {"Coast", &S::Coast}, {"Marsh", &S::Marsh}})
+        e.*counter = t.terrain[name];
+    for (const auto& [name, counter] : std::initializer_list<std::pair<const char*, Counter>>{
+             {"Cattle", &S::Cattle}, {"Fish", &S::Fish}, {"Game", &S::Deer}, {"Gold", &S::GoldResource},
+             {"Oasis", &S::Oasis}, {"Sugar", &S::Sugar}, {"Tobacco", &S::Tobacco}, {"Fruit", &S::Fruit},
+             {"Wheat", &S::Wheat}, {"Dyes", &S::Dyes}, {"Furs", &S::Furs}, {"Gems", &S::Gems},
+             {"Incense", &S::Incense}, {"Ivory", &S::Ivory}, {"Silks", &S::Silks}, {"Spices", &S::Spices},
+             {"Wines", &S::Wines}})
+        e.*counter = t.resource[name];
+    for (const auto& [name, counter] : std::initializer_list<std::pair<const char*, Counter>>{
+             {"Cattle on Grassland", &S::CattleOnGrassland}, {"Cattle on Plains", &S::CattleOnPlains},
+             {"Wheat on Flood Plain", &S::WheatOnFloodPlain}, {"Game on Forest", &S::DeerOnForest},
+             {"Wines on Hills", &S::WinesOnHills}, {"Game on Marsh", &S::DeerOnMarsh},
+             {"Fish on Marsh", &S::FishOnMarsh}})
+        e.*counter = t.pairs[name];
+    e.ForestOnGrassland = t.forestBase["Grassland"];
+    e.ForestOnPlains = t.forestBase["Plains"];
+    e.Lake = t.lake;
+    e.Huts = t.hut;
+    e.BonusGrassland = t.bonusGrassland;
+    e.FiveFood = t.fiveFood;
+    e.FoodBonus = e.Cattle + e.Fish + e.Deer + e.Oasis + e.Fruit + e.Wheat;
+    e.Luxury = e.Dyes + e.Furs + e.Gems + e.Incense + e.Ivory + e.Silks + e.Spices + e.Wines;
+    e.Counter = 7;
+    EXPECT_EQ(Differences(m, e), "");
+    EXPECT_STREQ(m.RuleSetNames, "everything.dat");
+    int named = 0;
+    for (const auto& [name, count] : t.terrain) named += name.empty() ? 0 : count;
+    EXPECT_EQ(named, e.VisibleTiles) << "every explored tile has its terrain";
+    if (std::string(GetParam()) == "conquests-1495ad.SAV") {
+        EXPECT_EQ(m.DominationLimit, 1226);
+        EXPECT_EQ(m.VisibleTiles, 661);
+        EXPECT_EQ(m.River, 77);
+    }
+    EXPECT_EQ(search.HighestLimit, m.DominationLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, RealSaveTest, ::testing::Values("conquests-4000bc.SAV", "conquests-1495ad.SAV"),
+                         [](const auto& info) { return info.index == 0 ? "At4000BC" : "At1495AD"; });
+
+} // namespace

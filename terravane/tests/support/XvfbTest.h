@@ -1,0 +1,32 @@
+#pragma once
+// A test on a private Xvfb: DISPLAY points at it for the length of the test, so the real host
+// finds windows, types keys and captures the screen there. Skips when Xvfb is not installed.
+
+#include "platform/tests/support/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace tvtest {
+
+class XvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (platform::test::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        std::string error;
+        ASSERT_TRUE(xvfb_.Start(1024, 768, &error)) << error;
+        if (const char* d = getenv("DISPLAY")) oldDisplay_ = d;
+        setenv("DISPLAY", xvfb_.Display().c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldDisplay_.empty()) unsetenv("DISPLAY");
+        else setenv("DISPLAY", oldDisplay_.c_str(), 1);
+    }
+
+    platform::test::XvfbServer xvfb_;
+    std::string oldDisplay_;
+};
+
+} // namespace tvtest
