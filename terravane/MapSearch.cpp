@@ -35,6 +35,12 @@ void MapSearch::BtnStopClick() {
     search_.StopFlag = true;
 }
 
+void MapSearch::Abandon() {
+    if (!running_) return;
+    abandoned_ = true;
+    search_.StopFlag = true;
+}
+
 TRuleStream* MapSearch::LoadRuleSets() {
     FreeRuleStreams(config_.RuleStreams);
     TRuleStream* head = nullptr;
@@ -157,6 +163,7 @@ bool MapSearch::Prepare() {
 
 void MapSearch::BtnStartClick() {
     if (running_) return;
+    abandoned_ = false;
     // Message passes run inside the search, also while it prepares; an exception ends it without
     // the viewer, and the next Start must still be possible.
     running_ = true;
@@ -177,14 +184,14 @@ void MapSearch::BtnStartClick() {
         while (search_.Accepted <= config_.MaxAcceptGame)
             if (!Pass()) break;
         // The end block.
-        if (!search_.RetryFlag) break;
+        if (!search_.RetryFlag || abandoned_) break;
         Wait(kRetryPause);
         if (search_.Failures >= kMaxFailures) break;
         search_.StopFlag = false;
         search_.RetryFlag = false;
     }
     running_ = false;
-    actions_.launchReportModule(config_.OutputDir);
+    if (!abandoned_) actions_.launchReportModule(config_.OutputDir);
 }
 
 void MapSearch::Analyse() {

@@ -26,7 +26,11 @@ public:
     // notices) is refused: a second search would rebuild the rule-set list under the running one.
     void BtnStartClick();
     void BtnStopClick();
+    // The main window closes: a running search ends at its next check, without the viewer.
+    void Abandon();
     bool Running() const { return running_; }
+    // The settings file where the iteration number is saved after every analysis.
+    void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
 
     // Reads every "*.dat" of the Rules folder, in listing order, into a new list (the old one is
     // freed first); nil when none was loaded. The rule table holds the last one afterwards.
@@ -62,5 +66,6 @@ private:
     std::string iniFileName_;
     Actions actions_;
     bool running_ = false;
+    bool abandoned_ = false;
     bool firstPass_ = false;
 };

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
+#include <QToolButton>
 
 #include <stdexcept>
 
@@ -33,7 +34,11 @@ constexpr int kClientHeight = 117;
 TfrmMain::TfrmMain(Host& host, TConfigInfo& config, TSearchState& search, TMapStatistics& statistics,
                    std::vector<std::string> arguments, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), host_(host), config_(config), search_(search),
-      statistics_(statistics), arguments_(std::move(arguments)) {
+      statistics_(statistics), arguments_(std::move(arguments)),
+      analysis_(config, search, statistics, library_, MemDataSet1, host, *this),
+      search_logic_(config, search, MemDataSet1, host, *this, std::string(),
+                    MapSearch::Actions{[this] { analysis_.ProcessGeneratedMap(); },
+                                       [this](const std::string& folder) { LaunchReportModule(folder); }}) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -51,6 +56,8 @@ TfrmMain::TfrmMain(Host& host, TConfigInfo& config, TSearchState& search, TMapSt
     ui->StatusBar1->addWidget(statusPanels_[1], 1);
     setFixedSize(kClientWidth, ui->MainMenu1->sizeHint().height() + kClientHeight);
 
+    connect(ui->BtnStart, &QToolButton::clicked, this, &TfrmMain::BtnStartClick);
+    connect(ui->BtnStop, &QToolButton::clicked, this, &TfrmMain::BtnStopClick);
     connect(ui->menuCheckDominationLimit, &QAction::triggered, this, &TfrmMain::menuCheckDominationLimitClick);
     connect(ui->menuViewReport1, &QAction::triggered, this, &TfrmMain::menuViewReport1Click);
     connect(ui->menuExit, &QAction::triggered, this, &TfrmMain::menuExitClick);
@@ -69,6 +76,7 @@ void TfrmMain::FormCreate() {
         if (!host_.DirectoryExists(config_.RulesDir) && !host_.ForceDirectories(config_.RulesDir))
             throw std::runtime_error("Cannot create " + config_.RulesDir + "!");
         iniFileName_ = GetIniFileName(arguments_);
+        search_logic_.SetIniFileName(iniFileName_);
         LoadSettings(config_, iniFileName_);
         FindGameWindow(config_, host_);
         openDialogFolder_ = config_.AutoSaveDir;
@@ -88,6 +96,13 @@ void TfrmMain::showEvent(QShowEvent* event) {
         placedAfterShow_ = true;
         MoveToTopCentre();
     }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    // The search runs inside the Start handler; closing must end it rather than leave it
+    // driving the game behind a closed window.
+    search_logic_.Abandon();
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::menuCheckDominationLimitClick() {
@@ -112,6 +127,10 @@ void TfrmMain::menuCheckDominationLimitClick() {
     if (folder.size() > 1) folder.pop_back();
     openDialogFolder_ = folder;
 }
+
+void TfrmMain::BtnStartClick() { search_logic_.BtnStartClick(); }
+
+void TfrmMain::BtnStopClick() { search_logic_.BtnStopClick(); }
 
 void TfrmMain::menuViewReport1Click() { LaunchReportModule(std::string()); }
 

@@ -5,6 +5,8 @@
 
 #include "terravane/DataDefinition.h"
 #include "terravane/Host.h"
+#include "terravane/MapAnalysis.h"
+#include "terravane/MapSearch.h"
 #include "terravane/SaveLibrary.h"
 #include "terravane/memdset/MemDataSet.h"
 
@@ -33,6 +35,7 @@ public:
     TMemDataSet& RuleTable() { return MemDataSet1; }
     // The folder the domination check's open dialog starts in.
     const std::string& OpenDialogFolder() const { return openDialogFolder_; }
+    MapSearch& Search() { return search_logic_; }
 
     // Starts the viewer from the program's folder with the folder as its command line's tail.
     void LaunchReportModule(const std::string& folder);
@@ -47,12 +50,15 @@ public:
     void RedrawPanelMain() override;
 
 public slots:
+    void BtnStartClick();
+    void BtnStopClick();
     void menuCheckDominationLimitClick();
     void menuViewReport1Click();
     void menuExitClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
@@ -70,5 +76,7 @@ private:
     std::string openDialogFolder_;
     SaveLibrary library_;
     TMemDataSet MemDataSet1;
+    MapAnalysis analysis_;
+    MapSearch search_logic_;
     bool placedAfterShow_ = false;
 };

@@ -285,6 +285,28 @@ private slots:
         QVERIFY(p.host.Events("start").empty());
     }
 
+    void startAndStopAreTheSearchs() {
+        Program p;
+        Messages messages;
+        auto form = p.Create(); // no game window: the warning
+        auto* start = form->findChild<QToolButton*>("BtnStart");
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(messages.Texts(),
+                 (std::vector<std::string>{kNoGame, kNoGame,
+                                           "Unable to detect CIV3/PTW/C3C process!  You can not run Terravane "
+                                           "without running Civ!"}));
+        p.host.windows[kTitleConquests] = 2;
+        messages.shown.clear();
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(messages.Texts(), std::vector<std::string>{"No search criteria was found!  You need to configure "
+                                                            "the rule set for map to be accepted."});
+        // Stop gives Start back and raises the flag the search tests.
+        form->SetSearchButtons(false, true);
+        QTest::mouseClick(form->findChild<QToolButton*>("BtnStop"), Qt::LeftButton);
+        QVERIFY(start->isEnabled());
+        QVERIFY(p.search.StopFlag);
+    }
+
     void destructionFreesTheRuleSetsAndUnloadsTheLibrary() {
         Program p;
         p.host.windows[kTitleConquests] = 1;

@@ -288,6 +288,25 @@ TEST_F(MapSearchTest, StopIsSeenAtTheNextCheck) {
     EXPECT_FALSE(view.stopEnabled);
 }
 
+TEST_F(MapSearchTest, ClosingTheWindowEndsTheSearchWithoutTheViewer) {
+    Messages messages;
+    outcomes = {Outcome::Fail}; // even a failed analysis's retry does not keep it going
+    MapSearch& s = Search();
+    host.onPass = [&] {
+        if (analyses == 1) s.Abandon();
+    };
+    s.BtnStartClick();
+    EXPECT_EQ(analyses, 1);
+    EXPECT_TRUE(viewer.empty());
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 0);
+    s.Abandon(); // not running: nothing
+    outcomes = {Outcome::Accept};
+    host.onPass = nullptr;
+    config.MaxAcceptGame = 0;
+    s.BtnStartClick();
+    EXPECT_EQ(viewer.size(), 1u) << "the next search is not abandoned";
+}
+
 TEST_F(MapSearchTest, AStartDuringARunningSearchIsRefused) {
     Messages messages;
     config.MaxAcceptGame = 1;
