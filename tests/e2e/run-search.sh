@@ -60,6 +60,7 @@ case "$edition" in
   *) die "--edition is base, ptw or conquests" ;;
 esac
 command -v xdotool >/dev/null || die "xdotool is not installed"
+command -v xwininfo >/dev/null || die "xwininfo is not installed"
 saves=$(cd "$saves" && pwd) rules=$(cd "$rules" && pwd) bin=$(cd "$bin" && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -170,15 +171,21 @@ main=$(xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$' | head -n 1)
 sleep 0.5
 
 # Start is the first button of the tool bar right below the menu bar; the client area below
-# the menu bar is 117 pixels high.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove --sync $((X + 40)) $((Y + HEIGHT - 117 + 14)) click 1
+# the menu bar is 117 pixels high. The window's place on the screen is its absolute corner
+# (a window manager's frame lies outside it).
+click_toolbar() {
+  local x y width height
+  x=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/ {print $4}')
+  height=$(xwininfo -id "$main" | awk '/Height:/ {print $2}')
+  xdotool mousemove --sync $((x + $1)) $((y + height - 117 + 14)) click 1
+}
+click_toolbar 40
 
 # Stop, when asked for, once the stand-in has handed out that many worlds.
 if [[ -n "$stop_after" ]]; then
   wait_for "analysis $stop_after" "$timeout" bash -c "(( \$(grep -c '^world ' '$work/standin.log') >= $stop_after ))"
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  xdotool mousemove --sync $((X + 150)) $((Y + HEIGHT - 117 + 14)) click 1
+  click_toolbar 145
 fi
 
 # The search ends with the viewer.

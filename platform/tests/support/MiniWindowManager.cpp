@@ -1,6 +1,7 @@
 // A very small reparenting window manager for the key-sending tests, so that they see what a
 // desktop with a window manager looks like: clients inside frames, WM_STATE, minimising on
-// request, and activation through _NET_ACTIVE_WINDOW.
+// request, activation through _NET_ACTIVE_WINDOW, and windows that ask to stay above the others
+// (_NET_WM_STATE_ABOVE) kept on top when another is raised.
 //
 //   platform_test_window_manager DISPLAY
 
@@ -14,7 +15,7 @@
 namespace {
 
 Display* d;
-Atom wmState, netActive, changeState;
+Atom wmState, netActive, changeState, netState, netAbove;
 std::map<Window, Window> frames; // client -> frame
 std::map<Window, int> expectedUnmaps;
 bool redirectRefused = false;
@@ -31,12 +32,28 @@ void SetState(Window client, long state) {
                     reinterpret_cast<unsigned char*>(data), 2);
 }
 
+bool StaysAbove(Window client) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool above = false;
+    if (XGetWindowProperty(d, client, netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count; ++i) above = above || reinterpret_cast<Atom*>(data)[i] == netAbove;
+    if (data) XFree(data);
+    return above;
+}
+
 void Show(Window client) {
     Window frame = frames[client];
     XMapWindow(d, client);
     XMapRaised(d, frame);
     SetState(client, NormalState);
     XSetInputFocus(d, client, RevertToParent, CurrentTime);
+    for (const auto& [other, otherFrame] : frames)
+        if (other != client && StaysAbove(other)) XRaiseWindow(d, otherFrame);
 }
 
 void Manage(Window client) {
@@ -71,6 +88,8 @@ int main(int argc, char** argv) {
     wmState = XInternAtom(d, "WM_STATE", False);
     netActive = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     changeState = XInternAtom(d, "WM_CHANGE_STATE", False);
+    netState = XInternAtom(d, "_NET_WM_STATE", False);
+    netAbove = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
     Window root = DefaultRootWindow(d);
     XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
     XSync(d, False);
