@@ -2,6 +2,7 @@
 
 #include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
+#include "terravane/formMapConfig.h"
 #include "terravane/RuleRecord.h"
 
 #include "platform/ui/Application.h"
@@ -10,19 +11,12 @@
 
 #include "ui_formMain.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QShowEvent>
 
 #include <stdexcept>
 
 namespace {
-
-QRect ScreenRect() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
 
 // The window's client area below the menu bar.
 constexpr int kClientWidth = 735;
@@ -51,6 +45,7 @@ TfrmMain::TfrmMain(Host& host, TConfigInfo& config, TSearchState& search, TMapSt
     ui->StatusBar1->addWidget(statusPanels_[1], 1);
     setFixedSize(kClientWidth, ui->MainMenu1->sizeHint().height() + kClientHeight);
 
+    connect(ui->menuSetup, &QAction::triggered, this, &TfrmMain::menuSetupClick);
     connect(ui->menuCheckDominationLimit, &QAction::triggered, this, &TfrmMain::menuCheckDominationLimitClick);
     connect(ui->menuViewReport1, &QAction::triggered, this, &TfrmMain::menuViewReport1Click);
     connect(ui->menuExit, &QAction::triggered, this, &TfrmMain::menuExitClick);
@@ -90,8 +85,14 @@ void TfrmMain::showEvent(QShowEvent* event) {
     }
 }
 
+void TfrmMain::menuSetupClick() {
+    // The settings are written whatever closed the dialog.
+    ShowSetupDialog(config_, this);
+    platform::ui::RunGuarded([this] { SaveSettings(config_, iniFileName_); });
+}
+
 void TfrmMain::menuCheckDominationLimitClick() {
-    const QRect screen = ScreenRect();
+    const QRect screen = platform::ui::ScreenRect();
     platform::ui::FileDialogRequest request;
     request.kind = platform::ui::FileDialogRequest::Kind::Open;
     request.title = "Select a save game file";
@@ -154,7 +155,7 @@ void TfrmMain::HideMainWindow() { hide(); }
 void TfrmMain::ShowMainWindow() { show(); }
 
 void TfrmMain::MoveToTopCentre() {
-    const QRect screen = ScreenRect();
+    const QRect screen = platform::ui::ScreenRect();
     move(screen.x() + (screen.width() - frameGeometry().width()) / 2, screen.y());
 }
 

@@ -47,6 +47,7 @@ public:
     void RedrawPanelMain() override;
 
 public slots:
+    void menuSetupClick();
     void menuCheckDominationLimitClick();
     void menuViewReport1Click();
     void menuExitClick();
