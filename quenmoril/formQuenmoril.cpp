@@ -18,7 +18,6 @@
 #include "ui_formQuenmoril.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -26,7 +25,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -44,18 +42,13 @@ constexpr int kFormHeight = 640;
 // A rule-set cell's comment: the names of all accepting rule sets, separated by CR.
 constexpr int kCommentRole = Qt::UserRole + 1;
 
-QRect ScreenRect() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
-
 // The folder browser: two thirds of the screen, the selected folder's path as its status.
 std::optional<std::string> BrowseForFolder(QWidget* parent, const char* title, const std::string& selected,
                                            bool allowNewFolder) {
     platform::ui::FileDialogRequest request;
     request.kind = platform::ui::FileDialogRequest::Kind::Folder;
     request.title = title;
-    const QRect screen = ScreenRect();
+    const QRect screen = platform::ui::ScreenRect();
     request.width = screen.width() - screen.width() / 3;
     request.height = screen.height() - screen.height() / 3;
     request.fileName = selected;
@@ -101,7 +94,7 @@ TfrmQuenmoril::TfrmQuenmoril(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmQuenmoril>()), ImageList1(MakeImageList()) {
     ui->setupUi(this);
     resize(kFormWidth, kFormHeight);
-    const QRect screen = ScreenRect();
+    const QRect screen = platform::ui::ScreenRect();
     move(screen.x() + (screen.width() - kFormWidth) / 2, screen.y() + (screen.height() - kFormHeight) / 2);
 
     statusText_ = new QLabel(ui->StatusBar1);

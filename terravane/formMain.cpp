@@ -2,6 +2,7 @@
 
 #include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
+#include "terravane/formMapConfig.h"
 #include "terravane/RuleRecord.h"
 
 #include "platform/ui/Application.h"
@@ -10,20 +11,13 @@
 
 #include "ui_formMain.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 
 #include <stdexcept>
 
 namespace {
-
-QRect ScreenRect() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
 
 // The window's client area below the menu bar.
 constexpr int kClientWidth = 735;
@@ -58,6 +52,7 @@ TfrmMain::TfrmMain(Host& host, TConfigInfo& config, TSearchState& search, TMapSt
 
     connect(ui->BtnStart, &QToolButton::clicked, this, &TfrmMain::BtnStartClick);
     connect(ui->BtnStop, &QToolButton::clicked, this, &TfrmMain::BtnStopClick);
+    connect(ui->menuSetup, &QAction::triggered, this, &TfrmMain::menuSetupClick);
     connect(ui->menuCheckDominationLimit, &QAction::triggered, this, &TfrmMain::menuCheckDominationLimitClick);
     connect(ui->menuViewReport1, &QAction::triggered, this, &TfrmMain::menuViewReport1Click);
     connect(ui->menuExit, &QAction::triggered, this, &TfrmMain::menuExitClick);
@@ -105,8 +100,14 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+void TfrmMain::menuSetupClick() {
+    // The settings are written whatever closed the dialog.
+    ShowSetupDialog(config_, this);
+    platform::ui::RunGuarded([this] { SaveSettings(config_, iniFileName_); });
+}
+
 void TfrmMain::menuCheckDominationLimitClick() {
-    const QRect screen = ScreenRect();
+    const QRect screen = platform::ui::ScreenRect();
     platform::ui::FileDialogRequest request;
     request.kind = platform::ui::FileDialogRequest::Kind::Open;
     request.title = "Select a save game file";
@@ -173,7 +174,7 @@ void TfrmMain::HideMainWindow() { hide(); }
 void TfrmMain::ShowMainWindow() { show(); }
 
 void TfrmMain::MoveToTopCentre() {
-    const QRect screen = ScreenRect();
+    const QRect screen = platform::ui::ScreenRect();
     move(screen.x() + (screen.width() - frameGeometry().width()) / 2, screen.y());
 }
 

@@ -52,6 +52,7 @@ public:
 public slots:
     void BtnStartClick();
     void BtnStopClick();
+    void menuSetupClick();
     void menuCheckDominationLimitClick();
     void menuViewReport1Click();
     void menuExitClick();

@@ -3,6 +3,9 @@
 #include "platform/db/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace platform::ui {
 namespace {
 
@@ -43,6 +46,11 @@ std::string ExceptionText(const std::exception& e) {
 }
 
 void ShowException(const std::exception& e) { ShowError(ExceptionText(e)); }
+
+QRect ScreenRect() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
 
 void RunGuarded(const std::function<void()>& handler) {
     try {

@@ -4,6 +4,7 @@
 // goes on.
 
 #include <QApplication>
+#include <QRect>
 
 #include <exception>
 #include <functional>
@@ -25,6 +26,9 @@ std::string ExceptionText(const std::exception& e);
 
 // Shows the exception in an error box.
 void ShowException(const std::exception& e);
+
+// The primary screen's area (1024 by 768 when there is no screen), for placing and sizing windows.
+QRect ScreenRect();
 
 // Runs a handler under the default exception handler: for handlers called outside the event
 // dispatch (or from code that must not unwind through the toolkit).

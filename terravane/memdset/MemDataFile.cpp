@@ -3,6 +3,8 @@
 #include "terravane/memdset/MemDataSet.h"
 #include "terravane/memdset/MemDataSetInternal.h"
 
+#include "platform/fs/FileSystem.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -291,8 +293,8 @@ void TCustomMemDataSet::SaveToFile(const std::string& fileName)
     CheckBrowseMode();
     TMemoryStream image;
     SaveToStream(image);
-    TFileStream file(fileName, fmCreate);
-    file.WriteBuffer(image.Memory(), image.Size());
+    // The whole file or none of it: a failed write leaves the rule set that was there.
+    platform::fs::WriteFileSafely(fileName, image.Memory(), static_cast<std::size_t>(image.Size()));
 }
 
 void TCustomMemDataSet::LoadFromFile(const std::string& fileName)

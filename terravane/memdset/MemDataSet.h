@@ -172,6 +172,8 @@ public:
     // The rule-set data file.
     void SaveToStream(platform::db::TStream& stream);
     void LoadFromStream(platform::db::TStream& stream);
+    // Replaces the file as a whole (platform::fs::WriteFileSafely, raising its EInOutError);
+    // a closed table raises before the file is touched.
     void SaveToFile(const std::string& fileName);
     void LoadFromFile(const std::string& fileName);
     bool Loading() const { return loading_; }

@@ -4,6 +4,7 @@
 #include "terravane/GameWindow.h"
 #include "terravane/formMain.h"
 #include "terravane/tests/support/Messages.h"
+#include "terravane/tests/support/SetupDialog.h"
 #include "terravane/tests/support/TestHost.h"
 
 #include "platform/fs/FileSystem.h"
@@ -215,6 +216,31 @@ private slots:
         std::memset(&tile, 0x55, sizeof tile);
         probe.TileInfo(tile, 1, 1, 0);
         QCOMPARE(tile.x, 0);
+    }
+
+    void theSetupCommandWritesTheSettingsWhateverClosedTheDialog() {
+        Program p;
+        WriteFile(p.ini, "[Config]\nNoRun2RestartC3C=300\nDisableRuleSetWarning=1\nCounter=7\n");
+        p.host.windows[kTitleConquests] = 1;
+        Messages messages;
+        auto form = p.Create();
+        QWidget* parent = nullptr;
+        tvtest::WhileSetupDialogIsUp([&](TfrmMapConfig& d) {
+            parent = d.parentWidget();
+            auto* stop = d.findChild<QWidget*>("efStop");
+            QTest::keyClick(stop, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(stop, "75");
+        });
+        form->findChild<QAction*>("menuSetup")->trigger();
+        QCOMPARE(parent, static_cast<QWidget*>(form.get()));
+        QCOMPARE(p.config.NoRun2RestartC3C, 256);
+        QCOMPARE(p.config.MaxAcceptGame, 75);
+        const std::string ini = platform::test::ReadFile(p.ini);
+        for (const char* line : {"NoRun2RestartC3C=256", "MaxAcceptGame=75", "Counter=7", "DisableRuleSetWarning=1",
+                                 "Delay4NewGame=9000"})
+            QVERIFY2(ini.find(line) != std::string::npos, line);
+        QVERIFY(platform::fs::FileExists(p.dir / "default.dat"));
+        QVERIFY(messages.shown.empty());
     }
 
     void theDominationCheckReportsTheLimitAndFollowsTheFolder() {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +259,44 @@ TEST(RuleSetFile, OpenTablesRefuseLoadingAndClosedOnesSaving)
     EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"hut"}));
     std::filesystem::remove(path);
     EXPECT_THROW(loaded.LoadFromFile(path.string()), EFOpenError);
+}
+
+TEST(RuleSetFile, AFailedSaveLeavesTheFileThatWasThere)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("memdset_full_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = (folder / "rules.dat").string();
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    AddRule(table, "And", "hut", ">", 0);
+    table.SaveToFile(path);
+    AddRule(table, "Or", "coast", ">", 5);
+
+    // A file size limit below the new file's size stands in for a full disk.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool raised = false;
+    try {
+        table.SaveToFile(path);
+    } catch (const std::exception&) {
+        raised = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(std::filesystem::file_size(path), 114u + 63u);
+    TMemDataSet loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"hut"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no temporary file is left";
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RuleSetFile, FieldDefinitionsAsFormProperty)

@@ -1,9 +1,11 @@
 #pragma once
-// A page control whose tabs all have one size, as the viewer's two pages do; a caption wider
-// than the tab in the system's font widens it rather than being cut.
+// A page control whose tabs all have one size, 100 by 30, as the programs' tabbed windows
+// want; a caption wider than the tab in the system's font widens it rather than being cut.
 
 #include <QTabBar>
 #include <QTabWidget>
+
+namespace platform::ui {
 
 class TFixedTabBar : public QTabBar {
 public:
@@ -22,3 +24,5 @@ class TPageControl : public QTabWidget {
 public:
     explicit TPageControl(QWidget* parent = nullptr) : QTabWidget(parent) { setTabBar(new TFixedTabBar(this)); }
 };
+
+} // namespace platform::ui
