@@ -4,6 +4,7 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
+#       [--picture-main FILE]
 #
 # Starts an Xvfb and a window manager (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -16,14 +17,16 @@
 #
 # --sleep-cap MS shortens every sleep of Terravane longer than MS to MS through the platform's
 # sleep (a preloaded shim), so the 25-second retry pause can be tested; the product is unchanged.
-# --stop-after-analyses N presses Stop once N maps have been analysed.
+# --stop-after-analyses N presses Stop once N worlds have been generated.
+# --picture-main FILE saves a PNG picture of the main window once a map has been analysed
+# (--max-accept 1 or more keeps the search going that long).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
-sleep_cap="" stop_after="" timeout=300 keep="" from_env=0
+sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -42,8 +45,9 @@ while (($#)); do
     --stop-after-analyses) stop_after=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
+    --picture-main) picture_main=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -181,6 +185,19 @@ click_toolbar() {
   xdotool mousemove --sync $((x + $1)) $((y + height - 117 + 14)) click 1
 }
 click_toolbar 40
+started=$(date +%s%N)
+
+if [[ -n "$picture_main" ]]; then
+  # The second world is being made: the first map is analysed and counted.
+  wait_for "an analysis" "$timeout" bash -c "(( \$(grep -c '^world ' '$work/standin.log') >= 2 ))"
+  # The game's window is raised at each key before the window manager puts the main window back
+  # above it; a picture of a single colour caught that moment.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    xwd -silent -id "$main" | convert xwd:- "$picture_main"
+    (( $(convert "$picture_main" -format %k info:) > 8 )) && break
+    sleep 0.3
+  done
+fi
 
 # Stop, when asked for, once the stand-in has handed out that many worlds.
 if [[ -n "$stop_after" ]]; then
@@ -190,5 +207,6 @@ fi
 
 # The search ends with the viewer.
 wait_for "the viewer" "$timeout" xdotool search --onlyvisible --name '^Terravane Report$'
+ended=$(date +%s%N)
 sleep 0.5
-echo "run-search: the search ended; kept maps in $out"
+echo "run-search: the search ended after $(( (ended - started) / 1000000 )) ms; kept maps in $out"
