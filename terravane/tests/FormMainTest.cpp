@@ -108,6 +108,10 @@ private slots:
         QCOMPARE(stop->text(), QStringLiteral("Stop"));
         QVERIFY(start->isEnabled());
         QVERIFY(!stop->isEnabled());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(start->width(), 120); // speed buttons of a fixed width, side by side
+        QCOMPARE(stop->x(), start->x() + start->width() + 2);
 
         const std::pair<const char*, const char*> counters[] = {
             {"LabelIterationId", "Iteration #:"},         {"PanelIterationId", " 0"},

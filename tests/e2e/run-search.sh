@@ -174,8 +174,8 @@ wait_for "the Terravane window" 30 xdotool search --onlyvisible --name '^Terrava
 main=$(xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$' | head -n 1)
 sleep 0.5
 
-# Start is the first button of the tool bar right below the menu bar; the client area below
-# the menu bar is 117 pixels high. The window's place on the screen is its absolute corner
+# Start and Stop are the tool bar's two buttons, 120 pixels wide from x 2, right below the menu
+# bar; the client area below the menu bar is 117 pixels high. The window's place on the screen is its absolute corner
 # (a window manager's frame lies outside it).
 click_toolbar() {
   local x y width height
@@ -184,7 +184,7 @@ click_toolbar() {
   height=$(xwininfo -id "$main" | awk '/Height:/ {print $2}')
   xdotool mousemove --sync $((x + $1)) $((y + height - 117 + 14)) click 1
 }
-click_toolbar 40
+click_toolbar 60
 started=$(date +%s%N)
 
 if [[ -n "$picture_main" ]]; then
@@ -202,7 +202,7 @@ fi
 # Stop, when asked for, once the stand-in has handed out that many worlds.
 if [[ -n "$stop_after" ]]; then
   wait_for "analysis $stop_after" "$timeout" bash -c "(( \$(grep -c '^world ' '$work/standin.log') >= $stop_after ))"
-  click_toolbar 145
+  click_toolbar 184
 fi
 
 # The search ends with the viewer.
