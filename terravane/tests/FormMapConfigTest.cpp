@@ -5,6 +5,7 @@
 #include "terravane/RuleRecord.h"
 #include "terravane/formMapConfig.h"
 #include "terravane/tests/support/Messages.h"
+#include "terravane/tests/support/Rules.h"
 #include "terravane/tests/support/SetupDialog.h"
 
 #include "platform/tests/support/TempDir.h"
@@ -51,12 +52,7 @@ namespace {
 const char* kWarning =
     "For map to be accepted, All \"AND\" rules must be true and at least one \"OR\" rule must be true!";
 
-struct Rule {
-    const char* ruleOperator;
-    const char* variable;
-    const char* op;
-    int value;
-};
+using tvtest::Rule;
 
 // A program folder of its own with its folder "Rules", and the settings as read at start-up.
 struct Program {
@@ -86,18 +82,7 @@ struct Program {
 // A rule set as the table writes it.
 std::string RuleSetFile(const std::vector<Rule>& rules) {
     TempDir scratch;
-    TMemDataSet table;
-    DefineRuleFields(table);
-    table.Open();
-    for (const Rule& r : rules) {
-        table.Append();
-        table.FieldByName(kRuleOperatorField)->SetAsString(r.ruleOperator);
-        table.FieldByName(kVariableField)->SetAsString(r.variable);
-        table.FieldByName(kOperatorField)->SetAsString(r.op);
-        table.FieldByName(kValueField)->SetAsInteger(r.value);
-        table.Post();
-    }
-    table.SaveToFile(scratch / "rules.dat");
+    tvtest::WriteRuleSetFile(scratch / "rules.dat", rules);
     return ReadFile(scratch / "rules.dat");
 }
 

@@ -6,6 +6,7 @@
 #include "terravane/RuleRecord.h"
 #include "terravane/tests/support/FakeView.h"
 #include "terravane/tests/support/Messages.h"
+#include "terravane/tests/support/Rules.h"
 #include "terravane/tests/support/TestHost.h"
 
 #include "platform/ini/IniFile.h"
@@ -61,18 +62,9 @@ protected:
 
     // A rule-set file of `rules` rules in the Rules folder.
     void WriteRuleSet(const std::string& name, int rules) {
-        TMemDataSet t;
-        DefineRuleFields(t);
-        t.Open();
-        for (int i = 0; i < rules; ++i) {
-            t.Append();
-            t.FieldByName(kRuleOperatorField)->SetAsString("And");
-            t.FieldByName(kVariableField)->SetAsString("river");
-            t.FieldByName(kOperatorField)->SetAsString(">");
-            t.FieldByName(kValueField)->SetAsInteger(i);
-            t.Post();
-        }
-        t.SaveToFile(config.RulesDir + "/" + name);
+        std::vector<tvtest::Rule> set;
+        for (int i = 0; i < rules; ++i) set.push_back({"And", "river", ">", i});
+        tvtest::WriteRuleSetFile(config.RulesDir + "/" + name, set);
     }
 
     // The search with a fake analysis that counts as the outcomes say.

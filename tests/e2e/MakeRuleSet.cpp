@@ -4,12 +4,13 @@
 //   terravane_make_rule_set FILE [RULETYPE VARIABLE OPERATOR VALUE]...
 //   terravane_make_rule_set rules/river.dat And river ">" 2 Or hut ">" 0
 
-#include "terravane/RuleRecord.h"
+#include "terravane/tests/support/Rules.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc < 2 || (argc - 2) % 4 != 0) {
@@ -17,18 +18,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        TMemDataSet table;
-        DefineRuleFields(table);
-        table.Open();
-        for (int i = 2; i + 3 < argc; i += 4) {
-            table.Append();
-            table.FieldByName(kRuleOperatorField)->SetAsString(argv[i]);
-            table.FieldByName(kVariableField)->SetAsString(argv[i + 1]);
-            table.FieldByName(kOperatorField)->SetAsString(argv[i + 2]);
-            table.FieldByName(kValueField)->SetAsInteger(std::atoi(argv[i + 3]));
-            table.Post();
-        }
-        table.SaveToFile(argv[1]);
+        std::vector<tvtest::Rule> rules;
+        for (int i = 2; i + 3 < argc; i += 4) rules.push_back({argv[i], argv[i + 1], argv[i + 2], std::atoi(argv[i + 3])});
+        tvtest::WriteRuleSetFile(argv[1], rules);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
         return 1;

@@ -3,7 +3,7 @@
 // compared with what the search must do.
 
 #include "terravane/DataDefinition.h"
-#include "terravane/RuleRecord.h"
+#include "terravane/tests/support/Rules.h"
 
 #include "platform/screen/Jpeg.h"
 #include "platform/tests/support/TempDir.h"
@@ -33,12 +33,7 @@ std::string Quoted(const std::string& s) {
     return q + "'";
 }
 
-struct Rule {
-    const char* ruleOperator;
-    const char* variable;
-    const char* op;
-    int value;
-};
+using tvtest::Rule;
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -50,18 +45,7 @@ protected:
     }
 
     void WriteRuleSet(const std::string& name, const std::vector<Rule>& rules) {
-        TMemDataSet table;
-        DefineRuleFields(table);
-        table.Open();
-        for (const Rule& r : rules) {
-            table.Append();
-            table.FieldByName(kRuleOperatorField)->SetAsString(r.ruleOperator);
-            table.FieldByName(kVariableField)->SetAsString(r.variable);
-            table.FieldByName(kOperatorField)->SetAsString(r.op);
-            table.FieldByName(kValueField)->SetAsInteger(r.value);
-            table.Post();
-        }
-        table.SaveToFile(dir / ("rules/" + name));
+        tvtest::WriteRuleSetFile(dir / ("rules/" + name), rules);
     }
 
     // Runs one search; true when the harness saw it end with the viewer.

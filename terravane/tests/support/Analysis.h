@@ -5,6 +5,7 @@
 #include "terravane/DataDefinition.h"
 #include "terravane/Host.h"
 #include "terravane/RuleRecord.h"
+#include "terravane/tests/support/Rules.h"
 #include "terravane/memdset/MemDataSet.h"
 
 #include <filesystem>
@@ -40,25 +41,6 @@ inline void UseFolders(TConfigInfo& config, const std::filesystem::path& root) {
     config.AutoSaveDir = (root / "auto").string();
     config.GameDir = (root / "game").string() + "/";
     config.OutputDir = (root / "out").string();
-}
-
-struct Rule {
-    std::string kind; // "And", "Or", or anything else (then an Or rule)
-    std::string variable;
-    std::string op;
-    int value;
-};
-
-// Appends the rules to an open rule table through the editing path.
-inline void AddRules(TCustomMemDataSet& table, const std::vector<Rule>& rules) {
-    for (const Rule& r : rules) {
-        table.Append();
-        table.FieldByName(kRuleOperatorField)->SetAsString(r.kind);
-        table.FieldByName(kVariableField)->SetAsString(r.variable);
-        table.FieldByName(kOperatorField)->SetAsString(r.op);
-        table.FieldByName(kValueField)->SetAsInteger(r.value);
-        table.Post();
-    }
 }
 
 // The loaded rule sets of a search, freed at the end of the test.
