@@ -1,14 +1,16 @@
 include(GoogleTest)
 
 # A GoogleTest executable registered with ctest. Tests find the real game files through
-# TERRAVANE_TESTDATA and skip themselves when the folder is absent.
+# TERRAVANE_TESTDATA and skip themselves when the folder is absent. A parameterised test is
+# registered by the name its suite's name generator gives, without the printed parameter, so
+# that names stay the same from build to build.
 function(terravane_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   terravane_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE TERRAVANE_TESTDATA="${TERRAVANE_TESTDATA_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
 # A Qt Test executable for forms and dialogs, run offscreen by ctest. The sources provide main().

@@ -81,7 +81,7 @@ void MapSearch::UpdateCounters() {
     ++config_.Counter;
     platform::IniFile(iniFileName_).WriteInteger(kConfigSection, "Counter", config_.Counter);
     auto show = [this](CounterPanel panel, std::int32_t value) {
-        view_.SetCounterText(panel, " " + std::to_string(value));
+        view_.SetCounterText(panel, ' ' + std::to_string(value));
     };
     show(CounterPanel::IterationId, config_.Counter);
     show(CounterPanel::MapGenerated, search_.MapsGenerated);

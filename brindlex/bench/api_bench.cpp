@@ -2,7 +2,7 @@
 // decoding the compressed copy alone (reading the file and decoding it into memory, as opening
 // does first), and the steps of an open on their own: loading the game, then its trade networks,
 // the rest being the summary. The compressed copies are written in the set-up by the library's
-// compressor.
+// compressor. How the figures are taken: steady/SteadyRun.h.
 #include <benchmark/benchmark.h>
 
 #include <brindlex/brindlex.h>
@@ -16,6 +16,7 @@
 
 #include "civ/Game.h"
 #include "codec/Explode.h"
+#include "steady/SteadyRun.h"
 
 namespace {
 
@@ -62,15 +63,16 @@ void OpenClose(benchmark::State& state, const std::string& path) {
     state.SkipWithError("test data missing");
     return;
   }
-  for (auto _ : state) {
+  steady::Run(state, [&] {
     const int handle = OpenSavFile(path.c_str());
     if (handle < 1) {
       state.SkipWithError("the save did not open");
-      return;
+      return false;
     }
     benchmark::DoNotOptimize(handle);
     CloseSavFile(handle);
-  }
+    return true;
+  });
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(path)));
 }
 
@@ -87,11 +89,11 @@ void DecodeOnly(benchmark::State& state, const char* name) {
     state.SkipWithError("test data missing");
     return;
   }
-  for (auto _ : state) {
+  steady::Run(state, [&] {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
       state.SkipWithError("cannot open the compressed copy");
-      return;
+      return false;
     }
     DecodedBuffer decoded;
     const int result = DclExplode(ReadCompressedInput, file, AppendDecodedBytes, &decoded);
@@ -100,9 +102,10 @@ void DecodeOnly(benchmark::State& state, const char* name) {
     std::free(decoded.data);
     if (result != kDclDone) {
       state.SkipWithError("decoding failed");
-      return;
+      return false;
     }
-  }
+    return true;
+  });
 }
 
 // The first steps of an open: the reader alone, or with the trade networks.
@@ -112,17 +115,18 @@ void LoadSteps(benchmark::State& state, const char* name, bool tradeNetworks) {
     state.SkipWithError("test data missing");
     return;
   }
-  for (auto _ : state) {
+  steady::Run(state, [&] {
     CIV::Game game;
     try {
       game.Load(path.c_str(), false, false);
     } catch (...) {
       state.SkipWithError("the save did not load");
-      return;
+      return false;
     }
     if (tradeNetworks) game.ComputeTradeNetworks();
     benchmark::DoNotOptimize(game.tiles);
-  }
+    return true;
+  });
 }
 
 void LoadOnly(benchmark::State& state, const char* name) { LoadSteps(state, name, false); }
@@ -130,23 +134,30 @@ void LoadTradeNetworks(benchmark::State& state, const char* name) {
   LoadSteps(state, name, true);
 }
 
+// The timed rounds of each case, per save, chosen for about a fifth of a second per repetition.
+struct Case {
+  const char* name;
+  void (*run)(benchmark::State&, const char*);
+  benchmark::IterationCount rounds[2];
+};
+
+const Case kCases[] = {
+    {"OpenClose/plain/", OpenClosePlain, {250, 80}},
+    {"OpenClose/compressed/", OpenCloseCompressed, {200, 60}},
+    {"DecodeOnly/compressed/", DecodeOnly, {1000, 200}},
+    {"LoadOnly/compressed/", LoadOnly, {250, 100}},
+    {"LoadTradeNetworks/compressed/", LoadTradeNetworks, {250, 80}},
+};
+
 void RegisterAll() {
-  for (const char* name : kSaveNames) {
-    benchmark::RegisterBenchmark((std::string("OpenClose/plain/") + name).c_str(), OpenClosePlain,
-                                 name)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("OpenClose/compressed/") + name).c_str(),
-                                 OpenCloseCompressed, name)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("DecodeOnly/compressed/") + name).c_str(),
-                                 DecodeOnly, name)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("LoadOnly/compressed/") + name).c_str(), LoadOnly,
-                                 name)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("LoadTradeNetworks/compressed/") + name).c_str(),
-                                 LoadTradeNetworks, name)
-        ->Unit(benchmark::kMillisecond);
+  for (int save = 0; save < 2; ++save) {
+    for (const Case& c : kCases) {
+      benchmark::RegisterBenchmark((std::string(c.name) + kSaveNames[save]).c_str(), c.run,
+                                   kSaveNames[save])
+          ->Iterations(c.rounds[save])
+          ->Apply(steady::Repeated)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Speed of the compressed-file codec on real game files: decoding in MB/s of decoded output,
 // compressing in MB/s of input. The saves are plain files; their compressed copies are made in
-// the set-up with the compressor the library writes files with.
+// the set-up with the compressor the library writes files with. How the figures are taken:
+// steady/SteadyRun.h.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "codec/Explode.h"
 #include "codec/HashSquasher.h"
 #include "codec/ImplodeCodes.h"
+#include "steady/SteadyRun.h"
 
 namespace {
 
@@ -67,17 +69,18 @@ void Explode(benchmark::State& state, const Bytes& stream) {
   }
   Bytes out(64u << 20);
   size_t decoded = 0;
-  for (auto _ : state) {
+  steady::Run(state, [&] {
     Source source{stream.data(), stream.size()};
     Sink sink{out.data(), out.size(), 0};
     const int result = DclExplode(Feed, &source, Collect, &sink);
     if (result != kDclDone) {
       state.SkipWithError("decoding failed");
-      return;
+      return false;
     }
     decoded = sink.length;
     benchmark::DoNotOptimize(out.data());
-  }
+    return true;
+  });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * decoded));
   state.counters["compressed"] = static_cast<double>(stream.size());
   state.counters["decoded"] = static_cast<double>(decoded);
@@ -90,9 +93,10 @@ void Squash(benchmark::State& state, const Bytes& plain) {
   }
   HashSquasher squasher(6);
   size_t n = 0;
-  for (auto _ : state) {
+  steady::Run(state, [&] {
     benchmark::DoNotOptimize(squasher.Compress(plain.data(), plain.size(), &n));
-  }
+    return true;
+  });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
   state.counters["ratio"] = static_cast<double>(n) / static_cast<double>(plain.size());
 }
@@ -171,13 +175,17 @@ void BM_SquashRulesFile(benchmark::State& state) {
   Squash(state, plain);
 }
 
-BENCHMARK(BM_ExplodeRulesFile);
-BENCHMARK(BM_ExplodeSave)->Arg(0)->Arg(1);
-BENCHMARK(BM_ExplodePlainLiterals);
-BENCHMARK(BM_ExplodeCodedLiterals);
-BENCHMARK(BM_SquashRulesFile);
-BENCHMARK(BM_SquashSave)->Arg(0)->Arg(1);
+// Timed rounds chosen for about a fifth of a second per repetition.
+using benchmark::kMicrosecond;
+using benchmark::kMillisecond;
+using steady::Repeated;
+BENCHMARK(BM_ExplodeRulesFile)->Iterations(2000)->Apply(Repeated)->Unit(kMicrosecond);
+BENCHMARK(BM_ExplodeSave)->Args({0})->Iterations(1000)->Apply(Repeated)->Unit(kMicrosecond);
+BENCHMARK(BM_ExplodeSave)->Args({1})->Iterations(200)->Apply(Repeated)->Unit(kMicrosecond);
+BENCHMARK(BM_ExplodePlainLiterals)->Iterations(200)->Apply(Repeated)->Unit(kMicrosecond);
+BENCHMARK(BM_ExplodeCodedLiterals)->Iterations(25)->Apply(Repeated)->Unit(kMillisecond);
+BENCHMARK(BM_SquashRulesFile)->Iterations(100)->Apply(Repeated)->Unit(kMillisecond);
+BENCHMARK(BM_SquashSave)->Args({0})->Iterations(35)->Apply(Repeated)->Unit(kMillisecond);
+BENCHMARK(BM_SquashSave)->Args({1})->Iterations(15)->Apply(Repeated)->Unit(kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,10 +1,13 @@
 // One analysis of the 1495 AD save as the search makes it, without its waits and without the
 // screenshot: the newest of 50 autosaves, open, tally, 20 rule sets of 10 rules, the ".set"
-// written. Against it, opening and closing the same save through the same library.
+// written. Against it, opening and closing the same save through the same library. How the
+// figures are taken: brindlex/bench/steady/SteadyRun.h.
 #include "terravane/DataDefinition.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/RuleRecord.h"
 #include "terravane/memdset/MemDataSet.h"
+
+#include "steady/SteadyRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,13 +115,18 @@ Workspace* Space() {
 void BM_OpenClose(benchmark::State& state) {
     Workspace* w = Space();
     if (!w || !w->library.OpenSavFile) return state.SkipWithError("no save or no library");
-    for (auto _ : state) {
+    steady::Run(state, [&] {
         const int handle = w->library.OpenSavFile(w->newest.c_str());
-        if (handle <= 0) return state.SkipWithError("the save did not open");
+        if (handle <= 0) {
+            state.SkipWithError("the save did not open");
+            return false;
+        }
         w->library.CloseSavFile(handle);
-    }
+        return true;
+    });
 }
-BENCHMARK(BM_OpenClose)->Unit(benchmark::kMillisecond);
+// Timed rounds chosen for about a fifth of a second per repetition.
+BENCHMARK(BM_OpenClose)->Iterations(80)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessGeneratedMap(benchmark::State& state) {
     Workspace* w = Space();
@@ -137,15 +145,14 @@ void BM_ProcessGeneratedMap(benchmark::State& state) {
     QuietHost host;
     QuietView view;
     MapAnalysis analysis(config, search, statistics, w->library, table, host, view);
-    for (auto _ : state) {
+    steady::Run(state, [&] {
         search.LastSaveAge = 0; // the same save again is not a failure here
         analysis.ProcessGeneratedMap();
-    }
-    if (statistics.DominationLimit != 1226 || search.Accepted != int(state.iterations()))
+        return true;
+    });
+    if (statistics.DominationLimit != 1226 || search.Accepted != int(state.iterations()) + steady::kWarmUpRounds)
         state.SkipWithError("the analysis did not keep the map");
 }
-BENCHMARK(BM_ProcessGeneratedMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessGeneratedMap)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

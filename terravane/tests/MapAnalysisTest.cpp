@@ -308,7 +308,7 @@ FakeSave* fake = nullptr;
 
 std::string Args(std::initializer_list<int> values) {
     std::string out;
-    for (int v : values) out += " " + std::to_string(v);
+    for (int v : values) out += ' ' + std::to_string(v);
     return out;
 }
 
@@ -657,7 +657,8 @@ TEST_P(FailedOpenTest, TheClearedRecordIsEvaluated) {
     EXPECT_EQ(host.Events("status 1"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1));
+INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1),
+                         [](const auto& info) { return info.param == 0 ? "Zero" : "Negative"; });
 
 TEST_F(ProcessTest, ASetFileThatCannotBeWrittenRaisesAfterTheSaveAndPicture) {
     Autosave("a.SAV", std::time(nullptr) - 60);

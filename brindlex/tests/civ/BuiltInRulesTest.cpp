@@ -213,13 +213,13 @@ private:
 
     void Put(const char* field, const std::string& value) { lines.insert(row + "." + field + "=" + value); }
     void Put(const char* field, int64_t value) { Put(field, std::to_string(value)); }
-    void Put(const char* field, const QUIV::String& value) { Put(field, "\"" + Text(value) + "\""); }
+    void Put(const char* field, const QUIV::String& value) { Put(field, '"' + Text(value) + '"'); }
     void PutTech(const char* field, int32_t index) { Put(field, KeyAt(rules, Kind::Tech, index)); }
     void PutList(const char* field, const QUIV::ArrayByVal<QUIV::String>& list)
     {
         std::string all = std::to_string(list.Count()) + ":";
         for (int32_t j = 0; j < list.Count(); ++j)
-            all += "\"" + Text(*list.At(j)) + "\"";
+            all += '"' + Text(*list.At(j)) + '"';
         Put(field, all);
     }
     void Row(const char* table, int32_t i) { row = std::string(table) + "[" + std::to_string(i) + "]"; }

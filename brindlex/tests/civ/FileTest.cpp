@@ -89,7 +89,12 @@ TEST_P(FileKinds, OpenFileReturnsTheMagicAndLeavesThePositionAfterIt) {
 INSTANTIATE_TEST_SUITE_P(Magics, FileKinds,
                          ::testing::Values(FileKindCase{"CIV3", File::magicCIV3},
                                            FileKindCase{"BIC ", File::magicBIC},
-                                           FileKindCase{"BICX", File::magicBICX}));
+                                           FileKindCase{"BICX", File::magicBICX}),
+                         [](const ::testing::TestParamInfo<FileKindCase>& info) {
+                           std::string name = info.param.magic;
+                           name.erase(name.find_last_not_of(' ') + 1);
+                           return name;
+                         });
 
 TEST(FileOpen, UnrecognisedFilesFailByTheirLength) {
   struct Case {

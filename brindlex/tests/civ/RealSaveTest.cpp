@@ -2,6 +2,8 @@
 // facts of an independent reading of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -83,7 +85,15 @@ TEST_P(RealSave, LoadsCompletelyWithItsMapFacts) {
   EXPECT_EQ(capitals, facts.cities > 0 ? 7 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, RealSave, testing::ValuesIn(saves));
+// Named by the save's file name without its extension, e.g. conquests_4000bc.
+INSTANTIATE_TEST_SUITE_P(Saves, RealSave, testing::ValuesIn(saves),
+                         [](const testing::TestParamInfo<SaveFacts>& info) {
+                           std::string name = std::filesystem::path(info.param.file).stem();
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](unsigned char c) { return !std::isalnum(c); }, '_');
+                           return name;
+                         });
 
 TEST(RealSaveTrace, NamesEverySectionAndAccountsForEveryByte) {
   std::string path = RealSavePath("conquests-4000bc.SAV");

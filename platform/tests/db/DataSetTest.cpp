@@ -22,7 +22,7 @@ protected:
     void Fill(int count)
     {
         ds.Open();
-        for (int i = 1; i <= count; ++i) ds.AppendRecord({Variant("r" + std::to_string(i)), Variant(i)});
+        for (int i = 1; i <= count; ++i) ds.AppendRecord({Variant('r' + std::to_string(i)), Variant(i)});
         ds.First();
     }
     std::vector<int> Numbers()

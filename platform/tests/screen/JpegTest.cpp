@@ -36,7 +36,7 @@ TEST(JpegTest, RoundTripsAndQualityGovernsSize) {
     std::size_t previous = 0;
     double previousDifference = 1e9;
     for (int quality : {25, 70, 100}) {
-        const std::string path = dir / ("q" + std::to_string(quality) + ".jpg");
+        const std::string path = dir / ('q' + std::to_string(quality) + ".jpg");
         SaveJpeg(path, picture, quality);
         std::size_t size = std::filesystem::file_size(path);
         EXPECT_GT(size, previous) << "quality " << quality;

@@ -111,7 +111,7 @@ bool XvfbServer::Start(int width, int height, std::string* error) {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) break;
         fcntl(ready[1], F_SETFD, 0);
-        pid_t pid = Spawn({xvfb, ":" + std::to_string(number), "-screen", "0",
+        pid_t pid = Spawn({xvfb, ':' + std::to_string(number), "-screen", "0",
                            std::to_string(width) + "x" + std::to_string(height) + "x24",
                            "-nolisten", "tcp", "-br", "-noreset", "-displayfd",
                            std::to_string(ready[1])});
@@ -133,7 +133,7 @@ bool XvfbServer::Start(int width, int height, std::string* error) {
         close(ready[0]);
         if (said.find('\n') != std::string::npos) {
             pid_ = pid;
-            display_ = ":" + std::to_string(number);
+            display_ = ':' + std::to_string(number);
             return true;
         }
         Terminate(pid);

@@ -114,9 +114,9 @@ TEST(Consistency, DamagedFilesLoadOrFailCleanly)
             case 0: bytes[at] = static_cast<char>(rng()); break;
             case 1: bytes.erase(at, rng() % 8); break;
             case 2: bytes.insert(at, std::string(rng() % 4, static_cast<char>(rng()))); break;
-            case 3: bytes.insert(at, ";"); break;
+            case 3: bytes.insert(at, 1, ';'); break;
             }
-            if (bytes.empty()) bytes = "x";
+            if (bytes.empty()) bytes = 'x';
         }
         TMemDataSet table;
         try {

@@ -172,7 +172,7 @@ TEST_F(RuleTableTest, LocateThroughIndexesItMadeInEitherDirection)
         DefineRuleFields(t);
         t.SetOptions(direction);
         t.Open();
-        for (int v : {5, 1, 9, 3, 7, 1}) AddRule(t, "Or", "v" + std::to_string(v), ">", v);
+        for (int v : {5, 1, 9, 3, 7, 1}) AddRule(t, "Or", 'v' + std::to_string(v), ">", v);
         for (int v : {1, 3, 5, 7, 9}) {
             ASSERT_TRUE(t.Locate("Value", Variant(v), 0)) << int(direction) << " " << v;
             EXPECT_EQ(t.FieldByName("Value")->AsInteger(), v);
@@ -505,7 +505,7 @@ TEST(MemDataSet, GridSizedRingEditsInPlace)
     grid.SetDataSource(&source);
     source.SetDataSet(&table);
     table.Open();
-    for (int v = 1; v <= 6; ++v) AddRule(table, "Or", "v" + std::to_string(v), ">", v);
+    for (int v = 1; v <= 6; ++v) AddRule(table, "Or", 'v' + std::to_string(v), ">", v);
     table.First();
     table.MoveBy(4);
     EXPECT_EQ(grid.ActiveRecord(), 2);

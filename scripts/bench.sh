@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the two benchmark programs at release settings and runs them: the library's (opening
+# saves, the codec) and Terravane's (one map analysis). Each figure is the median of five
+# repetitions of a fixed number of rounds after untimed ones, on a heap that keeps its pages
+# (see brindlex/bench/steady/SteadyRun.h). Both run on one CPU, the last this shell may use:
+# on a virtual machine the cores can differ by half in speed, and a program the scheduler
+# places or moves elsewhere would measure that instead of the code. Extra arguments go to both
+# programs, e.g. --benchmark_filter=OpenClose. They read the saves of the test data beside the
+# project.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh test
+cmake --preset release >/dev/null
+cmake --build --preset bench -j"$(nproc)"
+allowed=$(taskset -cp $$ | sed 's/.*: //')
+cpu=${allowed##*[,-]}
+echo "== on CPU $cpu"
+taskset -c "$cpu" build/release/bin/brindlex_bench "$@"
+taskset -c "$cpu" build/release/bin/terravane_bench "$@"
