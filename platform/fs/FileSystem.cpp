@@ -120,10 +120,23 @@ std::optional<std::vector<SearchRec>> FindFiles(const std::string& pattern, int 
     }
     std::sort(dots.begin(), dots.end(),
               [](const SearchRec& a, const SearchRec& b) { return a.Name.size() < b.Name.size(); });
-    std::sort(rest.begin(), rest.end(),
-              [](const SearchRec& a, const SearchRec& b) { return NameLess(a.Name, b.Name); });
-    dots.insert(dots.end(), std::make_move_iterator(rest.begin()),
-                std::make_move_iterator(rest.end()));
+    // Each name upper-cased once, then sorted by that key (ties by the bytes of the name).
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(rest.size());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        std::string key = rest[i].Name;
+        for (char& c : key) c = Upper(c);
+        keys.emplace_back(std::move(key), i);
+    }
+    std::sort(keys.begin(), keys.end(), [&rest](const auto& a, const auto& b) {
+        if (a.first != b.first) {
+            return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                                [](char x, char y) { return (unsigned char)x < (unsigned char)y; });
+        }
+        return rest[a.second].Name < rest[b.second].Name;
+    });
+    dots.reserve(dots.size() + rest.size());
+    for (const auto& key : keys) dots.push_back(std::move(rest[key.second]));
     return dots;
 }
 
