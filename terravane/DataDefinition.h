@@ -167,6 +167,14 @@ inline std::string FormatIterationNumber(std::int32_t counter) {
     return text;
 }
 
+// The food-bonus and luxury resources in sight, as the record stores them and rules test them.
+inline std::int64_t FoodBonusOf(const TMapStatistics& m) {
+    return std::int64_t(m.Cattle) + m.Fish + m.Deer + m.Oasis + m.Fruit + m.Wheat;
+}
+inline std::int64_t LuxuryOf(const TMapStatistics& m) {
+    return std::int64_t(m.Dyes) + m.Furs + m.Gems + m.Incense + m.Ivory + m.Silks + m.Spices + m.Wines;
+}
+
 // A statistic that rule sets can test. Values are computed in 64 bits: a failed query (-1) or a
 // saturated sum never overflows a difference.
 struct TRuleVariable {
@@ -194,9 +202,7 @@ inline constexpr std::array<TRuleVariable, 43> RuleVariables{{
     {"domination limit", [](const TMapStatistics& m) -> std::int64_t { return m.DominationLimit; }},
     {"fish on marsh", [](const TMapStatistics& m) -> std::int64_t { return m.FishOnMarsh; }},
     {"floodplain", [](const TMapStatistics& m) -> std::int64_t { return m.FloodPlain; }},
-    {"food bonus", [](const TMapStatistics& m) -> std::int64_t {
-         return std::int64_t(m.Cattle) + m.Fish + m.Deer + m.Oasis + m.Fruit + m.Wheat;
-     }},
+    {"food bonus", FoodBonusOf},
     {"forest", [](const TMapStatistics& m) -> std::int64_t { return m.Forest; }},
     {"forest on grassland", [](const TMapStatistics& m) -> std::int64_t { return m.ForestOnGrassland; }},
     {"forest on plain", [](const TMapStatistics& m) -> std::int64_t { return m.ForestOnPlains; }},
@@ -215,9 +221,7 @@ inline constexpr std::array<TRuleVariable, 43> RuleVariables{{
     {"ivory", [](const TMapStatistics& m) -> std::int64_t { return m.Ivory; }},
     {"jungle", [](const TMapStatistics& m) -> std::int64_t { return m.Jungle; }},
     {"lake", [](const TMapStatistics& m) -> std::int64_t { return m.Lake; }},
-    {"luxury", [](const TMapStatistics& m) -> std::int64_t {
-         return std::int64_t(m.Dyes) + m.Furs + m.Gems + m.Incense + m.Ivory + m.Silks + m.Spices + m.Wines;
-     }},
+    {"luxury", LuxuryOf},
     {"marsh", [](const TMapStatistics& m) -> std::int64_t { return m.Marsh; }},
     {"mountain", [](const TMapStatistics& m) -> std::int64_t { return m.Mountains; }},
     {"plain", [](const TMapStatistics& m) -> std::int64_t { return m.Plains; }},

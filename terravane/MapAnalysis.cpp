@@ -251,8 +251,8 @@ void MapAnalysis::ReadSave(const std::string& savePath) {
     }
     library_.CloseSave(handle);
 
-    m.FoodBonus = m.Cattle + m.Fish + m.Deer + m.Oasis + m.Fruit + m.Wheat;
-    m.Luxury = m.Dyes + m.Furs + m.Gems + m.Incense + m.Ivory + m.Silks + m.Spices + m.Wines;
+    m.FoodBonus = std::int32_t(FoodBonusOf(m));
+    m.Luxury = std::int32_t(LuxuryOf(m));
     view_.SetStatusText(1, "Recent Limit: " + Decimal(m.DominationLimit) + " River: " + Decimal(m.River) +
                                " Lake: " + Decimal(m.Lake) + " Food Bonus: " + Decimal(m.FoodBonus) +
                                " Luxury: " + Decimal(m.Luxury) +

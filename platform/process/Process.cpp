@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,13 +58,10 @@ std::optional<std::string> FindInDir(const std::string& dir, const std::string& 
         candidates.push_back(name.substr(0, name.size() - 4));
     for (const auto& c : candidates)
         if (IsRegularFile(Join(dir, c))) return Join(dir, c);
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
-    if (!d) return std::nullopt;
-    std::vector<std::string> names;
-    while (struct dirent* e = readdir(d.get())) names.emplace_back(e->d_name);
-    for (const auto& c : candidates)
-        for (const auto& n : names)
-            if (SameText(n, c) && IsRegularFile(Join(dir, n))) return Join(dir, n);
+    for (const auto& c : candidates) {
+        std::string found = fs::FindIgnoringCase(Join(dir, c));
+        if (IsRegularFile(found)) return found;
+    }
     return std::nullopt;
 }
 

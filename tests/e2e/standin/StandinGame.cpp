@@ -69,6 +69,7 @@
 //   exit                  the program ends through its exit dialog
 // It ends when its window is closed, on SIGTERM, or through its exit dialog.
 
+#include "platform/fs/FileSystem.h"
 #include "platform/ini/IniFile.h"
 
 #include <X11/Xatom.h>
@@ -188,12 +189,6 @@ std::string Modifiers(unsigned state) {
 void Log(FILE* log, const std::string& line) {
     std::fprintf(log, "%s\n", line.c_str());
     std::fflush(log);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 // The text a key types into a field, as UTF-8; empty for keys that type nothing.
@@ -389,14 +384,7 @@ private:
 
     // The edition's INI in the game folder whatever the case of its name; the name as the
     // game writes it when there is none.
-    fs::path FindIni() const {
-        std::error_code ec;
-        std::vector<fs::path> found;
-        for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))
-            if (Lower(it->path().filename().string()) == ed_.ini) found.push_back(it->path());
-        std::sort(found.begin(), found.end());
-        return found.empty() ? dir_ / ed_.ini : found.front();
-    }
+    fs::path FindIni() const { return platform::fs::FindIgnoringCase((dir_ / ed_.ini).string()); }
 
     void Choose() {
         const MenuEntry& entry = ed_.menu[cursor_];
