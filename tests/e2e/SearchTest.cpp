@@ -237,6 +237,8 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
 // autosave, the game's save stays where the game wrote it, nothing of the map is in the output
 // folder, and the search ends with an error (the run ends once its box is up).
 TEST_F(SearchTest, AMapThatCannotBeKeptStaysAsTheGamesSave) {
+    // The folder is made read-only by a bind mount, since root's writes ignore file modes.
+    if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no right to mount here";
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
     ASSERT_TRUE(Run({"--max-accept", "1", "--no-autosave", "--edition", "base", "--read-only-out", "--until-window",
                      "Error", "--keep", dir / "run"}));
