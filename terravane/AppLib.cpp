@@ -3,6 +3,8 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ini/IniFile.h"
 
+#include <filesystem>
+
 namespace {
 
 std::string& AppDirOverride() {
@@ -23,7 +25,13 @@ void SetAppDirForTesting(const std::string& folder) {
 }
 
 std::string GetIniFileName(const std::vector<std::string>& arguments) {
-    if (!arguments.empty() && !arguments.front().empty()) return arguments.front();
+    if (!arguments.empty() && !arguments.front().empty()) {
+        // Relative to the folder the program was started in, once: later changes of the current
+        // folder (starting the viewer) must not lead to a second settings file.
+        std::error_code ec;
+        auto absolute = std::filesystem::absolute(arguments.front(), ec);
+        return ec ? arguments.front() : absolute.string();
+    }
     std::string path = platform::fs::ProgramPath();
     size_t slash = path.rfind('/');
     size_t dot = path.rfind('.');

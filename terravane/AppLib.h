@@ -14,7 +14,8 @@ void SetAppDirForTesting(const std::string& folder);
 
 // The settings file: the first argument when there is one, else the program's own path with its
 // extension (if any) replaced by ".INI" (".../bin/Terravane" gives ".../bin/Terravane.INI").
-// `arguments` are the command-line arguments after the program name.
+// `arguments` are the command-line arguments after the program name. Always an absolute path: a
+// relative argument is taken from the current folder at the call (start-up).
 std::string GetIniFileName(const std::vector<std::string>& arguments);
 
 // The settings file's section and keys.

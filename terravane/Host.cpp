@@ -80,11 +80,8 @@ std::int32_t Host::FileAge(const std::string& path) { return platform::fs::FileA
 bool Host::FileExists(const std::string& path) { return platform::fs::FileExists(path); }
 bool Host::DirectoryExists(const std::string& path) { return platform::fs::DirectoryExists(path); }
 bool Host::ForceDirectories(const std::string& path) { return platform::fs::ForceDirectories(path); }
-bool Host::CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
-    return platform::fs::CopyFile(from, to, failIfExists);
-}
-bool Host::RenameFile(const std::string& from, const std::string& to) {
-    return platform::fs::RenameFile(from, to);
+void Host::MoveFileWhole(const std::string& from, const std::string& to) {
+    platform::fs::MoveFileWhole(from, to);
 }
 bool Host::DeleteFile(const std::string& path) { return platform::fs::DeleteFile(path); }
 bool Host::SetCurrentDir(const std::string& path) { return platform::fs::SetCurrentDir(path); }

@@ -52,8 +52,8 @@ public:
     virtual bool FileExists(const std::string& path);
     virtual bool DirectoryExists(const std::string& path);
     virtual bool ForceDirectories(const std::string& path);
-    virtual bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
-    virtual bool RenameFile(const std::string& from, const std::string& to);
+    // Raises platform::fs::EInOutError; the original stays where it was on failure.
+    virtual void MoveFileWhole(const std::string& from, const std::string& to);
     virtual bool DeleteFile(const std::string& path);
     virtual bool SetCurrentDir(const std::string& path);
     virtual void WriteFileSafely(const std::string& path, const void* data, std::size_t size);

@@ -5,9 +5,11 @@
 #include "terravane/memdset/MemDataSet.h"
 
 #include "platform/fs/FileSystem.h"
+#include "platform/ini/IniFile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -277,20 +279,49 @@ void MapAnalysis::TakeScreenShot(const std::string& picture) {
     host_.ProcessMessages();
 }
 
+void MapAnalysis::ChooseFreeIteration(const std::string& outputFolder) {
+    auto taken = [&](std::int32_t counter) {
+        for (const char* extension : {".sav", ".jpg", ".set"}) {
+            const std::string path = outputFolder + FormatIterationNumber(counter) + extension;
+            if (host_.FileExists(path) || host_.DirectoryExists(path)) return true;
+        }
+        return false;
+    };
+    const std::int32_t first = config_.Counter;
+    while (taken(config_.Counter)) {
+        if (config_.Counter == std::numeric_limits<std::int32_t>::max())
+            throw EKeepMapError("The accepted map could not be kept in " + config_.OutputDir +
+                                ": every iteration number from " + FormatIterationNumber(first) +
+                                " to 2147483647 is taken. Set \"Counter\" in " + iniFileName_ +
+                                " to a free lower number, or choose another output folder in Setup.");
+        ++config_.Counter;
+    }
+    // Saved at once, so that a search that ends here does not start on these numbers again.
+    if (config_.Counter != first)
+        platform::IniFile(iniFileName_).WriteInteger(kConfigSection, "Counter", config_.Counter);
+}
+
 void MapAnalysis::KeepMap(const std::string& outputBase, bool temporarySave) {
     view_.SetStatusText(0, "Saving Acceptable Map...");
-    ++search_.Accepted;
+    const std::string name = FormatIterationNumber(config_.Counter);
     const std::string destination = outputBase + ".sav";
-    if (temporarySave) {
-        host_.RenameFile(TemporarySavePath(), destination);
-        host_.ProcessMessages();
-    } else {
-        SaveAgainForKeeping();
-    }
-    // After a rename there is nothing left to copy or delete.
+    if (!temporarySave) SaveAgainForKeeping();
     const std::string saved = TemporarySavePath();
-    host_.CopyFile(saved, destination, false);
-    host_.DeleteFile(saved);
+    const std::string cannotKeep = "The accepted map " + name + " could not be kept in " + config_.OutputDir + ": ";
+    if (!host_.FileExists(saved))
+        throw EKeepMapError(cannotKeep + "the game's save " + saved +
+                            " was not there after saving. The \"save game\" delay in Setup (Time (ms) delay for "
+                            "Saving Game) may be too short for this game: make it longer.");
+    // The save is the map: it goes whole under its name, or stays where the game wrote it.
+    try {
+        host_.MoveFileWhole(saved, destination);
+    } catch (const platform::fs::EInOutError& e) {
+        throw EKeepMapError(cannotKeep + e.what() + ". The game's save stays in " + saved +
+                            " until the next search. Make the output folder writable and give its disk room, or "
+                            "choose another output folder in Setup.");
+    }
+    if (temporarySave) host_.ProcessMessages();
+    ++search_.Accepted;
     TakeScreenShot(outputBase + ".jpg");
 }
 
@@ -321,8 +352,8 @@ void MapAnalysis::ProcessGeneratedMap() {
     if (!library_.OpenSavFile) return;
     ReadSave(savePath);
 
-    const std::string outputBase =
-        IncludeTrailingSeparator(SettingPath(config_.OutputDir)) + FormatIterationNumber(config_.Counter);
+    const std::string outputFolder = IncludeTrailingSeparator(SettingPath(config_.OutputDir));
+    std::string outputBase;
     bool kept = false;
     bool saveStored = false;
     platform::db::TMemoryStream noRules;
@@ -337,6 +368,8 @@ void MapAnalysis::ProcessGeneratedMap() {
             continue;
         }
         if (!saveStored) {
+            ChooseFreeIteration(outputFolder);
+            outputBase = outputFolder + FormatIterationNumber(config_.Counter);
             KeepMap(outputBase, temporarySave);
             saveStored = true;
             std::memset(statistics_.RuleSetNames, 0, sizeof statistics_.RuleSetNames);

@@ -9,6 +9,7 @@
 
 #include "platform/db/DataSet.h"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,12 @@ bool TestRuleVariable(const TMapStatistics& statistics, std::string_view name, s
 // there are other rules at least one of them must hold. An empty table accepts.
 bool EvaluateRuleSet(const TMapStatistics& statistics, platform::db::TDataSet& table);
 
+// An accepted map that could not be kept: the text says what failed, where, and what to do.
+class EKeepMapError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class MapAnalysis {
 public:
     MapAnalysis(TConfigInfo& config, TSearchState& search, TMapStatistics& statistics, const SaveLibrary& library,
@@ -42,8 +49,14 @@ public:
     // file), or empty when the folder cannot be listed or holds nothing.
     std::string FindNewestAutosave();
 
-    // Analyses the world the game shows now. A ".set" that cannot be written raises
-    // platform::fs::EInOutError; the ".sav" and ".jpg" are already kept then.
+    // The settings file, where an iteration number moved past kept maps is saved at once.
+    void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
+
+    // Analyses the world the game shows now. An accepted map is kept whole or not at all: its
+    // ".sav" goes under a free iteration number first, and only then come its ".jpg" and ".set".
+    // A save that cannot be kept raises EKeepMapError with the game's save left where the game
+    // wrote it and nothing of the map in the output folder; a ".jpg" or ".set" that cannot be
+    // written raises platform::fs::EInOutError.
     void ProcessGeneratedMap();
 
 private:
@@ -54,6 +67,9 @@ private:
     // The game saves again for a map kept from its autosave.
     void SaveAgainForKeeping();
     void ReadSave(const std::string& savePath);
+    // Moves Counter on to the first number whose three file names are all free; raises when
+    // none is left.
+    void ChooseFreeIteration(const std::string& outputFolder);
     void KeepMap(const std::string& outputBase, bool temporarySave);
     void TakeScreenShot(const std::string& picture);
 
@@ -64,4 +80,5 @@ private:
     TCustomMemDataSet& ruleTable_;
     Host& host_;
     MainView& view_;
+    std::string iniFileName_;
 };

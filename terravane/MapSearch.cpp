@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -78,8 +79,16 @@ int MapSearch::ReadGameTopMenu() {
 }
 
 void MapSearch::UpdateCounters() {
-    ++config_.Counter;
-    platform::IniFile(iniFileName_).WriteInteger(kConfigSection, "Counter", config_.Counter);
+    if (config_.Counter == std::numeric_limits<std::int32_t>::max()) {
+        // No number is left to name a further map: the search ends here, as after Stop.
+        search_.StopFlag = true;
+        search_.RetryFlag = false;
+        platform::ui::ShowError("The iteration number has reached 2147483647, the last there is: the search ends. "
+                                "Set \"Counter\" in " + iniFileName_ + " to a lower number to search on.");
+    } else {
+        ++config_.Counter;
+        platform::IniFile(iniFileName_).WriteInteger(kConfigSection, "Counter", config_.Counter);
+    }
     auto show = [this](CounterPanel panel, std::int32_t value) {
         view_.SetCounterText(panel, ' ' + std::to_string(value));
     };

@@ -37,7 +37,8 @@ public:
     TRuleStream* LoadRuleSets();
     // The game INI's "Top Menu" (0 when missing); Conquests gets "PlayIntro" = 0 written.
     int ReadGameTopMenu();
-    // Counter + 1, saved at once, and the six counters shown.
+    // Counter + 1, saved at once, and the six counters shown. At 2147483647 no number is left:
+    // the search ends with a message and Counter stays.
     void UpdateCounters();
     // Quits Conquests by keys and starts it again from its folder.
     void RestartGame();

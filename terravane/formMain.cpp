@@ -72,6 +72,7 @@ void TfrmMain::FormCreate() {
             throw std::runtime_error("Cannot create " + config_.RulesDir + "!");
         iniFileName_ = GetIniFileName(arguments_);
         search_logic_.SetIniFileName(iniFileName_);
+        analysis_.SetIniFileName(iniFileName_);
         LoadSettings(config_, iniFileName_);
         FindGameWindow(config_, host_);
         openDialogFolder_ = config_.AutoSaveDir;

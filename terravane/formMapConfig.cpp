@@ -110,7 +110,24 @@ void TfrmMapConfig::FormCreate() {
 void TfrmMapConfig::FormClose() {
     // Every time, so the next opening starts where this one ended. A table left closed by a
     // file it could not read raises before "default.dat" is touched.
-    platform::ui::RunGuarded([this] { MemDataSet1.SaveToFile(GetAppDir() + kDefaultRuleSet); });
+    platform::ui::RunGuarded([this] {
+        if (MemDataSet1.Active()) {
+            try {
+                MemDataSet1.CheckBrowseMode(); // what the grid's open editor holds is posted
+            } catch (const std::exception& e) {
+                // A value the field refuses: shown once, and only that cell's text is dropped;
+                // the rest of the record and every posted rule are saved.
+                ui->wwDBGrid1->discardEditor();
+                platform::ui::ShowException(e);
+                try {
+                    MemDataSet1.CheckBrowseMode();
+                } catch (const std::exception&) {
+                    MemDataSet1.Cancel();
+                }
+            }
+        }
+        MemDataSet1.SaveToFile(GetAppDir() + kDefaultRuleSet);
+    });
 }
 
 void TfrmMapConfig::done(int result) {

@@ -6,11 +6,15 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,26 +160,6 @@ bool DirectoryExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
-    namespace sfs = std::filesystem;
-    std::error_code ec;
-    if (!FileExists(from) || DirectoryExists(to)) return false;
-    auto options = failIfExists ? sfs::copy_options::none : sfs::copy_options::overwrite_existing;
-    if (!sfs::copy_file(from, to, options, ec) || ec) return false;
-    auto stamp = sfs::last_write_time(from, ec);
-    if (!ec) sfs::last_write_time(to, stamp, ec);
-    return true;
-}
-
-bool RenameFile(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without the no-replace flag.
-    struct stat st {};
-    if (lstat(to.c_str(), &st) == 0) return false;
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 bool DeleteFile(const std::string& path) {
     if (DirectoryExists(path)) return false;
     return unlink(path.c_str()) == 0;
@@ -311,7 +295,10 @@ namespace {
         throw EInOutError(5, "File access denied: " + path);
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
         throw EInOutError(101, "Disk full: " + path);
+    case EEXIST:
+        throw EInOutError(80, "File exists: " + path);
     default:
         throw EInOutError(err, "I/O error " + std::to_string(err) + ": " + path);
     }
@@ -344,53 +331,248 @@ void WriteRecordFile(const std::string& path, const void* record, std::size_t si
     WriteFileSafely(path, record, size);
 }
 
-void WriteFileSafely(const std::string& path, const void* data, std::size_t size) {
-    if (path.empty() || path.back() == '/') RaiseFor(EISDIR, path);
-    if (DirectoryExists(path)) RaiseFor(EISDIR, path);
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // "~" at the end keeps the name out of every listing mask ("*.set", "*.dat", "*.jpg", "*.sav").
-    std::string temp;
-    FdCloser f{-1};
-    for (int attempt = 0; attempt < 100 && f.fd < 0; ++attempt) {
-        temp = (slash == std::string::npos ? std::string() : folder) + "." + name + "." +
-               std::to_string(getpid()) + "-" + std::to_string(attempt) + "~";
-        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (f.fd < 0 && errno != EEXIST) RaiseFor(errno, path);
+namespace {
+
+// Follows symbolic links to the file they lead to (which need not exist yet); 0 or the error.
+int ResolveLinks(std::string& path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        char target[PATH_MAX];
+        ssize_t n = readlink(path.c_str(), target, sizeof target);
+        if (n < 0) return errno;
+        if (n == 0 || size_t(n) == sizeof target) return ENAMETOOLONG;
+        std::string link(target, size_t(n));
+        size_t slash = path.rfind('/');
+        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
     }
-    if (f.fd < 0) RaiseFor(EEXIST, path);
-    auto fail = [&](int err) {
-        if (f.fd >= 0) ::close(f.fd);
-        f.fd = -1;
-        ::unlink(temp.c_str());
-        RaiseFor(err, path);
-    };
-    const auto* in = static_cast<const char*>(data);
+    return ELOOP;
+}
+
+// The folder part (with its "/", or "./") and the name of a path.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {"./", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Temporary files are named "." + name + "." + process id + "-" + attempt + "~": the "~" keeps
+// them out of every listing mask of the programs ("*.set", "*.dat", "*.jpg", "*.sav"). The name
+// is shortened where the whole would pass the folder's limit for names.
+std::string TempStem(const std::string& folder, const std::string& name) {
+    long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    constexpr size_t reserved = 2 + 10 + 1 + 2 + 1; // the dots, the id, "-", the attempt, "~"
+    const size_t keep = size_t(limit) > reserved ? size_t(limit) - reserved : 0;
+    return "." + name.substr(0, keep) + ".";
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the temporary files of this stem that a process left when it died.
+void RemoveStaleTemps(const std::string& folder, const std::string& stem) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) return;
+    while (struct dirent* e = readdir(dir.get())) {
+        std::string_view entry = e->d_name;
+        if (entry.size() <= stem.size() + 1 || entry.compare(0, stem.size(), stem) != 0 || entry.back() != '~')
+            continue;
+        std::string_view rest = entry.substr(stem.size(), entry.size() - stem.size() - 1);
+        size_t dash = rest.find('-');
+        if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)) ||
+            dash > 9)
+            continue;
+        const pid_t pid = pid_t(std::stol(std::string(rest.substr(0, dash))));
+        if (pid <= 0 || pid == getpid()) continue;
+        if (kill(pid, 0) == 0 || errno != ESRCH) continue; // still running (or not ours to ask)
+        unlinkat(dirfd(dir.get()), e->d_name, 0);
+    }
+}
+
+// A new temporary file beside `target`, created with `mode` (the umask applies).
+struct TempFile {
+    std::string path;
+    int fd = -1;
+};
+int CreateTempBeside(const std::string& target, mode_t mode, TempFile& temp) {
+    const auto [folder, name] = SplitPath(target);
+    const std::string stem = TempStem(folder, name);
+    RemoveStaleTemps(folder, stem);
+    const std::string prefix = target.find('/') == std::string::npos ? std::string() : folder;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp.path = prefix + stem + std::to_string(getpid()) + "-" + std::to_string(attempt) + "~";
+        temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (temp.fd >= 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int WriteAll(int fd, const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        ssize_t n = ::write(f.fd, in + done, size - done);
+        ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(errno);
-        if (n == 0) fail(ENOSPC);
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
         done += std::size_t(n);
     }
-    if (::fsync(f.fd) != 0 && errno != EINVAL) fail(errno);
-    int fd = f.fd;
-    f.fd = -1;
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        RaiseFor(err, path);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        RaiseFor(err, path);
-    }
-    // The rename itself reaches the disk with the folder.
+    return 0;
+}
+
+void SyncFolder(const std::string& folder) {
     FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
+// Flushes, closes and renames the temporary file into place (never over an existing file unless
+// `replace`); 0 or the error, with the temporary file removed on failure.
+int FinishTemp(TempFile& temp, const std::string& target, bool replace) {
+    int err = 0;
+    if (::fsync(temp.fd) != 0 && errno != EINVAL) err = errno;
+    if (::close(temp.fd) != 0 && err == 0) err = errno;
+    temp.fd = -1;
+    if (err == 0) {
+        if (replace) {
+            if (::rename(temp.path.c_str(), target.c_str()) != 0) err = errno;
+        } else if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            err = errno;
+            // File systems without the no-replace flag: a hard link never replaces.
+            if ((err == EINVAL || err == ENOSYS) && ::link(temp.path.c_str(), target.c_str()) == 0) err = 0;
+        }
+    }
+    ::unlink(temp.path.c_str()); // after a rename nothing is left under the name
+    if (err == 0) SyncFolder(SplitPath(target).first);
+    return err;
+}
+
+void DropTemp(TempFile& temp) {
+    if (temp.fd >= 0) ::close(temp.fd);
+    temp.fd = -1;
+    ::unlink(temp.path.c_str());
+}
+
+// Copies a regular file into a temporary file beside `to`, renamed into place once whole.
+int CopyWhole(const std::string& from, const std::string& to, bool replace) {
+    FdCloser in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) return errno;
+    struct stat src {};
+    if (fstat(in.fd, &src) != 0) return errno;
+    if (!S_ISREG(src.st_mode)) return S_ISDIR(src.st_mode) ? EISDIR : EINVAL;
+    struct stat dst {};
+    if (lstat(to.c_str(), &dst) == 0) {
+        if (S_ISDIR(dst.st_mode)) return EISDIR;
+        if (!replace) return EEXIST;
+        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return EINVAL;
+    }
+    TempFile temp;
+    if (int err = CreateTempBeside(to, src.st_mode & 07777, temp)) return err;
+    std::vector<char> buffer(std::size_t(1) << 20);
+    int err = 0;
+    for (;;) {
+        ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        if ((err = WriteAll(temp.fd, buffer.data(), std::size_t(n))) != 0) break;
+    }
+    if (err == 0) {
+        const struct timespec times[2] = {src.st_atim, src.st_mtim};
+        futimens(temp.fd, times);
+        return FinishTemp(temp, to, replace);
+    }
+    DropTemp(temp);
+    return err;
+}
+
+// Writes the content over the file itself, keeping its identity (links, owner, mode). Room for
+// it is taken first, so a full disk refuses before a byte changes.
+void WriteInPlace(const std::string& target, const void* data, std::size_t size, const std::string& shown) {
+    FdCloser f{::open(target.c_str(), O_WRONLY | O_CLOEXEC)};
+    if (f.fd < 0) RaiseFor(errno, shown);
+    if (size > 0 && fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        RaiseFor(errno, shown);
+    if (int err = WriteAll(f.fd, static_cast<const char*>(data), size)) RaiseFor(err, shown);
+    if (::ftruncate(f.fd, off_t(size)) != 0) RaiseFor(errno, shown);
+    if (::fsync(f.fd) != 0 && errno != EINVAL) RaiseFor(errno, shown);
+    int fd = f.fd;
+    f.fd = -1;
+    if (::close(fd) != 0) RaiseFor(errno, shown);
+}
+
+} // namespace
+
+void WriteFileSafely(const std::string& path, const void* data, std::size_t size) {
+    if (path.empty() || path.back() == '/') RaiseFor(EISDIR, path);
+    // A symbolic link stays a link: the file it leads to is the one written.
+    std::string target = path;
+    if (int err = ResolveLinks(target)) RaiseFor(err, path);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) RaiseFor(errno, path);
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) RaiseFor(EISDIR, path);
+        // A read-only file stays as it is, as the user asked of it.
+        if (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            RaiseFor(EACCES, path);
+        // A rename would make another file of it: its other names would keep the old content,
+        // and a folder we may not write cannot take the temporary file.
+        if (st.st_nlink > 1 || faccessat(AT_FDCWD, SplitPath(target).first.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            WriteInPlace(target, data, size, path);
+            return;
+        }
+    }
+    TempFile temp;
+    if (int err = CreateTempBeside(target, exists ? 0600 : 0666, temp)) RaiseFor(err, path);
+    if (exists) {
+        // The owner first: changing it clears the set-id bits that the mode then restores.
+        if (fchown(temp.fd, st.st_uid, st.st_gid) != 0) {
+            // Only the owner's own or root's files keep their owner; the mode is kept regardless.
+        }
+        fchmod(temp.fd, st.st_mode & 07777);
+    }
+    if (int err = WriteAll(temp.fd, static_cast<const char*>(data), size)) {
+        DropTemp(temp);
+        RaiseFor(err, path);
+    }
+    if (int err = FinishTemp(temp, target, true)) RaiseFor(err, path);
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+    if (!FileExists(from) || DirectoryExists(to)) return false;
+    if (int err = CopyWhole(from, to, !failIfExists)) {
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+void MoveFileWhole(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) RaiseFor(EEXIST, to);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    const int err = errno;
+    if (err == EEXIST || err == ENOENT) RaiseFor(err, err == ENOENT && !FileExists(from) ? from : to);
+    if (err == EINVAL || err == ENOSYS) {
+        // File systems without the no-replace flag.
+        if (lstat(to.c_str(), &st) == 0) RaiseFor(EEXIST, to);
+        if (std::rename(from.c_str(), to.c_str()) == 0) return;
+    }
+    // Another file system, or a rename refused: a whole copy, and the original goes only then.
+    if (int copyErr = CopyWhole(from, to, false)) RaiseFor(copyErr, to);
+    ::unlink(from.c_str());
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    try {
+        MoveFileWhole(from, to);
+        return true;
+    } catch (const EInOutError&) {
+        return false;
+    }
 }
 
 } // namespace platform::fs

@@ -47,10 +47,11 @@ std::int32_t FileAge(const std::string& path);
 bool FileExists(const std::string& path);      // an existing entry that is not a folder
 bool DirectoryExists(const std::string& path);
 
-// Copies contents, permissions and modification time. With failIfExists an existing
-// destination is left alone and the copy fails.
+// Copies contents, permissions and modification time, whole or not at all: into a temporary file
+// beside the destination, renamed into place once complete. With failIfExists an existing
+// destination is left alone and the copy fails. On failure errno tells why.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
-// Fails when the destination exists.
+// Fails when the destination exists; across file systems it copies whole and then deletes.
 bool RenameFile(const std::string& from, const std::string& to);
 // Files only; a folder is not deleted.
 bool DeleteFile(const std::string& path);
@@ -80,7 +81,7 @@ std::string WinePrefix();
 void SetGameWinePrefix(const std::string& prefix);
 
 // The input/output error of record files; Code follows the Windows error numbers
-// (2 file not found, 5 access denied, 100 read beyond end of file, 101 disk full).
+// (2 file not found, 5 access denied, 80 file exists, 100 read beyond end of file, 101 disk full).
 class EInOutError : public std::runtime_error {
 public:
     EInOutError(int code, const std::string& message);
@@ -96,9 +97,20 @@ void ReadRecordFile(const std::string& path, void* record, std::size_t size);
 void WriteRecordFile(const std::string& path, const void* record, std::size_t size);
 
 // Replaces the file as a whole: the bytes go to a temporary file beside it (a name that no
-// listing mask of the programs matches), are flushed to the disk, and the temporary file is
-// renamed over the target. A crash or a full disk leaves the old file or the whole new one,
-// never a part. Raises EInOutError; the temporary file is removed on failure.
+// listing mask of the programs matches, within the folder's name limit), are flushed to the
+// disk, and the temporary file is renamed over the target with the target's mode (and owner,
+// where that may be given). A crash or a full disk leaves the old file or the whole new one,
+// never a part. A symbolic link is written through to its target. A file the user may not write
+// is refused (access denied) and left untouched. Where a rename would not keep the file itself
+// (other hard links to it, or a folder the user may not write), the complete content is written
+// over it in place, room for it taken first. Temporary files of the same name left by processes
+// that no longer run are removed. Raises EInOutError; the temporary file is removed on failure.
 void WriteFileSafely(const std::string& path, const void* data, std::size_t size);
+
+// Moves a file to a name that must not exist yet: a rename, or where the rename cannot be made
+// (another file system) a whole copy as CopyFile makes it, after which the original is deleted.
+// Raises EInOutError naming the destination; on failure the original is where it was and
+// nothing is left under the new name.
+void MoveFileWhole(const std::string& from, const std::string& to);
 
 } // namespace platform::fs

@@ -285,6 +285,12 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        // A message box (a refused value's error, say) takes the focus from the editor: the
+        // editor stays open with what was typed, and nothing is written behind the box's back.
+        if (event->type() == QEvent::FocusOut) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != grid_->window() && !modal->isAncestorOf(grid_)) return false;
+        }
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool lineEdit = qobject_cast<QLineEdit*>(object) != nullptr;
@@ -655,6 +661,8 @@ void DBGrid::dropEditor()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }
+
+void DBGrid::discardEditor() { dropEditor(); }
 
 // Writes what the editor holds and closes it; false, with the editor still open, when the
 // field refused the text.

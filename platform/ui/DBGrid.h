@@ -8,7 +8,8 @@
 // the last record a new record is appended, as Down does on the last record. Escape closes
 // an open editor, then cancels the edit or insert (with nothing to cancel it goes on to the
 // window). Posting from code (Post, CheckBrowseMode, a navigator move) takes what the open
-// editor holds first; a value the field refuses stops the post and is shown.
+// editor holds first; a value the field refuses stops the post and is shown once, and the
+// editor stays open with the typed text (a message box taking the focus does not close it).
 //
 // The look: column titles on silver (horizontalHeader), an indicator column marking the
 // current record and whether it is being edited or inserted (verticalHeader), column and row
@@ -63,6 +64,8 @@ public:
     void deleteRecord();
     // Tab (forward) and Shift+Tab; Enter moves as Tab does.
     void moveToNextCell(bool forward);
+    // Closes the open editor without writing what it holds: the cell shows its stored value.
+    void discardEditor();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -150,13 +150,16 @@ void TCustomMemDataSet::LoadFromStream(TStream& stream)
         LoadText(rest);
     } catch (...) {
         loading_ = false;
+        // A file that fails part-way leaves the table closed and empty, as one that is no rule
+        // set does: half a rule set must never be saved back over the whole one.
         if (Active()) {
             try {
-                Resync(0);
+                Close();
             } catch (...) {
                 // the load's own error is the one to report
             }
         }
+        InternalEmptyTable();
         throw;
     }
     loading_ = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using platform::test::ReadFile;
 using platform::test::TempDir;
 using platform::test::WriteFile;
@@ -84,6 +86,11 @@ TEST(SettingsTest, TheSettingsFileIsTheFirstArgumentOrBesideTheProgram) {
     const std::string program = platform::fs::ProgramPath();
     EXPECT_EQ(GetIniFileName({}), program + ".INI") << "the test program has no extension";
     EXPECT_EQ(GetAppDir(), platform::fs::ProgramDir());
+    // Quenmoril reads GetAppDir() + "Terravane.INI": absolute wherever it was started from.
+    EXPECT_EQ(GetAppDir().front(), '/');
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(GetIniFileName({"my.ini"}), here + "/my.ini");
+    EXPECT_EQ(GetIniFileName({"../my.ini"}), here + "/../my.ini");
     SetAppDirForTesting("/opt/tv");
     EXPECT_EQ(GetAppDir(), "/opt/tv/");
     SetAppDirForTesting("");

@@ -247,6 +247,26 @@ private slots:
         QVERIFY(messages.shown.empty());
     }
 
+    // A settings file named relative to the folder the program started in stays that file when
+    // the current folder changes (as starting the viewer changes it).
+    void aRelativeSettingsFileStaysTheOneStartedWith() {
+        Program p;
+        std::filesystem::create_directories(p.dir / "started here");
+        const auto before = std::filesystem::current_path();
+        std::filesystem::current_path(p.dir / "started here");
+        WriteFile("my.ini", "[Config]\nCounter=12\n");
+        Messages messages;
+        auto form = std::make_unique<TfrmMain>(p.host, p.config, p.search, p.statistics, std::vector<std::string>{"my.ini"});
+        std::filesystem::current_path(p.dir.Path());
+        tvtest::WhileSetupDialogIsUp([](TfrmMapConfig&) {});
+        form->findChild<QAction*>("menuSetup")->trigger();
+        std::filesystem::current_path(before);
+        QCOMPARE(form->SettingsFileName(), p.dir / "started here/my.ini");
+        QVERIFY(platform::test::ReadFile(p.dir / "started here/my.ini").find("Delay4NewGame=") != std::string::npos);
+        QVERIFY(!std::filesystem::exists(p.dir / "my.ini"));
+        QCOMPARE(p.config.Counter, 12);
+    }
+
     void theDominationCheckReportsTheLimitAndFollowsTheFolder() {
         const std::string save = std::string(TERRAVANE_TESTDATA) + "/saves/conquests-1495ad.SAV";
         if (!platform::fs::FileExists(save)) QSKIP("the real saves are not beside the project");

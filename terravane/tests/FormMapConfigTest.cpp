@@ -8,6 +8,7 @@
 #include "terravane/tests/support/Rules.h"
 #include "terravane/tests/support/SetupDialog.h"
 
+#include "platform/tests/support/FileSizeLimit.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBComboBox.h"
@@ -26,10 +27,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -136,24 +135,6 @@ struct FileDialogs {
         });
     }
     ~FileDialogs() { platform::ui::SetFileDialogHook(nullptr); }
-};
-
-// Files larger than a few bytes cannot be written while it lives: a full disk, as the
-// program sees one.
-struct FileSizeLimit {
-    rlimit old{};
-    void (*oldHandler)(int);
-    FileSizeLimit() {
-        getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = 100;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
 };
 
 std::vector<std::string> FolderListing(const std::string& folder) {
@@ -412,6 +393,44 @@ private slots:
         QCOMPARE(FolderListing(p.dir.Path().string()), (std::vector<std::string>{"Rules", "auto", "default.dat", "maps"}));
     }
 
+    // Closing with a value the field refuses in the grid's editor: one error, while a real box
+    // has the focus; that cell keeps its stored value, and the rest of its record and every rule
+    // posted in this opening are saved.
+    void closingWithARefusedValueSavesTheRest() {
+        Program p;
+        Messages messages;
+        messages.realBoxes = true;
+        WriteFile(p.DefaultDat(), RuleSetFile(kThreeRules));
+        RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
+            QVERIFY(Activate(d));
+            ShowTab(d, 1);
+            TMemDataSet& table = d.RuleTable();
+            table.Append();
+            table.FieldByName(kRuleOperatorField)->SetAsString("Or");
+            table.FieldByName(kVariableField)->SetAsString("hut");
+            table.FieldByName(kOperatorField)->SetAsString(">");
+            table.FieldByName(kValueField)->SetAsInteger(0);
+            table.Post();
+            auto* grid = Control<DBGrid>(d, "wwDBGrid1");
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(1, 3));
+            table.Edit();
+            table.FieldByName(kVariableField)->SetAsString("lake");
+            grid->edit(grid->currentIndex());
+            QWidget* editor = grid->indexWidget(grid->currentIndex());
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, "abc");
+            d.close();
+            QVERIFY(!d.isVisible());
+        });
+        QCOMPARE(messages.Texts(), std::vector<std::string>{"'abc' is not a valid integer value."});
+        QCOMPARE(ReadFile(p.DefaultDat()), RuleSetFile({{"And", "coast", ">", 3},
+                                                        {"Or", "lake", "<", 2},
+                                                        {"And", "river", "=", 1},
+                                                        {"Or", "hut", ">", 0}}));
+    }
+
     void theWarningComesOnTheFirstVisitOnly() {
         Program p;
         Messages messages;
@@ -601,7 +620,10 @@ private slots:
         // works, and at the close the error of the closed table with "default.dat" untouched.
         const std::string broken = "[INFO]\rVersion=two\r";
         const std::string text = "These are no rules.\nNone at all.\n";
-        for (const std::string& bytes : {broken, text}) {
+        // Whole rules until the index on a field that does not exist takes the first of them.
+        std::string partly = RuleSetFile(kThreeRules);
+        partly.replace(partly.find("[INDEX]\r"), 8, "[INDEX]\rI;Nothing;0\r");
+        for (const std::string& bytes : {broken, text, partly}) {
             WriteFile(p.DefaultDat(), bytes);
             messages.shown.clear();
             p.config.MaxAcceptGame = 250;
@@ -613,6 +635,7 @@ private slots:
             });
             std::vector<std::string> expected{kClosed};
             if (bytes == broken) expected.insert(expected.begin(), "'two' is not a valid integer value.");
+            if (bytes == partly) expected.insert(expected.begin(), "Field 'Nothing' not found.");
             QCOMPARE(messages.Texts(), expected);
             QCOMPARE(messages.shown.back().first, Messages::Kind::Error);
             QCOMPARE(p.config.MaxAcceptGame, 300);
@@ -658,7 +681,7 @@ private slots:
         WriteFile(saved, before);
         dialogs.answers = {saved};
         {
-            FileSizeLimit full;
+            platform::test::FileSizeLimit full;
             RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
                 TMemDataSet& table = d.RuleTable();
                 table.Append();

@@ -8,6 +8,9 @@
 #include "terravane/tests/support/TestHost.h"
 
 #include "platform/fs/FileSystem.h"
+#include "platform/ini/IniFile.h"
+#include "platform/tests/support/FileSizeLimit.h"
+#include "platform/tests/support/SmallTmpfs.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/ui/Application.h"
 
@@ -20,7 +23,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
@@ -421,8 +426,11 @@ protected:
 
     MapAnalysis Analysis() {
         config.RuleStreams = rules.head;
-        return MapAnalysis(config, search, statistics, library, ruleTable, host, view);
+        MapAnalysis analysis(config, search, statistics, library, ruleTable, host, view);
+        analysis.SetIniFileName(Ini());
+        return analysis;
     }
+    std::string Ini() const { return dir / "Terravane.INI"; }
     std::string Autosave(const std::string& name, std::time_t when) {
         const std::string path = dir / ("auto/" + name);
         WriteFile(path, "autosave " + name);
@@ -663,9 +671,11 @@ INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1),
 TEST_F(ProcessTest, ASetFileThatCannotBeWrittenRaisesAfterTheSaveAndPicture) {
     Autosave("a.SAV", std::time(nullptr) - 60);
     rules.Add("all.dat", {});
-    std::filesystem::create_directories(Out("00000042.set")); // in the way of the file
     tvtest::Messages messages;
-    platform::ui::RunGuarded([&] { Analysis().ProcessGeneratedMap(); });
+    {
+        platform::test::FileSizeLimit full; // room for the small picture, not for the statistics
+        platform::ui::RunGuarded([&] { Analysis().ProcessGeneratedMap(); });
+    }
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, tvtest::Messages::Kind::Error);
     EXPECT_NE(messages.shown[0].second.find(Out("00000042.set")), std::string::npos) << messages.shown[0].second;
@@ -673,14 +683,16 @@ TEST_F(ProcessTest, ASetFileThatCannotBeWrittenRaisesAfterTheSaveAndPicture) {
     EXPECT_EQ(ReadFile(Out("00000042.jpg")), "JPEG");
     EXPECT_EQ(search.Accepted, 1);
     // Nothing half-written is left beside it.
-    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"}));
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000042.sav"}));
 
-    // Raised out of the analysis as the input/output error.
-    std::filesystem::remove(Out("00000042.sav"));
+    // Raised out of the analysis as the input/output error; the next map goes under a free number.
     Autosave("b.SAV", std::time(nullptr) - 30);
-    EXPECT_THROW(Analysis().ProcessGeneratedMap(), platform::fs::EInOutError);
+    {
+        platform::test::FileSizeLimit full;
+        EXPECT_THROW(Analysis().ProcessGeneratedMap(), platform::fs::EInOutError);
+    }
     EXPECT_EQ(search.Accepted, 2);
-    EXPECT_TRUE(platform::fs::FileExists(Out("00000042.sav")));
+    EXPECT_TRUE(platform::fs::FileExists(Out("00000043.sav")));
 }
 
 TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
@@ -694,6 +706,108 @@ TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
               (std::vector<std::string>{"hide", "pass", "sleep 300", "pass",
                                         "screenshot " + Out("00000042.jpg") + "|70", "show"}));
     EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"00000042.sav"});
+}
+
+// Kept maps are never overwritten: the files go under the first iteration number whose three
+// names are all free, and the number moved on to is saved at once.
+TEST_F(ProcessTest, AKeptMapNeverReplacesAnother) {
+    WriteFile(Out("00000042.jpg"), "an earlier picture");
+    WriteFile(Out("00000043.set"), "earlier statistics");
+    std::filesystem::create_directory(Out("00000044.sav"));
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    rules.Add("all.dat", {});
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(config.Counter, 45);
+    EXPECT_EQ(platform::IniFile(Ini()).ReadInteger("Config", "Counter", 0), 45);
+    EXPECT_EQ(statistics.Counter, 45);
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000043.set", "00000044.sav",
+                                                              "00000045.jpg", "00000045.sav", "00000045.set"}));
+    EXPECT_EQ(ReadFile(Out("00000042.jpg")), "an earlier picture");
+    EXPECT_EQ(ReadFile(Out("00000043.set")), "earlier statistics");
+
+    // At the last number there is, with its names taken, the map cannot be kept.
+    config.Counter = std::numeric_limits<std::int32_t>::max();
+    WriteFile(Out("2147483647.set"), "the last map");
+    Autosave("b.SAV", std::time(nullptr) - 30);
+    host.events.clear();
+    try {
+        Analysis().ProcessGeneratedMap();
+        ADD_FAILURE() << "kept over the last map";
+    } catch (const EKeepMapError& e) {
+        EXPECT_NE(std::string(e.what()).find("every iteration number from 2147483647 to 2147483647 is taken"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(config.Counter, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(ReadFile(Out("2147483647.set")), "the last map");
+    EXPECT_TRUE(host.Events("keys").empty()) << "the game was not asked to save again";
+}
+
+// An accepted map whose save cannot be kept leaves nothing of itself in the output folder, not
+// even a part, and the game's save stays where the game wrote it; the error says what failed,
+// where, and what to do.
+TEST_F(ProcessTest, AMapIsKeptWholeOrNotAtAll) {
+    const std::string saveBytes(200 * 1024, 's');
+    struct Case {
+        const char* what;
+        int kib;        // the output folder on a file system of its own of this size; 0: none
+        bool readOnly;
+        bool autosave;  // kept from an autosave, so the game is asked to save again
+        bool gameSaves; // the game writes its save under the temporary name
+        std::vector<std::string> saying; // empty: kept
+    } cases[] = {
+        {"another file system with room: a whole copy", 1024, false, false, true, {}},
+        {"a full disk", 64, false, false, true, {"could not be kept in ", "Disk full", "stays in ", "room"}},
+        {"a read-only folder", 64, true, false, true,
+         {"could not be kept in ", "File access denied", "stays in ", "writable"}},
+        {"no save after the save delay", 0, false, true, false,
+         {"could not be kept in ", "was not there after saving", "\"save game\" delay in Setup", "too short"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<platform::test::SmallTmpfs> disk;
+        if (c.kib > 0) {
+            disk.emplace(c.kib, c.readOnly);
+            if (!disk->Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+            config.OutputDir = disk->Path();
+        }
+        const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
+        std::filesystem::remove(temporary);
+        std::filesystem::remove_all(dir / "auto");
+        std::filesystem::create_directory(dir / "auto");
+        if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
+        host.onKeys = [&](const std::string& keys) {
+            if (keys == "~" && c.gameSaves) WriteFile(temporary, saveBytes);
+        };
+        search = TSearchState{};
+        FreeRuleStreams(rules.head);
+        rules.Add("all.dat", {});
+        host.events.clear();
+        std::string error;
+        try {
+            Analysis().ProcessGeneratedMap();
+        } catch (const EKeepMapError& e) {
+            error = e.what();
+        }
+        const std::vector<std::string> outFiles = Listing(config.OutputDir);
+        if (c.saying.empty()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(outFiles, (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"}));
+            EXPECT_EQ(ReadFile(config.OutputDir + "/00000042.sav"), saveBytes);
+            EXPECT_FALSE(platform::fs::FileExists(temporary));
+            EXPECT_EQ(search.Accepted, 1);
+        } else {
+            for (const std::string& part : c.saying) EXPECT_NE(error.find(part), std::string::npos) << error;
+            EXPECT_NE(error.find(config.OutputDir), std::string::npos) << error;
+            EXPECT_TRUE(outFiles.empty());
+            if (c.gameSaves) {
+                EXPECT_EQ(ReadFile(temporary), saveBytes);
+            }
+            EXPECT_TRUE(host.Events("screenshot").empty());
+            EXPECT_EQ(search.Accepted, 0);
+        }
+        config.OutputDir = dir / "out";
+    }
 }
 
 // The accepting names fill the field up to its last byte before the NUL; a name that does not fit
@@ -877,6 +991,12 @@ TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
     public:
         void SaveScreenShot(const std::string&, int) override {}
     } host;
+    // The game saves again for keeping: the same world under the temporary name.
+    host.onKeys = [&](const std::string& keys) {
+        if (keys == "~")
+            std::filesystem::copy_file(save, dir / "game/Saves/TerravaneTmp.sav",
+                                       std::filesystem::copy_options::overwrite_existing);
+    };
     tvtest::RecordingView view(host.events);
     config.Counter = 7;
     TSearchState search{};

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 using platform::test::ReadFile;
 using platform::test::TempDir;
@@ -325,6 +326,23 @@ TEST_F(MapSearchTest, FailuresPauseAndTheSixthInARowEndsTheSearch) {
     // The iteration number grows for failed analyses too, and is saved at once.
     EXPECT_EQ(config.Counter, 10);
     EXPECT_EQ(platform::IniFile(dir / "Terravane.INI").ReadInteger("Config", "Counter", 0), 10);
+}
+
+// The last iteration number there is names one more map; then the search ends with a message
+// instead of counting past it.
+TEST_F(MapSearchTest, TheLastIterationNumberEndsTheSearch) {
+    outcomes = {Outcome::Reject};
+    config.Counter = std::numeric_limits<std::int32_t>::max() - 1;
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 2);
+    EXPECT_EQ(config.Counter, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(platform::IniFile(dir / "Terravane.INI").ReadInteger("Config", "Counter", 0), 2147483647);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, Messages::Kind::Error);
+    EXPECT_NE(messages.shown[0].second.find("2147483647"), std::string::npos) << messages.shown[0].second;
+    EXPECT_EQ(view.counters[CounterPanel::IterationId], " 2147483647");
+    EXPECT_EQ(viewer.size(), 1u) << "the search ended as after Stop";
 }
 
 TEST_F(MapSearchTest, CountersAreShownAfterEveryAnalysis) {

@@ -233,4 +233,19 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 6);
 }
 
+// An accepted map that cannot be kept is not lost: with the output folder read-only and no
+// autosave, the game's save stays where the game wrote it, nothing of the map is in the output
+// folder, and the search ends with an error (the run ends once its box is up).
+TEST_F(SearchTest, AMapThatCannotBeKeptStaysAsTheGamesSave) {
+    // The folder is made read-only by a bind mount, since root's writes ignore file modes.
+    if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no right to mount here";
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    ASSERT_TRUE(Run({"--max-accept", "1", "--no-autosave", "--edition", "base", "--read-only-out", "--until-window",
+                     "Error", "--keep", dir / "run"}));
+    EXPECT_TRUE(KeptFiles().empty()) << "no kept map and no part of one";
+    EXPECT_EQ(ReadFile(dir / "run/Civilization III/Saves/TerravaneTmp.sav"), ReadFile(kLate));
+    EXPECT_EQ(SavedCounter(), 1) << "the iteration number of a map not kept is not used up";
+    EXPECT_EQ(LogLines("world ").size(), 1u) << "the search ended at the first map";
+}
+
 } // namespace

@@ -4,7 +4,7 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
-#       [--picture-main FILE]
+#       [--picture-main FILE] [--read-only-out] [--until-window TITLE]
 #
 # Starts an Xvfb and a window manager (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -20,6 +20,9 @@
 # --stop-after-analyses N presses Stop once N worlds have been generated.
 # --picture-main FILE saves a PNG picture of the main window once a map has been analysed
 # (--max-accept 1 or more keeps the search going that long).
+# --read-only-out makes --out read-only for the run (a read-only bind mount: we run as root,
+# whom file modes do not stop). --until-window TITLE ends the run once a window of that title
+# (a message box: "Error") is up, instead of waiting for the viewer; no one can answer the box.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,6 +30,7 @@ repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main=""
+read_only_out=0 until_window=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -47,7 +51,9 @@ while (($#)); do
     --keep) keep=$2; shift 2 ;;
     --picture-main) picture_main=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    --read-only-out) read_only_out=1; shift ;;
+    --until-window) until_window=$2; shift 2 ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -71,12 +77,14 @@ out=$(cd "$out" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/terravane-e2e.XXXXXX")
 pids=()
+out_mounted=0
 cleanup() {
   local code=$?
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   pkill -TERM -f "$work/" 2>/dev/null || true
   sleep 0.3
   pkill -KILL -f "$work/" 2>/dev/null || true
+  ((out_mounted)) && umount "$out" 2>/dev/null || true
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
   if [[ -n "$keep" ]]; then mkdir -p "$keep" && cp -r "$work/." "$keep/"; fi
@@ -158,6 +166,12 @@ JPGCompressionQuality=70
 DisableRuleSetWarning=0
 EOF
 
+# The output folder read-only for everyone, root included, until the run ends.
+if ((read_only_out)); then
+  mount --bind "$out" "$out" && out_mounted=1 && mount -o remount,bind,ro "$out" ||
+    die "--read-only-out needs the right to mount (a read-only bind mount of $out)"
+fi
+
 "${standin[@]}" &
 pids+=($!)
 wait_for "the stand-in game" 20 grep -q '^ready' "$work/standin.log"
@@ -203,6 +217,14 @@ fi
 if [[ -n "$stop_after" ]]; then
   wait_for "analysis $stop_after" "$timeout" bash -c "(( \$(grep -c '^world ' '$work/standin.log') >= $stop_after ))"
   click_toolbar 184
+fi
+
+# The run ends with a window of the given title (an error box), whatever comes after it.
+if [[ -n "$until_window" ]]; then
+  wait_for "a window \"$until_window\"" "$timeout" xdotool search --onlyvisible --name "^${until_window}\$"
+  sleep 0.5
+  echo "run-search: a window \"$until_window\" came up; kept maps in $out"
+  exit 0
 fi
 
 # The search ends with the viewer.

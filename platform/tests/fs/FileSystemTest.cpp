@@ -1,11 +1,15 @@
 #include "platform/fs/FileSystem.h"
+#include "platform/tests/support/FileSizeLimit.h"
+#include "platform/tests/support/SmallTmpfs.h"
 #include "platform/tests/support/TempDir.h"
+#include "platform/tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <csignal>
-#include <sys/resource.h>
+#include <functional>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
@@ -13,6 +17,7 @@
 #include <utime.h>
 
 namespace fs = platform::fs;
+using platform::test::AsUnprivileged;
 using platform::test::ReadFile;
 using platform::test::TempDir;
 using platform::test::WriteFile;
@@ -327,16 +332,11 @@ TEST_F(FileSystemTest, SafeWritesReplaceWholeOrNotAtAll) {
 
     // A write that runs out of room (a file size limit stands in for a full disk) leaves the
     // old file whole and no temporary file beside it.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string third(1248, 'c');
-    EXPECT_THROW(fs::WriteFileSafely(path, third.data(), third.size()), fs::EInOutError);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    {
+        platform::test::FileSizeLimit full;
+        EXPECT_THROW(fs::WriteFileSafely(path, third.data(), third.size()), fs::EInOutError);
+    }
     EXPECT_EQ(ReadFile(path), second);
     listing = fs::FindFiles(dir / "*.*");
     ASSERT_TRUE(listing);
@@ -344,6 +344,204 @@ TEST_F(FileSystemTest, SafeWritesReplaceWholeOrNotAtAll) {
 
     EXPECT_THROW(fs::WriteFileSafely(dir / "none/x.set", first.data(), first.size()), fs::EInOutError);
     EXPECT_THROW(fs::WriteFileSafely(dir.Path().string(), first.data(), first.size()), fs::EInOutError);
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A process id that ran and has ended.
+pid_t DeadPid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// What a safe write does to each kind of target: the file the user named is written (through a
+// link, keeping its mode, its links and its identity where a rename would lose them), a file the
+// user may not write is refused untouched, and nothing is left beside it.
+TEST_F(FileSystemTest, SafeWritesWriteTheFileTheUserNamed) {
+    const std::string content = "[Config]\r\nCounter=7\r\n";
+    const pid_t dead = DeadPid();
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> make; // the name to write, with its surroundings
+        bool unprivileged;
+        int code; // 0: written
+        std::function<void(const TempDir&)> check;
+    } cases[] = {
+        {"a symbolic link: the file it leads to is replaced in its own folder, the link stays",
+         [](const TempDir& d) {
+             std::filesystem::create_directory(d / "real");
+             WriteFile(d / "real/T.INI", "old");
+             std::filesystem::create_symlink("real/T.INI", d / "T.INI");
+             return d / "T.INI";
+         },
+         false, 0,
+         [&](const TempDir& d) {
+             EXPECT_TRUE(std::filesystem::is_symlink(d / "T.INI"));
+             EXPECT_EQ(ReadFile(d / "real/T.INI"), content);
+             EXPECT_EQ(Names(d.Path().string()), (std::vector<std::string>{"T.INI", "real"}));
+             EXPECT_EQ(Names(d / "real"), std::vector<std::string>{"T.INI"});
+         }},
+        {"a link that leads nowhere yet: the file is made where it leads",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink("made.dat", d / "default.dat");
+             return d / "default.dat";
+         },
+         false, 0,
+         [&](const TempDir& d) {
+             EXPECT_TRUE(std::filesystem::is_symlink(d / "default.dat"));
+             EXPECT_EQ(ReadFile(d / "made.dat"), content);
+         }},
+        {"a private file stays private",
+         [](const TempDir& d) {
+             WriteFile(d / "T.INI", "old");
+             chmod((d / "T.INI").c_str(), 0600);
+             return d / "T.INI";
+         },
+         false, 0, [](const TempDir& d) { EXPECT_EQ(Mode(d / "T.INI"), 0600u); }},
+        {"an executable file stays executable",
+         [](const TempDir& d) {
+             WriteFile(d / "run.sh", "old");
+             chmod((d / "run.sh").c_str(), 0755);
+             return d / "run.sh";
+         },
+         false, 0, [](const TempDir& d) { EXPECT_EQ(Mode(d / "run.sh"), 0755u); }},
+        {"a file with two names: both see the new content",
+         [](const TempDir& d) {
+             WriteFile(d / "a.dat", "old");
+             ::link((d / "a.dat").c_str(), (d / "b.dat").c_str());
+             return d / "a.dat";
+         },
+         false, 0,
+         [&](const TempDir& d) {
+             EXPECT_EQ(ReadFile(d / "b.dat"), content);
+             EXPECT_EQ(Inode(d / "a.dat"), Inode(d / "b.dat"));
+         }},
+        {"a name at the file system's limit",
+         [](const TempDir& d) { return d / (std::string(251, 'n') + ".dat"); }, false, 0,
+         [](const TempDir& d) { EXPECT_EQ(Names(d.Path().string()).size(), 1u); }},
+        {"temporary files of a process that died go; those of a running one stay",
+         [dead](const TempDir& d) {
+             WriteFile(d / (".T.INI." + std::to_string(dead) + "-0~"), "stale");
+             WriteFile(d / ".T.INI.1-3~", "init's");
+             WriteFile(d / (".T.INI.X." + std::to_string(dead) + "-0~"), "another file's");
+             return d / "T.INI";
+         },
+         false, 0,
+         [dead](const TempDir& d) {
+             EXPECT_EQ(Names(d.Path().string()), (std::vector<std::string>{
+                                                     ".T.INI.1-3~", ".T.INI.X." + std::to_string(dead) + "-0~", "T.INI"}));
+         }},
+        {"a read-only file is refused and left as it was",
+         [](const TempDir& d) {
+             chmod(d.Path().c_str(), 0777);
+             WriteFile(d / "T.INI", "old");
+             chmod((d / "T.INI").c_str(), 0444);
+             return d / "T.INI";
+         },
+         true, 5,
+         [](const TempDir& d) {
+             EXPECT_EQ(ReadFile(d / "T.INI"), "old");
+             EXPECT_EQ(Mode(d / "T.INI"), 0444u);
+             EXPECT_EQ(Names(d.Path().string()), std::vector<std::string>{"T.INI"});
+         }},
+        {"a writable file in a folder the user may not write is written in place",
+         [](const TempDir& d) {
+             chmod(d.Path().c_str(), 0755);
+             WriteFile(d / "T.INI", "old, and longer than the new content has room for: " + std::string(100, '.'));
+             chmod((d / "T.INI").c_str(), 0666);
+             return d / "T.INI";
+         },
+         true, 0, [](const TempDir& d) { EXPECT_EQ(Names(d.Path().string()), std::vector<std::string>{"T.INI"}); }},
+        {"a new file in a folder the user may not write is refused",
+         [](const TempDir& d) {
+             chmod(d.Path().c_str(), 0755);
+             return d / "T.INI";
+         },
+         true, 5, [](const TempDir& d) { EXPECT_TRUE(Names(d.Path().string()).empty()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = c.make(dir);
+        const ino_t before = Inode(path);
+        auto write = [&]() -> int {
+            try {
+                fs::WriteFileSafely(path, content.data(), content.size());
+                return 0;
+            } catch (const fs::EInOutError& e) {
+                return e.Code() & 0x7F;
+            }
+        };
+        EXPECT_EQ(c.unprivileged ? AsUnprivileged(write) : write(), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(ReadFile(path), content);
+        }
+        // Written in place where a rename would have made another file of it.
+        if (c.unprivileged && c.code == 0) {
+            EXPECT_EQ(Inode(path), before);
+        }
+        c.check(dir);
+    }
+}
+
+// A kept map reaches another file system as a whole copy or not at all: a full disk leaves the
+// original where it was and nothing under the new name or beside it.
+TEST_F(FileSystemTest, MovesAcrossFileSystemsAreWholeOrNothing) {
+    platform::test::SmallTmpfs disk(256);
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    TempDir dir;
+    const std::string small = dir / "TerravaneTmp.sav", big = dir / "big.sav";
+    WriteFile(small, std::string(100 * 1024, 's'));
+    SetTime(small, Utc(2006, 1, 2, 3, 4, 6));
+    WriteFile(big, std::string(400 * 1024, 'b'));
+
+    fs::MoveFileWhole(small, disk / "00000001.sav");
+    EXPECT_FALSE(fs::FileExists(small));
+    EXPECT_EQ(ReadFile(disk / "00000001.sav"), std::string(100 * 1024, 's'));
+    EXPECT_EQ(std::uint32_t(fs::FileAge(disk / "00000001.sav")), std::uint32_t(fs::ToDosDateTime(Utc(2006, 1, 2, 3, 4, 6))));
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int code;
+    } cases[] = {
+        {"a move onto a full disk", [&] { fs::MoveFileWhole(big, disk / "00000002.sav"); }, 101},
+        {"a move onto a kept map", [&] { fs::MoveFileWhole(big, disk / "00000001.sav"); }, 80},
+        {"a copy onto a full disk",
+         [&] {
+             if (!fs::CopyFile(big, disk / "00000003.sav", false)) throw fs::EInOutError(errno, "copy");
+         },
+         ENOSPC},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.act();
+            ADD_FAILURE() << "no error for " << c.what;
+        } catch (const fs::EInOutError& e) {
+            EXPECT_EQ(e.Code(), c.code) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(ReadFile(big), std::string(400 * 1024, 'b')) << c.what;
+        EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"00000001.sav"}) << c.what;
+    }
+    EXPECT_TRUE(fs::RenameFile(disk / "00000001.sav", dir / "back.sav"));
+    EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/tests/support/TempDir.h"
+#include "platform/tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -145,15 +146,26 @@ TEST(IniFileTest, WriteFailureRaises) {
     EXPECT_EQ(ini.ReadInteger("Config", "Counter", 5), 5);
 }
 
-// A file that exists but cannot be read is not replaced by one holding only the new key.
+// A file that exists but cannot be read is not replaced by one holding only the new key. Its
+// owner may write it but not read it; run as that user, since root reads every file.
 TEST(IniFileTest, AnUnreadableFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file, so no file here is unreadable";
     TempDir dir;
+    chmod(dir.Path().c_str(), 0777);
     const std::string path = dir / "locked.ini";
     WriteFile(path, "[Config]\nCounter=1\n");
     chmod(path.c_str(), 0200);
-    EXPECT_THROW(IniFile(path).WriteInteger("Config", "Counter", 2), platform::IniFileError);
-    chmod(path.c_str(), 0600);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), platform::test::kNobody, platform::test::kNobody), 0);
+    }
+    const int result = platform::test::AsUnprivileged([&] {
+        try {
+            IniFile(path).WriteInteger("Config", "Counter", 2);
+            return 0;
+        } catch (const platform::IniFileError&) {
+            return 1;
+        }
+    });
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(ReadFile(path), "[Config]\nCounter=1\n");
 }
 

@@ -5,6 +5,7 @@
 // Qt Test suites share it.
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -31,6 +32,24 @@ void AnswerNextModal(std::function<void(Dialog*)> answer, std::function<void(con
         answer(dialog);
     });
     timer->start(10);
+}
+
+// Shows a real modal dialog over the active window and closes it from its own event loop once
+// it has the keyboard focus: the focus leaves the window and comes back as it does around a
+// message box. Hooks that answer messages call it, so that what a box does to the focus
+// happens in tests too.
+inline void ShowAndCloseModalDialog()
+{
+    QDialog box(QApplication::activeWindow());
+    box.setWindowTitle(QStringLiteral("Message"));
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &box, [&] {
+        if (box.isActiveWindow() || clock.elapsed() > 2000) box.accept();
+    });
+    timer.start(10);
+    box.exec();
 }
 
 } // namespace platform::test

@@ -1,6 +1,7 @@
 // The data-aware grid and the navigator against a small table of rules.
 
 #include "platform/tests/db/ArrayDataSet.h"
+#include "platform/tests/support/ModalAnswer.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
@@ -38,6 +39,7 @@ protected:
     {
         SetMessageBoxHook([this](MessageKind kind, const std::string& text) {
             shown.emplace_back(kind, text);
+            if (realBoxes) platform::test::ShowAndCloseModalDialog();
             return answer;
         });
         ds.FieldDefs().Add("RuleOperator", ftString, 3);
@@ -127,6 +129,7 @@ protected:
     QLineEdit* other = nullptr;
     Shown shown;
     MessageResult answer = MessageResult::No;
+    bool realBoxes = false; // each message also opens a real modal dialog, which takes the focus
 };
 
 const std::vector<std::string> ThreeRules{"And coast > 3", "Or hill < 2", "And river = 1"};
@@ -214,7 +217,9 @@ TEST_F(DataControlsTest, TypingEditsTheRecordAndLeavingItPosts)
     EXPECT_EQ(stored(), (std::vector<std::string>{"And hut > 3", "Or hill < 2", "And river = 1"}));
     EXPECT_EQ(at(), std::make_pair(1, 1));
 
-    // A value the field refuses is shown and keeps the editor; a good one then goes through.
+    // A value the field refuses is shown once, while the box has the focus, and keeps the
+    // editor open with the typed text; a good one then goes through.
+    realBoxes = true;
     go(1, 3);
     type("abc");
     key(Qt::Key_Tab);
@@ -224,6 +229,8 @@ TEST_F(DataControlsTest, TypingEditsTheRecordAndLeavingItPosts)
     ASSERT_NE(editor(), nullptr);
     auto* edit = qobject_cast<QLineEdit*>(editor());
     ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "abc");
+    realBoxes = false;
     edit->selectAll();
     QTest::keyClicks(edit, "12");
     key(Qt::Key_Return);

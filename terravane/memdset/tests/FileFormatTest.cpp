@@ -215,11 +215,15 @@ TEST(RuleSetFile, BadFilesFailCleanly)
         {"unsupported type", "[INFO]\rVersion=2\r[FIELD]\rX;13;4;0\r[INDEX]\r[DATA]\r" + Z(4)},
         {"negative size", "[INFO]\rVersion=2\r[FIELD]\rX;1;-5;0\r[INDEX]\r[DATA]\r" + Z(4)},
         {"duplicate index", kRuleHeader.substr(0, kRuleHeader.size() - 7) + "I;Value;0\rI;Value;0\r[DATA]\r" + Z(4)},
+        // Fails at the first record, when the index takes it: no part of the rules stays.
+        {"index on a missing field", kRuleHeader.substr(0, kRuleHeader.size() - 7) + "I;Nothing;0\r[DATA]\r" +
+                                         kTwoRules.substr(kRuleHeader.size())},
     };
     for (const auto& c : cases) {
         TMemDataSet table;
         EXPECT_THROW(Load(table, c.bytes), Exception) << c.what;
         EXPECT_FALSE(table.Active()) << c.what;
+        EXPECT_THROW(Saved(table), Exception) << c.what << ": a closed table saves nothing";
     }
     TMemDataSet noData;
     Load(noData, "[INFO]\rVersion=2\r[FIELD]\rX;3;0;0\r");

@@ -1,6 +1,9 @@
 #pragma once
 // Message boxes seen by a test: recorded, and answered from a queue (Yes when it runs out).
+// With realBoxes each also opens and closes a real modal dialog, moving the keyboard focus as a
+// message box does.
 
+#include "platform/tests/support/ModalAnswer.h"
 #include "platform/ui/Dialogs.h"
 
 #include <deque>
@@ -16,6 +19,7 @@ public:
     Messages() {
         platform::ui::SetMessageBoxHook([this](Kind kind, const std::string& text) {
             shown.emplace_back(kind, text);
+            if (realBoxes) platform::test::ShowAndCloseModalDialog();
             if (answers.empty()) return platform::ui::MessageResult::Yes;
             auto answer = answers.front();
             answers.pop_front();
@@ -34,6 +38,7 @@ public:
 
     std::vector<std::pair<Kind, std::string>> shown;
     std::deque<platform::ui::MessageResult> answers;
+    bool realBoxes = false;
 };
 
 } // namespace tvtest
