@@ -10,6 +10,7 @@
 #include "terravane/tests/support/TestHost.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/tests/support/SpecialFiles.h"
 #include "platform/tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -428,6 +429,31 @@ TEST_F(MapSearchTest, AnErrorDuringThePassesEndsTheSearchButNotTheNextOne) {
     EXPECT_FALSE(view.startEnabled) << "the buttons stay as the search set them";
     s.BtnStartClick();
     EXPECT_EQ(viewer.size(), 1u);
+}
+
+// A FIFO where the search reads a file never holds it up: one among the rule sets is passed over
+// by the listing, a folder named like a rule set gives its file error instead of being taken as
+// a file of absurd size, and the game's INI as a FIFO reads as missing and is not replaced.
+TEST_F(MapSearchTest, SpecialFilesGiveTheirFileErrorWithoutWaiting) {
+    platform::test::HangGuard guard;
+    auto startError = [this] {
+        try {
+            Search().BtnStartClick();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    platform::test::MakeSpecial(platform::test::Special::fifo, config.RulesDir + "/pipe.dat");
+    platform::test::MakeSpecial(platform::test::Special::folder, config.RulesDir + "/x.dat");
+    EXPECT_EQ(startError(), "Cannot open file \"" + config.RulesDir + "/x.dat\". Is a directory");
+    std::filesystem::remove(config.RulesDir + "/x.dat");
+
+    const std::string gameIni = dir / "Game/conquests.ini";
+    platform::test::MakeSpecial(platform::test::Special::fifo, gameIni);
+    EXPECT_EQ(startError(), "Unable to write to " + gameIni + ": Not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(gameIni));
+    EXPECT_TRUE(Keys().empty());
 }
 
 TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
