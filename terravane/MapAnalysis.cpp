@@ -182,7 +182,7 @@ MapAnalysis::MapAnalysis(TConfigInfo& config, TSearchState& search, TMapStatisti
       host_(host), view_(view) {}
 
 std::string MapAnalysis::FindNewestAutosave() {
-    const std::string folder = SettingPath(config_.AutoSaveDir);
+    const std::string folder = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
     if (folder.empty()) return std::string();
     const std::string prefix = IncludeTrailingSeparator(folder);
     auto entries = host_.FindFiles(prefix + "*.*", platform::fs::faAnyFile);
@@ -322,7 +322,7 @@ void MapAnalysis::ProcessGeneratedMap() {
     ReadSave(savePath);
 
     const std::string outputBase =
-        IncludeTrailingSeparator(SettingPath(config_.OutputDir)) + FormatIterationNumber(config_.Counter);
+        IncludeTrailingSeparator(SettingPath(config_.OutputDir, "OutputDir")) + FormatIterationNumber(config_.Counter);
     bool kept = false;
     bool saveStored = false;
     platform::db::TMemoryStream noRules;

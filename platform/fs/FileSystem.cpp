@@ -184,18 +184,32 @@ bool DeleteFile(const std::string& path) {
 
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) return false;
-    // Refuse before creating anything: a missing drive letter would become a plain folder.
+    // Nothing is created on the way to a folder that ".." leaves: "/a/../b" makes only "/b".
+    const std::filesystem::path target = std::filesystem::path(path).lexically_normal();
+    std::vector<std::filesystem::path> steps;
     std::filesystem::path walked;
-    for (const auto& part : std::filesystem::path(path)) {
+    for (const auto& part : target) {
         if (part.empty()) continue;
         std::filesystem::path next = walked / part;
+        // Refuse before creating anything: a missing drive letter would become a plain folder.
         struct stat st {};
         if (walked.filename() == "dosdevices" && lstat(next.c_str(), &st) != 0) return false;
+        steps.push_back(next);
         walked = std::move(next);
     }
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return DirectoryExists(path);
+    std::vector<const std::filesystem::path*> made;
+    for (const auto& step : steps) {
+        if (DirectoryExists(step)) continue;
+        if (::mkdir(step.c_str(), 0777) == 0) {
+            made.push_back(&step);
+            continue;
+        }
+        if (errno == EEXIST && DirectoryExists(step)) continue;
+        // A create that fails part of the way leaves none of the folders it made.
+        for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir((*it)->c_str());
+        return false;
+    }
+    return DirectoryExists(target);
 }
 
 bool SetCurrentDir(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
@@ -284,15 +298,39 @@ std::string FindIgnoringCase(const std::string& path) {
     return out;
 }
 
+UnusablePath UnusableWindowsPath(const std::string& path) {
+    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return UnusablePath::network;
+    const bool letter = !path.empty() && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+    if (letter && path.size() > 2 && path[1] == ':' && !IsDrivePath(path)) return UnusablePath::driveRelative;
+    return UnusablePath::none;
+}
+
 std::string NativePath(const std::string& path) {
-    if (!IsDrivePath(path)) return FindIgnoringCase(path);
+    if (UnusableWindowsPath(path) != UnusablePath::none) return path;
+    if (!IsDrivePath(path)) return FindIgnoringCase(std::filesystem::path(path).lexically_normal().string());
     char drive = path[0] >= 'A' && path[0] <= 'Z' ? char(path[0] - 'A' + 'a') : path[0];
-    std::string rest = path.substr(2);
-    for (char& c : rest)
-        if (c == '\\') c = '/';
-    std::string root = WinePrefix() + "/dosdevices/" + drive + ":";
-    if (rest.empty()) return root;
-    return FindIgnoringCase(root + rest);
+    const std::string root = WinePrefix() + "/dosdevices/" + drive + ":";
+    if (path.size() == 2) return root;
+    // Windows semantics, lexically: "." is dropped, ".." takes away the folder before it and
+    // stops at the drive's root; the drive's link is never left upwards.
+    std::vector<std::string> parts;
+    size_t start = 2;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    std::string native = root;
+    for (const std::string& part : parts) native += "/" + part;
+    if (parts.empty() || path.back() == '\\' || path.back() == '/') native += '/';
+    return FindIgnoringCase(native);
 }
 
 EInOutError::EInOutError(int code, const std::string& message)

@@ -54,8 +54,10 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool RenameFile(const std::string& from, const std::string& to);
 // Files only; a folder is not deleted.
 bool DeleteFile(const std::string& path);
-// Creates the folder with all missing parents; true when it exists afterwards. A Wine drive
-// letter (an entry of a "dosdevices" folder) is a mapping, never created as a folder.
+// Creates the folder with all missing parents; true when it exists afterwards. The path is
+// normalised first, so ".." never leaves a folder made on the way; a create that fails part of
+// the way removes the folders it made. A Wine drive letter (an entry of a "dosdevices" folder)
+// is a mapping, never created as a folder.
 bool ForceDirectories(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 
@@ -64,15 +66,22 @@ std::string ProgramPath();
 std::string ProgramDir();
 
 // Paths as the game and the settings write them. A text of the form "X:\..." names a Wine
-// drive: it resolves to <prefix>/dosdevices/x:/..., backslashes becoming "/". Every other text
-// is taken as a native path as it stands. Each component below the drive (below the first
-// folder that exists for native paths) is matched ignoring case when the exact name is absent,
-// as Wine finds files; components that do not exist are kept as written.
+// drive: it resolves to <prefix>/dosdevices/x:/..., backslashes becoming "/", with ".." stopping
+// at the drive's root as on Windows. Every other text is taken as a native path, ".." and "."
+// resolved by the text alone. Each component below the drive (below the first folder that exists
+// for native paths) is matched ignoring case when the exact name is absent, as Wine finds files;
+// components that do not exist are kept as written. A path of UnusableWindowsPath is given back
+// unchanged: callers refuse it first.
 std::string NativePath(const std::string& path);
 // The same case-insensitive lookup for a native path.
 std::string FindIgnoringCase(const std::string& path);
 // True for a "X:\..." or "X:" text.
 bool IsDrivePath(const std::string& path);
+// Windows forms that name no folder here: a network path ("\\server\share\...") and a path
+// relative to a drive's current folder ("c:maps"). Taken as native names they would become
+// folders of those literal names in the current folder.
+enum class UnusablePath { none, network, driveRelative };
+UnusablePath UnusableWindowsPath(const std::string& path);
 
 // The Wine prefix that drive paths resolve through: $WINEPREFIX when set, else the prefix of
 // the running game as the program last found it (SetGameWinePrefix), else ~/.wine.

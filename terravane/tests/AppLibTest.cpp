@@ -105,7 +105,7 @@ TEST(SettingsTest, PathHelpers) {
     EXPECT_EQ(IncludeTrailingSeparator("/out"), "/out/");
     EXPECT_EQ(IncludeTrailingSeparator("/out/"), "/out/");
     EXPECT_EQ(IncludeTrailingSeparator(""), "");
-    EXPECT_EQ(SettingPath(""), "");
+    EXPECT_EQ(SettingPath("", "OutputDir"), "");
 }
 
 TEST(RuleStreamTest, NewNodesAndFreeingTheList) {
