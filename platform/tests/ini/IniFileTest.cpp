@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::IniFile;
@@ -145,14 +146,28 @@ TEST(IniFileTest, WriteFailureRaises) {
     EXPECT_EQ(ini.ReadInteger("Config", "Counter", 5), 5);
 }
 
-// A file that exists but cannot be read is not replaced by one holding only the new key.
+// A file that exists but cannot be read is not replaced by one holding only the new key. Root
+// reads every file, so the write runs as an unprivileged user, in a folder it may write to.
 TEST(IniFileTest, AnUnreadableFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file, so no file here is unreadable";
     TempDir dir;
     const std::string path = dir / "locked.ini";
     WriteFile(path, "[Config]\nCounter=1\n");
-    chmod(path.c_str(), 0200);
-    EXPECT_THROW(IniFile(path).WriteInteger("Config", "Counter", 2), platform::IniFileError);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(2);
+        try {
+            IniFile(path).WriteInteger("Config", "Counter", 2);
+        } catch (const platform::IniFileError& e) {
+            _exit(std::string(e.what()) == "Unable to write to " + path + ": Permission denied" ? 0 : 3);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     chmod(path.c_str(), 0600);
     EXPECT_EQ(ReadFile(path), "[Config]\nCounter=1\n");
 }
