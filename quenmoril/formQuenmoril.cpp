@@ -194,8 +194,8 @@ void TfrmQuenmoril::LoadViewerSettings() {
     // Saves are copied next to the game's own saves: the autosave folder's parent.
     std::string copy = ExtractFilePath(ini.ReadString(kConfigSection, "AutoSaveDir", output));
     if (!copy.empty()) copy.pop_back();
-    outputDir_ = SettingPath(output);
-    copyDir_ = SettingPath(copy);
+    outputDir_ = SettingPath(output, "OutputDir");
+    copyDir_ = SettingPath(copy, "AutoSaveDir");
 }
 
 void TfrmQuenmoril::SetHeaders() {

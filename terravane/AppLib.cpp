@@ -4,6 +4,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -77,9 +78,26 @@ void SaveSettings(const TConfigInfo& c, const std::string& iniFileName) {
     ini.WriteBool(s, "DisableRuleSetWarning", c.DisableRuleSetWarning);
 }
 
-std::string SettingPath(const std::string& setting) {
+std::string SettingPath(const std::string& setting, const char* key) {
     if (setting.empty()) return setting;
+    using platform::fs::UnusablePath;
+    const std::string named = std::string("The setting ") + key + " \"" + setting + "\"";
+    switch (platform::fs::UnusableWindowsPath(setting)) {
+    case UnusablePath::network:
+        throw std::runtime_error(named + " is a network path, which Terravane cannot use: give a folder on a "
+                                         "drive (such as c:\\Civ3Maps) or a Linux folder");
+    case UnusablePath::driveRelative:
+        throw std::runtime_error(named + " is relative to the current folder of drive " + setting.substr(0, 2) +
+                                 ", which Terravane cannot use: give the whole path (such as " +
+                                 setting.substr(0, 2) + "\\" + setting.substr(2) + ")");
+    case UnusablePath::none: break;
+    }
     return platform::fs::NativePath(setting);
+}
+
+std::string DialogFolder(const std::string& setting) {
+    if (platform::fs::UnusableWindowsPath(setting) != platform::fs::UnusablePath::none) return std::string();
+    return SettingPath(setting, "");
 }
 
 std::string ExtractFilePath(const std::string& path) {

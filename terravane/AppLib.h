@@ -31,8 +31,13 @@ void LoadSettings(TConfigInfo& config, const std::string& iniFileName);
 void SaveSettings(const TConfigInfo& config, const std::string& iniFileName);
 
 // A folder setting as a native path: "X:\..." through Wine's drive mapping, names matched
-// ignoring case; empty stays empty.
-std::string SettingPath(const std::string& setting);
+// ignoring case, ".." stopping at the drive's root; empty stays empty. A network path
+// ("\\server\share") or a drive-relative one ("c:maps") raises std::runtime_error with a
+// message naming the setting `key`: taken as it stands it would name a folder in the current one.
+std::string SettingPath(const std::string& setting, const char* key);
+// The folder a file or folder dialog starts in for a setting: its native path, empty when the
+// setting is refused (the dialog then starts where it would without one).
+std::string DialogFolder(const std::string& setting);
 // The folder part of a path, up to and including its last separator ("/" or "\").
 std::string ExtractFilePath(const std::string& path);
 // A native path with one trailing "/".

@@ -184,7 +184,7 @@ MapAnalysis::MapAnalysis(TConfigInfo& config, TSearchState& search, TMapStatisti
       host_(host), view_(view) {}
 
 std::string MapAnalysis::FindNewestAutosave() {
-    const std::string folder = SettingPath(config_.AutoSaveDir);
+    const std::string folder = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
     if (folder.empty()) return std::string();
     const std::string prefix = IncludeTrailingSeparator(folder);
     auto entries = host_.FindFiles(prefix + "*.*", platform::fs::faAnyFile);
@@ -352,7 +352,7 @@ void MapAnalysis::ProcessGeneratedMap() {
     if (!library_.OpenSavFile) return;
     ReadSave(savePath);
 
-    const std::string outputFolder = IncludeTrailingSeparator(SettingPath(config_.OutputDir));
+    const std::string outputFolder = IncludeTrailingSeparator(SettingPath(config_.OutputDir, "OutputDir"));
     std::string outputBase;
     bool kept = false;
     bool saveStored = false;

@@ -134,7 +134,9 @@ bool MapSearch::Prepare() {
     else search_.GameVersion = 2, search_.MenuPosition = 2;
     if (!config_.QuickStartGame) --search_.MenuPosition;
 
-    const std::string outputDir = SettingPath(config_.OutputDir);
+    // Both folders are checked before anything is created.
+    const std::string outputDir = SettingPath(config_.OutputDir, "OutputDir");
+    const std::string autoSaveDir = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
     if (!host_.DirectoryExists(outputDir)) {
         MessagePass();
         if (platform::ui::AskConfirmation("Directory \"" + config_.OutputDir +
@@ -149,7 +151,7 @@ bool MapSearch::Prepare() {
         }
     }
 
-    config_.GameDir = GameDirOf(SettingPath(config_.AutoSaveDir));
+    config_.GameDir = GameDirOf(autoSaveDir);
     search_.ScenarioFlag = false;
     search_.TopMenu = ReadGameTopMenu();
     if (search_.TopMenu > search_.MenuPosition) {

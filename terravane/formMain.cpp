@@ -117,7 +117,7 @@ void TfrmMain::menuCheckDominationLimitClick() {
     request.splitterPosition = request.width / 3;
     request.filter = "Save Game Files (*.sav)|*.sav";
     request.defaultExt = "sav";
-    request.initialDir = SettingPath(openDialogFolder_);
+    request.initialDir = DialogFolder(openDialogFolder_);
     auto chosen = platform::ui::RunFileDialog(request, this);
     if (!chosen || !library_.OpenSavFile) return;
     const int handle = library_.OpenSave(*chosen);

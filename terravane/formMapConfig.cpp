@@ -155,7 +155,7 @@ void TfrmMapConfig::BrowseFolder(QLineEdit* edit) {
     request.width = screen.width() - screen.width() / 4;
     request.height = screen.height() - screen.height() / 4;
     // Settings may name Wine drives ("C:\..."); the browser works on native paths.
-    request.fileName = SettingPath(edit->text().trimmed().toStdString());
+    request.fileName = DialogFolder(edit->text().trimmed().toStdString());
     request.allowNewFolder = true;
     request.statusText = [this](const std::string& folder) { return PTFolderBrowseDlg1SelChange(folder); };
     if (auto chosen = platform::ui::RunFileDialog(request, this)) edit->setText(QString::fromStdString(*chosen));

@@ -1,6 +1,7 @@
 #include "platform/db/Stream.h"
 
 #include "platform/db/Exceptions.h"
+#include "platform/fs/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -107,15 +108,20 @@ void TMemoryStream::SaveToFile(const std::string& fileName)
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName)
 {
-    const char* how = "rb";
-    if (mode == fmCreate) how = "w+b";
-    else if ((mode & 3) == fmOpenWrite || (mode & 3) == fmOpenReadWrite) how = "r+b";
-    file_ = std::fopen(fileName.c_str(), how);
-    if (!file_) {
-        std::string text = "\"" + fileName + "\". " + std::strerror(errno);
-        if (mode == fmCreate) throw EFCreateError("Cannot create file " + text);
-        throw EFOpenError("Cannot open file " + text);
+    if (mode == fmCreate) {
+        file_ = std::fopen(fileName.c_str(), "w+b");
+        if (!file_) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+        return;
     }
+    // An existing file is opened only when it is a regular one: a FIFO would block, and a folder
+    // or device would give a size that is none.
+    const bool writing = (mode & 3) == fmOpenWrite || (mode & 3) == fmOpenReadWrite;
+    platform::fs::RegularFile file(fileName, writing);
+    if (file.IsOpen()) {
+        file_ = fdopen(file.Descriptor(), writing ? "r+b" : "rb");
+        if (file_) file.Release();
+    }
+    if (!file_) throw EFOpenError("Cannot open file \"" + fileName + "\". " + file.Reason());
 }
 
 TFileStream::~TFileStream()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -167,18 +168,32 @@ bool DeleteFile(const std::string& path) {
 
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) return false;
-    // Refuse before creating anything: a missing drive letter would become a plain folder.
+    // Nothing is created on the way to a folder that ".." leaves: "/a/../b" makes only "/b".
+    const std::filesystem::path target = std::filesystem::path(path).lexically_normal();
+    std::vector<std::filesystem::path> steps;
     std::filesystem::path walked;
-    for (const auto& part : std::filesystem::path(path)) {
+    for (const auto& part : target) {
         if (part.empty()) continue;
         std::filesystem::path next = walked / part;
+        // Refuse before creating anything: a missing drive letter would become a plain folder.
         struct stat st {};
         if (walked.filename() == "dosdevices" && lstat(next.c_str(), &st) != 0) return false;
+        steps.push_back(next);
         walked = std::move(next);
     }
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return DirectoryExists(path);
+    std::vector<const std::filesystem::path*> made;
+    for (const auto& step : steps) {
+        if (DirectoryExists(step)) continue;
+        if (::mkdir(step.c_str(), 0777) == 0) {
+            made.push_back(&step);
+            continue;
+        }
+        if (errno == EEXIST && DirectoryExists(step)) continue;
+        // A create that fails part of the way leaves none of the folders it made.
+        for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir((*it)->c_str());
+        return false;
+    }
+    return DirectoryExists(target);
 }
 
 bool SetCurrentDir(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
@@ -267,15 +282,39 @@ std::string FindIgnoringCase(const std::string& path) {
     return out;
 }
 
+UnusablePath UnusableWindowsPath(const std::string& path) {
+    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return UnusablePath::network;
+    const bool letter = !path.empty() && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+    if (letter && path.size() > 2 && path[1] == ':' && !IsDrivePath(path)) return UnusablePath::driveRelative;
+    return UnusablePath::none;
+}
+
 std::string NativePath(const std::string& path) {
-    if (!IsDrivePath(path)) return FindIgnoringCase(path);
+    if (UnusableWindowsPath(path) != UnusablePath::none) return path;
+    if (!IsDrivePath(path)) return FindIgnoringCase(std::filesystem::path(path).lexically_normal().string());
     char drive = path[0] >= 'A' && path[0] <= 'Z' ? char(path[0] - 'A' + 'a') : path[0];
-    std::string rest = path.substr(2);
-    for (char& c : rest)
-        if (c == '\\') c = '/';
-    std::string root = WinePrefix() + "/dosdevices/" + drive + ":";
-    if (rest.empty()) return root;
-    return FindIgnoringCase(root + rest);
+    const std::string root = WinePrefix() + "/dosdevices/" + drive + ":";
+    if (path.size() == 2) return root;
+    // Windows semantics, lexically: "." is dropped, ".." takes away the folder before it and
+    // stops at the drive's root; the drive's link is never left upwards.
+    std::vector<std::string> parts;
+    size_t start = 2;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    std::string native = root;
+    for (const std::string& part : parts) native += "/" + part;
+    if (parts.empty() || path.back() == '\\' || path.back() == '/') native += '/';
+    return FindIgnoringCase(native);
 }
 
 EInOutError::EInOutError(int code, const std::string& message)
@@ -313,18 +352,116 @@ struct FdCloser {
 
 } // namespace
 
-void ReadRecordFile(const std::string& path, void* record, std::size_t size) {
-    FdCloser f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) RaiseFor(errno, path);
-    auto* out = static_cast<char*>(record);
+RegularFile::RegularFile(const std::string& path, bool forWriting) {
+    auto fail = [this](Status status, int error) {
+        status_ = status;
+        error_ = error;
+    };
+    auto failedOpen = [&fail](int error) {
+        fail(error == ENOENT || error == ENOTDIR ? Status::missing : Status::failed, error);
+    };
+    auto special = [&fail](const struct stat& st) { fail(Status::notRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV); };
+    struct stat st {};
+    if (path.empty()) {
+        failedOpen(ENOENT);
+        return;
+    }
+    if (::stat(path.c_str(), &st) != 0) {
+        failedOpen(errno);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        special(st);
+        return;
+    }
+    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A folder put at the path since the look cannot be opened for writing.
+        if (errno == EISDIR) fail(Status::notRegular, EISDIR);
+        else failedOpen(errno);
+        return;
+    }
+    FdCloser guard{fd};
+    if (::fstat(fd, &st) != 0) {
+        fail(Status::failed, errno);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        special(st);
+        return;
+    }
+    const int mode = ::fcntl(fd, F_GETFL);
+    if (mode == -1 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) == -1) {
+        fail(Status::failed, errno);
+        return;
+    }
+    guard.fd = -1;
+    fd_ = fd;
+    size_ = std::int64_t(st.st_size);
+    status_ = Status::opened;
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int RegularFile::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+std::string RegularFile::Reason() const {
+    if (status_ == Status::notRegular && error_ != EISDIR) return "Not a regular file";
+    if (status_ == Status::opened && error_ == 0) return std::string();
+    return std::strerror(error_);
+}
+
+std::int64_t RegularFile::Read(void* buffer, std::size_t count) {
+    if (fd_ < 0) return -1;
+    auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(f.fd, out + done, size - done);
+    while (done < count) {
+        const ssize_t n = ::read(fd_, out + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) RaiseFor(errno, path);
-        if (n == 0) throw EInOutError(100, "Read beyond end of file: " + path);
+        if (n < 0) {
+            error_ = errno;
+            return -1;
+        }
+        if (n == 0) break;
         done += std::size_t(n);
     }
+    return std::int64_t(done);
+}
+
+std::optional<std::string> RegularFile::ReadAll(std::int64_t limit) {
+    if (fd_ < 0) return std::nullopt;
+    std::string content;
+    // The size at the open is only a hint: the file may have changed since.
+    content.reserve(std::size_t(std::clamp<std::int64_t>(size_, 0, std::min<std::int64_t>(limit, 1 << 30))));
+    char chunk[65536];
+    for (;;) {
+        const std::int64_t n = Read(chunk, sizeof chunk);
+        if (n < 0) return std::nullopt;
+        if (n == 0) return content;
+        if (std::int64_t(content.size()) + n > limit) {
+            error_ = EFBIG;
+            return std::nullopt;
+        }
+        content.append(chunk, std::size_t(n));
+    }
+}
+
+void ReadRecordFile(const std::string& path, void* record, std::size_t size) {
+    RegularFile file(path);
+    if (file.State() == RegularFile::Status::notRegular) {
+        if (file.Error() == EISDIR) RaiseFor(EISDIR, path);
+        throw EInOutError(5, "Not a regular file: " + path);
+    }
+    if (!file.IsOpen()) RaiseFor(file.Error(), path);
+    const std::int64_t n = file.Read(record, size);
+    if (n < 0) RaiseFor(file.Error(), path);
+    if (std::size_t(n) < size) throw EInOutError(100, "Read beyond end of file: " + path);
 }
 
 void WriteRecordFile(const std::string& path, const void* record, std::size_t size) {

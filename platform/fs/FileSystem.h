@@ -55,8 +55,10 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool RenameFile(const std::string& from, const std::string& to);
 // Files only; a folder is not deleted.
 bool DeleteFile(const std::string& path);
-// Creates the folder with all missing parents; true when it exists afterwards. A Wine drive
-// letter (an entry of a "dosdevices" folder) is a mapping, never created as a folder.
+// Creates the folder with all missing parents; true when it exists afterwards. The path is
+// normalised first, so ".." never leaves a folder made on the way; a create that fails part of
+// the way removes the folders it made. A Wine drive letter (an entry of a "dosdevices" folder)
+// is a mapping, never created as a folder.
 bool ForceDirectories(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 
@@ -65,20 +67,73 @@ std::string ProgramPath();
 std::string ProgramDir();
 
 // Paths as the game and the settings write them. A text of the form "X:\..." names a Wine
-// drive: it resolves to <prefix>/dosdevices/x:/..., backslashes becoming "/". Every other text
-// is taken as a native path as it stands. Each component below the drive (below the first
-// folder that exists for native paths) is matched ignoring case when the exact name is absent,
-// as Wine finds files; components that do not exist are kept as written.
+// drive: it resolves to <prefix>/dosdevices/x:/..., backslashes becoming "/", with ".." stopping
+// at the drive's root as on Windows. Every other text is taken as a native path, ".." and "."
+// resolved by the text alone. Each component below the drive (below the first folder that exists
+// for native paths) is matched ignoring case when the exact name is absent, as Wine finds files;
+// components that do not exist are kept as written. A path of UnusableWindowsPath is given back
+// unchanged: callers refuse it first.
 std::string NativePath(const std::string& path);
 // The same case-insensitive lookup for a native path.
 std::string FindIgnoringCase(const std::string& path);
 // True for a "X:\..." or "X:" text.
 bool IsDrivePath(const std::string& path);
+// Windows forms that name no folder here: a network path ("\\server\share\...") and a path
+// relative to a drive's current folder ("c:maps"). Taken as native names they would become
+// folders of those literal names in the current folder.
+enum class UnusablePath { none, network, driveRelative };
+UnusablePath UnusableWindowsPath(const std::string& path);
 
 // The Wine prefix that drive paths resolve through: $WINEPREFIX when set, else the prefix of
 // the running game as the program last found it (SetGameWinePrefix), else ~/.wine.
 std::string WinePrefix();
 void SetGameWinePrefix(const std::string& prefix);
+
+// A file opened for reading only when it is a regular file. The path is looked at first (a
+// device may act on being opened), then opened without waiting (a FIFO or device put at the path
+// in between would hold a plain open until a writer came) and looked at again through the open
+// descriptor; a regular file then reads as usual. A FIFO, device, socket or folder is never read
+// and never gives a size. Every file the programs read goes through this.
+class RegularFile {
+public:
+    enum class Status {
+        opened,
+        missing,    // nothing at the path (or a folder on the way is missing)
+        notRegular, // a folder, FIFO, device or socket
+        failed,     // anything else: no permission, too many open files, ...
+    };
+
+    explicit RegularFile(const std::string& path, bool forWriting = false);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    Status State() const { return status_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+    // The descriptor becomes the caller's, who closes it.
+    int Release();
+    // The file's size when it was opened.
+    std::int64_t Size() const { return size_; }
+    // The system's error number of a failed or missing open; EISDIR for a folder, ENODEV for
+    // another special file.
+    int Error() const { return error_; }
+    // Why it was not opened, for a message: the system's text ("No such file or directory",
+    // "Is a directory", "Permission denied", ...) or "Not a regular file".
+    std::string Reason() const;
+
+    // Reads up to `count` bytes, fewer only at the end of the file; -1 after a read error.
+    std::int64_t Read(void* buffer, std::size_t count);
+    // The rest of the file; nullopt after a read error or when it holds more than `limit` bytes
+    // (Error() is then EFBIG).
+    std::optional<std::string> ReadAll(std::int64_t limit = INT64_MAX);
+
+private:
+    int fd_ = -1;
+    Status status_ = Status::failed;
+    int error_ = 0;
+    std::int64_t size_ = 0;
+};
 
 // The input/output error of record files; Code follows the Windows error numbers
 // (2 file not found, 5 access denied, 80 file exists, 100 read beyond end of file, 101 disk full).
@@ -91,7 +146,7 @@ private:
     int code_;
 };
 
-// Reads exactly `size` bytes from the start of the file.
+// Reads exactly `size` bytes from the start of the file; a folder, FIFO or device raises code 5.
 void ReadRecordFile(const std::string& path, void* record, std::size_t size);
 // Creates or overwrites the file with exactly these bytes, through WriteFileSafely.
 void WriteRecordFile(const std::string& path, const void* record, std::size_t size);

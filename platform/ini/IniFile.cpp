@@ -6,18 +6,15 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <utility>
-#include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
@@ -26,115 +23,110 @@ std::string Trim(const std::string& s) {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool SameText(const std::string& a, const std::string& b) {
+bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
 }
 
-// One line of the file; `text` excludes the line ending, `ending` keeps it as found.
-struct Line {
-    std::string text;
-    std::string ending;
-};
-
-// The file's bytes; nullopt when it cannot be read, with `missing` telling whether it is
-// simply absent.
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr) {
+// The file's bytes; nullopt when it is missing (`missing` set) or present but unreadable (a
+// folder, FIFO or device, no permission, over the size limit), with `why` telling which.
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr,
+                                         std::string* why = nullptr) {
     if (missing) *missing = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (missing) *missing = (errno == ENOENT);
-        return std::nullopt;
+    fs::RegularFile file(path);
+    std::optional<std::string> content;
+    if (file.IsOpen() && file.Size() <= kMaxIniFileSize) content = file.ReadAll(kMaxIniFileSize);
+    if (content) return content;
+    if (missing) *missing = file.State() == fs::RegularFile::Status::missing;
+    if (why) {
+        const bool tooLarge = file.IsOpen() && (file.Size() > kMaxIniFileSize || file.Error() == EFBIG);
+        *why = tooLarge ? "larger than the " + std::to_string(kMaxIniFileSize >> 20) + " MiB of a settings file"
+                        : file.Reason();
     }
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        content.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return content;
+    return std::nullopt;
 }
 
 // Windows editors begin UTF-8 files with a byte-order mark; it is not part of the first line.
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::vector<Line> SplitLines(const std::string& content) {
-    std::vector<Line> lines;
-    size_t pos = content.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
-    while (pos < content.size()) {
-        size_t nl = content.find('\n', pos);
-        Line line;
-        if (nl == std::string::npos) {
-            line.text = content.substr(pos);
-            pos = content.size();
-        } else {
-            size_t end = nl;
-            if (end > pos && content[end - 1] == '\r') --end;
-            line.text = content.substr(pos, end - pos);
-            line.ending = content.substr(end, nl + 1 - end);
-            pos = nl + 1;
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
+// One line: its text is [begin, end), its ending (as found) [end, next).
+struct Line {
+    size_t begin = 0;
+    size_t end = 0;
+    size_t next = 0;
+};
+
+// The line that starts at `pos`.
+Line LineAt(std::string_view content, size_t pos) {
+    const size_t nl = content.find('\n', pos);
+    if (nl == std::string_view::npos) return {pos, content.size(), content.size()};
+    size_t end = nl;
+    if (end > pos && content[end - 1] == '\r') --end;
+    return {pos, end, nl + 1};
 }
 
 // The section name when the line is a header.
-std::optional<std::string> SectionOf(const std::string& text) {
-    std::string t = Trim(text);
+std::optional<std::string_view> SectionOf(std::string_view text) {
+    std::string_view t = Trim(text);
     if (t.empty() || t[0] != '[') return std::nullopt;
     size_t close = t.find(']');
-    if (close == std::string::npos) return std::nullopt;
+    if (close == std::string_view::npos) return std::nullopt;
     return Trim(t.substr(1, close - 1));
 }
 
 struct KeyLine {
-    std::string key;
-    std::string value;
+    std::string_view key;
+    std::string_view value;
 };
 
-std::optional<KeyLine> KeyOf(const std::string& text) {
-    std::string t = Trim(text);
+std::optional<KeyLine> KeyOf(std::string_view text) {
+    std::string_view t = Trim(text);
     if (t.empty() || t[0] == ';') return std::nullopt;
     size_t eq = t.find('=');
-    if (eq == std::string::npos) return std::nullopt;
+    if (eq == std::string_view::npos) return std::nullopt;
     return KeyLine{Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
 }
 
-// Index range [first, last) of the lines of the first section with this name; first is the
-// header's index.
-std::optional<std::pair<size_t, size_t>> FindSection(const std::vector<Line>& lines,
-                                                     const std::string& section) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        auto name = SectionOf(lines[i].text);
-        if (!name || !SameText(*name, Trim(section))) continue;
-        size_t end = i + 1;
-        while (end < lines.size() && !SectionOf(lines[end].text)) ++end;
-        return std::make_pair(i, end);
-    }
-    return std::nullopt;
-}
+// Where a key stands in the file: one pass over the lines up to the end of the first section of
+// that name (later sections of the same name are not looked at).
+struct Place {
+    bool section = false;       // the section exists
+    std::optional<Line> key;    // the key's line in it
+    Line lastFilled;            // the section's last non-blank line (its header when none)
+};
 
-std::optional<size_t> FindKey(const std::vector<Line>& lines, std::pair<size_t, size_t> range,
-                              const std::string& key) {
-    for (size_t i = range.first + 1; i < range.second; ++i) {
-        auto kl = KeyOf(lines[i].text);
-        if (kl && SameText(kl->key, Trim(key))) return i;
+Place Locate(std::string_view content, std::string_view section, std::string_view key) {
+    Place place;
+    section = Trim(section);
+    key = Trim(key);
+    size_t pos = content.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+    while (pos < content.size()) {
+        const Line line = LineAt(content, pos);
+        pos = line.next;
+        const std::string_view text = content.substr(line.begin, line.end - line.begin);
+        const auto header = SectionOf(text);
+        if (!place.section) {
+            if (header && SameText(*header, section)) {
+                place.section = true;
+                place.lastFilled = line;
+            }
+            continue;
+        }
+        if (header) break;
+        if (Trim(text).empty()) continue;
+        place.lastFilled = line;
+        if (auto kl = KeyOf(text); kl && SameText(kl->key, key)) {
+            place.key = line;
+            break;
+        }
     }
-    return std::nullopt;
+    return place;
 }
 
 std::optional<int> ParseInteger(const std::string& text) {
-    std::string t = Trim(text);
+    std::string t(Trim(text));
     if (t.empty()) return std::nullopt;
     size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
     if (i == t.size()) return std::nullopt;
@@ -154,16 +146,14 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
                                 const std::string& defaultValue) const {
     auto content = ReadWholeFile(fileName_);
     if (!content) return defaultValue;
-    auto lines = SplitLines(*content);
-    auto range = FindSection(lines, section);
-    if (!range) return defaultValue;
-    auto index = FindKey(lines, *range, key);
-    if (!index) return defaultValue;
-    std::string value = KeyOf(lines[*index].text)->value;
+    const Place place = Locate(*content, section, key);
+    if (!place.key) return defaultValue;
+    const Line& line = *place.key;
+    std::string_view value = KeyOf(std::string_view(*content).substr(line.begin, line.end - line.begin))->value;
     // A value wrapped in a pair of matching quotes is given without them.
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.substr(1, value.size() - 2);
-    return value;
+    return std::string(value);
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -181,35 +171,40 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
     std::string content;
     bool missing = false;
-    if (auto existing = ReadWholeFile(fileName_, &missing))
+    std::string why;
+    if (auto existing = ReadWholeFile(fileName_, &missing, &why))
         content = std::move(*existing);
     else if (!missing) // rewriting a file we could not read would lose its other lines
-        throw IniFileError("Unable to write to " + fileName_);
+        throw IniFileError("Unable to write to " + fileName_ + ": " + why);
     // New lines follow the file's own line endings; a new file gets the Windows ones.
     std::string eol = "\r\n";
     if (content.find('\n') != std::string::npos && content.find("\r\n") == std::string::npos)
         eol = "\n";
 
-    auto lines = SplitLines(content);
-    auto range = FindSection(lines, section);
-    if (!range) {
-        if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = eol;
-        lines.push_back({"[" + Trim(section) + "]", eol});
-        lines.push_back({Trim(key) + "=" + value, eol});
-    } else if (auto index = FindKey(lines, *range, key)) {
-        Line& line = lines[*index];
-        std::string keyAsWritten = KeyOf(line.text)->key;
-        line.text = keyAsWritten + "=" + value;
+    // The file spliced at one place: the key's line replaced, or a line (and section) added.
+    const Place place = Locate(content, section, key);
+    std::string out;
+    out.reserve(content.size() + section.size() + key.size() + value.size() + 8);
+    if (!place.section) {
+        out = content;
+        const bool body = content.size() > (content.compare(0, 3, kByteOrderMark) == 0 ? 3u : 0u);
+        if (body && content.back() != '\n') out += eol;
+        out.append("[").append(Trim(section)).append("]").append(eol);
+        out.append(Trim(key)).append("=").append(value).append(eol);
+    } else if (place.key) {
+        const Line& line = *place.key;
+        const std::string_view text = std::string_view(content).substr(line.begin, line.end - line.begin);
+        out.append(content, 0, line.begin);
+        out.append(KeyOf(text)->key).append("=").append(value);
+        out.append(content, line.end, std::string::npos);
     } else {
         // After the last non-blank line of the section.
-        size_t at = range->second;
-        while (at > range->first + 1 && Trim(lines[at - 1].text).empty()) --at;
-        if (lines[at - 1].ending.empty()) lines[at - 1].ending = eol;
-        lines.insert(lines.begin() + std::ptrdiff_t(at), Line{Trim(key) + "=" + value, eol});
+        const Line& after = place.lastFilled;
+        out.append(content, 0, after.next);
+        if (after.next == after.end) out += eol;
+        out.append(Trim(key)).append("=").append(value).append(eol);
+        out.append(content, after.next, std::string::npos);
     }
-
-    std::string out = content.compare(0, 3, kByteOrderMark) == 0 ? kByteOrderMark : "";
-    for (const Line& line : lines) out += line.text + line.ending;
     // The settings change after every map; a crash must not leave half a file.
     try {
         fs::WriteFileSafely(fileName_, out.data(), out.size());

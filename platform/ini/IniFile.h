@@ -1,13 +1,22 @@
 #pragma once
 // Settings files with the Windows profile semantics: sections and keys are matched ignoring
-// case, a missing file, section or key gives the caller's default, and a write changes one
-// line (or adds it, with its section and file when needed) leaving every other line as it was.
-// Every call reads the file afresh, so two objects on one file always agree.
+// case, a missing or unreadable file (a folder, FIFO or device at its path included), section
+// or key gives the caller's default, and a write changes one line (or adds it, with its section
+// and file when needed) leaving every other line as it was; a write to a file that exists but
+// cannot be read raises.
+// Every call reads the file afresh, so two objects on one file always agree; each reads it once
+// and finds its key in one pass over the lines.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace platform {
+
+// A larger file is no settings file: it is refused as unreadable (every read gives the default,
+// every write raises) instead of being loaded. The game's and the programs' own INI files are a
+// few kilobytes.
+constexpr std::int64_t kMaxIniFileSize = 1 << 20;
 
 // Raised when a value cannot be written.
 class IniFileError : public std::runtime_error {

@@ -95,12 +95,9 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
 }
 
 bool IsWindowsProgram(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    fs::RegularFile file(path);
     char magic[2] = {};
-    bool mz = read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
-    close(fd);
-    return mz;
+    return file.Read(magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 std::optional<std::string> FindWine() {

@@ -1,5 +1,7 @@
 #include "platform/screen/Jpeg.h"
 
+#include "platform/fs/FileSystem.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -117,13 +119,18 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality) {
     return bytes;
 }
 
-Image DecodeJpeg(const std::vector<std::uint8_t>& bytes) {
+namespace {
+
+Image Decode(const std::uint8_t* data, std::size_t size) {
     Image image;
     char message[JMSG_LENGTH_MAX] = {};
-    if (!DecodeRaw(bytes.data(), bytes.size(), &image, message))
-        throw JpegError(std::string("JPEG error: ") + message);
+    if (!DecodeRaw(data, size, &image, message)) throw JpegError(std::string("JPEG error: ") + message);
     return image;
 }
+
+} // namespace
+
+Image DecodeJpeg(const std::vector<std::uint8_t>& bytes) { return Decode(bytes.data(), bytes.size()); }
 
 void SaveJpeg(const std::string& path, const Image& image, int quality) {
     std::vector<std::uint8_t> bytes = EncodeJpeg(image, quality);
@@ -134,14 +141,11 @@ void SaveJpeg(const std::string& path, const Image& image, int quality) {
 }
 
 Image LoadJpeg(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw JpegError("Cannot open " + path);
-    std::vector<std::uint8_t> bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    if (in.bad()) throw JpegError("Cannot read " + path);
-    return DecodeJpeg(bytes);
+    fs::RegularFile file(path);
+    if (!file.IsOpen()) throw JpegError("Cannot open " + path + ": " + file.Reason());
+    auto content = file.ReadAll();
+    if (!content) throw JpegError("Cannot read " + path + ": " + file.Reason());
+    return Decode(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
 }
 
 } // namespace platform::screen

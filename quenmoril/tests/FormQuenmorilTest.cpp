@@ -13,6 +13,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/screen/Jpeg.h"
+#include "platform/tests/support/SpecialFiles.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialogs.h"
@@ -283,11 +284,28 @@ private slots:
         form.LoadViewerSettings();
         QCOMPARE(form.OutputDir(), v.maps);
         QCOMPARE(form.CopyDir(), v.dir.Path().string());
-        // Without the file both are empty: the root folder is listed.
+        // Without the file both are empty: the root folder is listed. A FIFO in its place reads
+        // the same, without waiting for a writer.
         std::filesystem::remove(v.dir / "Terravane.INI");
         form.LoadViewerSettings();
         QCOMPARE(form.OutputDir(), std::string());
         QCOMPARE(form.CopyDir(), std::string());
+        {
+            platform::test::HangGuard guard;
+            platform::test::MakeSpecial(platform::test::Special::fifo, v.dir / "Terravane.INI");
+            form.LoadViewerSettings();
+            QCOMPARE(form.OutputDir(), std::string());
+            std::filesystem::remove(v.dir / "Terravane.INI");
+        }
+        // A network path names no folder here: refused, naming the setting.
+        v.Settings("[Config]\nOutputDir=\\\\server\\maps\n");
+        try {
+            form.LoadViewerSettings();
+            QFAIL("a network path was taken");
+        } catch (const std::runtime_error& e) {
+            const std::string refused = "The setting OutputDir \"\\\\server\\maps\" is a network path,";
+            QCOMPARE(std::string(e.what()).substr(0, refused.size()), refused);
+        }
 
         if (oldPrefix.isNull()) qunsetenv("WINEPREFIX");
         else qputenv("WINEPREFIX", oldPrefix);
@@ -486,6 +504,17 @@ private slots:
         QCOMPARE(v.messages.shown.size(), size_t(1));
         QCOMPARE(v.messages.shown[0].first, Messages::Kind::Error);
         QCOMPARE(form.CurrentRow(), 3);
+        QVERIFY(v.Picture().pixmap().isNull());
+
+        // So is a FIFO in its place, at once instead of a viewer that waits for a writer.
+        platform::test::HangGuard guard;
+        std::filesystem::remove(SetFile(v.maps, 3, ".jpg"));
+        platform::test::MakeSpecial(platform::test::Special::fifo, SetFile(v.maps, 3, ".jpg"));
+        form.sbPrevEntryClick();
+        v.messages.shown.clear();
+        form.findChild<QToolButton*>("sbNextEntry")->click();
+        QCOMPARE(form.CurrentRow(), 3);
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{"Cannot open " + SetFile(v.maps, 3, ".jpg") + ": Not a regular file."});
         QVERIFY(v.Picture().pixmap().isNull());
     }
 

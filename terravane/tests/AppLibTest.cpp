@@ -1,6 +1,7 @@
 #include "terravane/AppLib.h"
 
 #include "platform/fs/FileSystem.h"
+#include "platform/tests/support/SpecialFiles.h"
 #include "platform/tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,17 @@ TEST(SettingsTest, AFileWithoutTheSectionGivesTheDefaults) {
         EXPECT_EQ(c.JPGCompressionQuality, 70);
         EXPECT_FALSE(c.DisableRuleSetWarning);
     }
-    // A missing file reads the same.
+    // A missing file reads the same, and so does a FIFO in its place, without waiting for a writer.
     TConfigInfo c;
     LoadSettings(c, dir / "none.INI");
     EXPECT_EQ(c.Counter, 1);
+    platform::test::HangGuard guard;
+    platform::test::MakeSpecial(platform::test::Special::fifo, dir / "fifo.INI");
+    TConfigInfo f;
+    f.Counter = 9;
+    LoadSettings(f, dir / "fifo.INI");
+    EXPECT_EQ(f.Counter, 1);
+    EXPECT_EQ(f.OutputDir, kDefaultOutputDir);
 }
 
 TEST(SettingsTest, ValuesAreTakenAsTheyStand) {
@@ -104,7 +112,7 @@ TEST(SettingsTest, PathHelpers) {
     EXPECT_EQ(IncludeTrailingSeparator("/out"), "/out/");
     EXPECT_EQ(IncludeTrailingSeparator("/out/"), "/out/");
     EXPECT_EQ(IncludeTrailingSeparator(""), "");
-    EXPECT_EQ(SettingPath(""), "");
+    EXPECT_EQ(SettingPath("", "OutputDir"), "");
 }
 
 TEST(RuleStreamTest, NewNodesAndFreeingTheList) {

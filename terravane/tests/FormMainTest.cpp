@@ -297,7 +297,8 @@ private slots:
         QCOMPARE(asked[0].width, screen.width() - screen.width() / 3);
         QCOMPARE(asked[0].height, screen.height() - screen.height() / 3);
         QCOMPARE(asked[0].splitterPosition, asked[0].width / 3);
-        QCOMPARE(asked[1].initialDir, std::string(TERRAVANE_TESTDATA) + "/saves");
+        // The folder of the chosen save, its ".." resolved.
+        QCOMPARE(asked[1].initialDir, (std::filesystem::path(TERRAVANE_TESTDATA) / "saves").lexically_normal().string());
     }
 
     void theDominationCheckDoesNothingWithoutTheLibrary() {

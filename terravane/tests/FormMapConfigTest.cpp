@@ -9,6 +9,7 @@
 #include "terravane/tests/support/SetupDialog.h"
 
 #include "platform/tests/support/FileSizeLimit.h"
+#include "platform/tests/support/SpecialFiles.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBComboBox.h"
@@ -640,6 +641,19 @@ private slots:
             QCOMPARE(messages.shown.back().first, Messages::Kind::Error);
             QCOMPARE(p.config.MaxAcceptGame, 300);
             QCOMPARE(ReadFile(p.DefaultDat()), bytes);
+        }
+        // A FIFO named "default.dat" (which exists as a file does): its error at once instead of
+        // a dialog that waits for a writer, and the FIFO left as it is.
+        {
+            platform::test::HangGuard guard;
+            std::filesystem::remove(p.DefaultDat());
+            platform::test::MakeSpecial(platform::test::Special::fifo, p.DefaultDat());
+            messages.shown.clear();
+            RunSetupDialog(p.config, [&](TfrmMapConfig& d) { QVERIFY(!d.RuleTable().Active()); });
+            QCOMPARE(messages.Texts(),
+                     (std::vector<std::string>{"Cannot open file \"" + p.DefaultDat() + "\". Not a regular file.", kClosed}));
+            QVERIFY(std::filesystem::is_fifo(p.DefaultDat()));
+            std::filesystem::remove(p.DefaultDat());
         }
 
         // "Open..." with such files: the error, the file unchanged; a good file afterwards

@@ -10,13 +10,16 @@
 #include "terravane/tests/support/TestHost.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/tests/support/SpecialFiles.h"
 #include "platform/tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <set>
 
 using platform::test::ReadFile;
 using platform::test::TempDir;
@@ -446,6 +449,102 @@ TEST_F(MapSearchTest, AnErrorDuringThePassesEndsTheSearchButNotTheNextOne) {
     EXPECT_FALSE(view.startEnabled) << "the buttons stay as the search set them";
     s.BtnStartClick();
     EXPECT_EQ(viewer.size(), 1u);
+}
+
+// Folder settings keep Windows semantics and are checked before anything is created: ".." stops
+// at the drive's root and never leaves a folder on the way, network and drive-relative paths are
+// refused naming the setting, and a create that fails part of the way leaves nothing.
+TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
+    const std::string prefix = dir / "wine/prefix";
+    std::filesystem::create_directories(prefix + "/dosdevices");
+    std::filesystem::create_directories(prefix + "/drive_c");
+    std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+    const char* oldPrefix = std::getenv("WINEPREFIX");
+    const std::string savedPrefix = oldPrefix ? oldPrefix : "";
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+    // A literal folder name would land here.
+    const auto oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    auto folders = [this] {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+            if (e.is_directory() && !e.is_symlink()) out.insert(std::filesystem::relative(e.path(), dir.Path()).string());
+        return out;
+    };
+    const std::string autoSave = config.AutoSaveDir;
+    const std::string tooLong(300, 'x');
+    struct Case {
+        std::string outputDir;
+        std::string autoSaveDir;
+        std::string error; // empty: the search starts
+        std::set<std::string> made;
+    } cases[] = {
+        {"c:\\..\\..\\maps", autoSave, "", {"wine/prefix/drive_c/maps"}},
+        {"C:\\new\\..\\Night 1\\", autoSave, "", {"wine/prefix/drive_c/Night 1"}},
+        {dir / "a/../b", autoSave, "", {"b"}},
+        {"\\\\server\\share\\maps", autoSave,
+         "The setting OutputDir \"\\\\server\\share\\maps\" is a network path, which Terravane cannot use: give a "
+         "folder on a drive (such as c:\\Civ3Maps) or a Linux folder",
+         {}},
+        {"c:maps", autoSave,
+         "The setting OutputDir \"c:maps\" is relative to the current folder of drive c:, which Terravane cannot use: "
+         "give the whole path (such as c:\\maps)",
+         {}},
+        {"c:\\fresh", "\\\\server\\share\\Saves\\Auto",
+         "The setting AutoSaveDir \"\\\\server\\share\\Saves\\Auto\" is a network path, which Terravane cannot use: "
+         "give a folder on a drive (such as c:\\Civ3Maps) or a Linux folder",
+         {}},
+        {dir / ("new/deeper/" + tooLong), autoSave, "Cannot create " + dir / ("new/deeper/" + tooLong) + "!", {}},
+    };
+    config.MaxAcceptGame = 0;
+    for (const Case& c : cases) {
+        config.OutputDir = c.outputDir;
+        config.AutoSaveDir = c.autoSaveDir;
+        const std::set<std::string> before = folders();
+        Messages messages;
+        messages.answers = {Result::Yes};
+        std::string error;
+        try {
+            Search().BtnStartClick();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error) << c.outputDir;
+        std::set<std::string> made;
+        for (const std::string& f : folders())
+            if (!before.count(f)) made.insert(f);
+        EXPECT_EQ(made, c.made) << c.outputDir;
+        // Only a folder that may be created is asked about.
+        EXPECT_EQ(messages.shown.size(), c.error.rfind("Cannot create", 0) == 0 || !c.made.empty() ? 1u : 0u) << c.outputDir;
+    }
+    std::filesystem::current_path(oldCwd);
+    if (oldPrefix) setenv("WINEPREFIX", savedPrefix.c_str(), 1);
+    else unsetenv("WINEPREFIX");
+}
+
+// A FIFO where the search reads a file never holds it up: one among the rule sets is passed over
+// by the listing, a folder named like a rule set gives its file error instead of being taken as
+// a file of absurd size, and the game's INI as a FIFO reads as missing and is not replaced.
+TEST_F(MapSearchTest, SpecialFilesGiveTheirFileErrorWithoutWaiting) {
+    platform::test::HangGuard guard;
+    auto startError = [this] {
+        try {
+            Search().BtnStartClick();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    platform::test::MakeSpecial(platform::test::Special::fifo, config.RulesDir + "/pipe.dat");
+    platform::test::MakeSpecial(platform::test::Special::folder, config.RulesDir + "/x.dat");
+    EXPECT_EQ(startError(), "Cannot open file \"" + config.RulesDir + "/x.dat\". Is a directory");
+    std::filesystem::remove(config.RulesDir + "/x.dat");
+
+    const std::string gameIni = dir / "Game/conquests.ini";
+    platform::test::MakeSpecial(platform::test::Special::fifo, gameIni);
+    EXPECT_EQ(startError(), "Unable to write to " + gameIni + ": Not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(gameIni));
+    EXPECT_TRUE(Keys().empty());
 }
 
 TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {

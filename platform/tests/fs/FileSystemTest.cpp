@@ -278,6 +278,10 @@ TEST_F(WinePathTest, DrivePathsResolveThroughTheMappingIgnoringCase) {
         {"C:", c},
         {"c:\\Civ3Maps", c + "/Civ3Maps"},
         {"d:\\Civ3Maps", prefix_ + "/dosdevices/d:/Civ3Maps"},
+        // ".." stops at the drive's root, as on Windows, before the mapping is followed.
+        {"c:\\..\\..\\Civ3Maps", c + "/Civ3Maps"},
+        {"C:\\Program Files\\.\\..\\program files\\civ3", c + "/Program Files/Civ3"},
+        {"c:\\..", c + "/"},
     };
     for (const Case& k : cases) EXPECT_EQ(fs::NativePath(k.setting), k.native) << k.setting;
     EXPECT_TRUE(fs::DirectoryExists(fs::NativePath("c:\\program files\\CIV3\\saves\\AUTO")));

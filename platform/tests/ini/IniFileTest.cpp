@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::IniFile;
@@ -167,6 +168,29 @@ TEST(IniFileTest, AnUnreadableFileIsNotReplaced) {
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(ReadFile(path), "[Config]\nCounter=1\n");
+}
+
+// A file over the limit is no settings file: its values give the defaults and a write leaves it.
+TEST(IniFileTest, AFileOverTheSizeLimitIsRefused) {
+    TempDir dir;
+    const std::string path = dir / "Terravane.INI";
+    const std::string head = "[Config]\r\nCounter=5\r\n";
+    for (std::int64_t size : {platform::kMaxIniFileSize, platform::kMaxIniFileSize + 1}) {
+        const std::string content = head + std::string(std::size_t(size) - head.size(), '\n');
+        WriteFile(path, content);
+        IniFile ini(path);
+        const bool over = size > platform::kMaxIniFileSize;
+        EXPECT_EQ(ini.ReadInteger("Config", "Counter", 1), over ? 1 : 5) << size;
+        if (over) {
+            try {
+                ini.WriteInteger("Config", "Counter", 6);
+                ADD_FAILURE() << "written";
+            } catch (const platform::IniFileError& e) {
+                EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ": larger than the 1 MiB of a settings file");
+            }
+            EXPECT_EQ(ReadFile(path), content);
+        }
+    }
 }
 
 TEST(IniFileTest, AByteOrderMarkDoesNotHideTheFirstSection) {

@@ -1,0 +1,108 @@
+// Reading the settings at start-up (LoadSettings, the 15 keys) from files far larger than any
+// real one: 8 MiB, which is refused, and 1 MiB, the largest settings file read, each of blank
+// lines or of key=value lines that are none of the keys looked for, so every key is sought
+// through the whole file. Besides the time, each case gives the most memory the heap held at
+// once during one reading (peak_MiB). How the figures are taken: brindlex/bench/steady/SteadyRun.h.
+#include "terravane/AppLib.h"
+
+#include "platform/ini/IniFile.h"
+
+#include "steady/SteadyRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+// The bytes the program holds through operator new, and the most it held since the last reset.
+namespace {
+
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+
+void* Allocate(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    const std::size_t live = g_live += malloc_usable_size(p);
+    std::size_t peak = g_peak.load(std::memory_order_relaxed);
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+
+void Free(void* p) noexcept {
+    if (!p) return;
+    g_live -= malloc_usable_size(p);
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Filler { blankLines, keyLines };
+
+// A settings file of `bytes` bytes: the section, then lines of the filler.
+std::string MakeSettingsFile(Filler filler, std::size_t bytes) {
+    const fs::path path = fs::temp_directory_path() /
+                          ("terravane-settings-bench-" + std::to_string(getpid()) + "-" +
+                           std::to_string(int(filler)) + "-" + std::to_string(bytes) + ".INI");
+    std::string content = "[Config]\r\n";
+    const std::string line = filler == Filler::blankLines ? "\r\n" : "Unused=value\r\n";
+    while (content.size() + line.size() <= bytes) content += line;
+    content.resize(bytes, '\n');
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+}
+
+void BM_LoadSettings(benchmark::State& state, Filler filler, std::size_t bytes) {
+    const std::string path = MakeSettingsFile(filler, bytes);
+    if (fs::file_size(path) != bytes) return state.SkipWithError("the settings file was not written");
+    double peakMiB = 0;
+    steady::Run(state, [&] {
+        TConfigInfo config;
+        const std::size_t before = g_live;
+        g_peak = before;
+        LoadSettings(config, path);
+        peakMiB = std::max(peakMiB, double(g_peak - before) / (1 << 20));
+        // Nothing in these files is a key: every value is its default.
+        if (config.Counter != 1 || config.OutputDir != kDefaultOutputDir) {
+            state.SkipWithError("a value that is no default");
+            return false;
+        }
+        return true;
+    });
+    state.counters["peak_MiB"] = peakMiB;
+    fs::remove(path);
+}
+
+constexpr std::size_t kMiB = 1 << 20;
+static_assert(platform::kMaxIniFileSize == kMiB, "the 1 MiB cases are the largest file read");
+
+BENCHMARK_CAPTURE(BM_LoadSettings, blank_lines_8MiB, Filler::blankLines, 8 * kMiB)
+    ->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadSettings, key_lines_8MiB, Filler::keyLines, 8 * kMiB)
+    ->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadSettings, blank_lines_1MiB, Filler::blankLines, kMiB)
+    ->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadSettings, key_lines_1MiB, Filler::keyLines, kMiB)
+    ->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+
+} // namespace
