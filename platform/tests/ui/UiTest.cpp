@@ -339,14 +339,17 @@ TEST(FileDialogTest, ANameWithoutExtensionFindsTheSaveInAnyCase) {
     bool refused = false;
     platform::test::AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText("Conquests Autosave 4000 BC");
-        // A name the dialog does not find is refused with a box of its own.
-        platform::test::AnswerNextModal<QMessageBox>(
-            [&](QMessageBox* box) {
+        // A name the dialog does not find is refused with a box of its own; the watch ends with
+        // the dialog.
+        auto* watch = new QTimer(dialog);
+        QObject::connect(watch, &QTimer::timeout, [&refused, dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 refused = true;
                 box->reject();
                 dialog->reject();
-            },
-            [](const char*) {}, 2000);
+            }
+        });
+        watch->start(10);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_EQ(RunFileDialog(SaveGameRequest(dir.Path().string())),
