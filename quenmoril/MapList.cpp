@@ -10,10 +10,6 @@
 TMapStatistics ReadMapStatistics(const std::string& path) {
     TMapStatistics statistics;
     platform::fs::ReadRecordFile(path, &statistics, sizeof statistics);
-    // The names are read only within their field: a record without the NUL is not one Terravane
-    // wrote.
-    if (!std::memchr(statistics.RuleSetNames, 0, sizeof statistics.RuleSetNames))
-        throw EMapStatisticsError("The rule set names have no end: " + path);
     return statistics;
 }
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,19 +62,13 @@ inline constexpr std::array<TStatisticColumn, kStatisticCount> kStatisticColumns
     {"Goody Huts", &TMapStatistics::Huts},
 }};
 
-// A statistics file that is readable but holds no valid record.
-class EMapStatisticsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Reads the first 1248 bytes of the file (a longer file keeps the rest unread). Raises
-// platform::fs::EInOutError for a file that cannot be read or is shorter, and
-// EMapStatisticsError when `RuleSetNames` has no end within its field.
+// platform::fs::EInOutError for a file that cannot be read or is shorter.
 TMapStatistics ReadMapStatistics(const std::string& path);
 
 // The accepting rule sets' names without extension, in the file's order: the first always
-// (empty for an empty field), then every further TAB-separated name.
+// (empty for an empty field), then every further TAB-separated name. The field is read up to its
+// first NUL, and no further than its 1024 bytes.
 std::vector<std::string> RuleSetNamesOf(const TMapStatistics& statistics);
 
 // The name without its extension ("a.dat" gives "a"; a name without a dot stays).

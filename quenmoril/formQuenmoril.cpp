@@ -232,16 +232,17 @@ void TfrmQuenmoril::LoadMapList(const std::string& folder) {
                 AddMapRow(ReadMapStatistics(prefix + entry.Name));
             } catch (const platform::fs::EInOutError& e) {
                 unreadable.push_back(e.what());
-            } catch (const EMapStatisticsError& e) {
-                unreadable.push_back(e.what());
             }
         }
     }
     grid->resizeColumnsToContents();
 
     if (!unreadable.empty()) {
+        // The first few, so that the box and its button stay on the screen.
+        constexpr std::size_t kNamed = 10;
         std::string text = "These map statistics files could not be read:\r";
-        for (const std::string& line : unreadable) text += "\r" + line;
+        for (std::size_t i = 0; i < unreadable.size() && i < kNamed; ++i) text += "\r" + unreadable[i];
+        if (unreadable.size() > kNamed) text += "\r\rand " + std::to_string(unreadable.size() - kNamed) + " more.";
         platform::ui::ShowError(text);
     }
 }
@@ -283,6 +284,8 @@ void TfrmQuenmoril::AddMapRow(const TMapStatistics& statistics) {
 // ---- sorting
 
 int TfrmQuenmoril::AdvStringGridRptCustomCompare(int column, const QString& a, const QString& b) {
+    // Blank cells first, whatever the column.
+    if (a.isEmpty() != b.isEmpty()) return a.isEmpty() ? -1 : 1;
     int order = 0;
     if (column == kRuleSetColumn) {
         order = a.compare(b, Qt::CaseInsensitive);
@@ -328,8 +331,10 @@ void TfrmQuenmoril::SortByColumn(int column) {
         if (rows[size_t(r)].from == currentRow_) current = r + 1;
     }
     ApplyRuleFilter();
-    // The current map stays current where it went.
+    // The current map stays current where it went, but the list shows its top: the largest
+    // values, which the click asked for.
     SelectRow(current);
+    grid->scrollToTop();
 }
 
 // ---- rows, status and selection
@@ -410,11 +415,11 @@ std::string TfrmQuenmoril::MapFile(const QString& iteration, const char* extensi
 void TfrmQuenmoril::ShowScreenShot() {
     ShowPage(ui->TabSheet2);
     if (currentRow_ <= 0 && DataRowCount() > 0) SelectRow(VisibleRowNear(1));
+    // A map without its picture, or no map, shows none rather than the previous map's.
+    ui->ImageStartLoc->clear();
     if (currentRow_ > 0) {
         SelectRow(currentRow_);
         const std::string picture = MapFile(Cell(kIterationColumn, currentRow_), ".jpg");
-        // A map without its picture shows none rather than the previous map's.
-        ui->ImageStartLoc->clear();
         if (platform::fs::FileExists(picture)) {
             const platform::screen::Image image = platform::screen::LoadJpeg(picture);
             const QImage view(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888);
@@ -609,4 +614,6 @@ void TfrmQuenmoril::popmneuDeleteMap1Click() {
     }
     // The current row stays where it was, or becomes the last row.
     SelectRow(VisibleRowNear(std::min(current, DataRowCount())));
+    // The picture shown is the current map's, never the deleted one's.
+    if (ui->AdvPageControl1->currentWidget() == ui->TabSheet2) ShowScreenShot();
 }

@@ -8,7 +8,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libjpeg-dev libx11-dev libxtst-dev
+  libjpeg-dev libx11-dev libxtst-dev libxrandr-dev
   fonts-liberation
 )
 TEST_PACKAGES=(

@@ -149,16 +149,63 @@ static_assert(std::endian::native == std::endian::little, "the .set file is writ
 static_assert(std::is_trivially_copyable_v<TMapStatistics> && std::is_standard_layout_v<TMapStatistics>);
 static_assert(sizeof(double) == 8);
 static_assert(sizeof(TMapStatistics) == 1248);
-static_assert(offsetof(TMapStatistics, Huts) == 4 && offsetof(TMapStatistics, Wines) == 72 &&
-              offsetof(TMapStatistics, Grassland) == 76 && offsetof(TMapStatistics, Marsh) == 116 &&
-              offsetof(TMapStatistics, Lake) == 120 && offsetof(TMapStatistics, River) == 124 &&
-              offsetof(TMapStatistics, DominationLimit) == 128 &&
-              offsetof(TMapStatistics, VisibleTiles) == 132 && offsetof(TMapStatistics, FoodSum) == 144 &&
-              offsetof(TMapStatistics, ShieldSumBase) == 164 &&
-              offsetof(TMapStatistics, CattleOnGrassland) == 168 &&
-              offsetof(TMapStatistics, FiveFood) == 184 && offsetof(TMapStatistics, ForestOnPlains) == 204 &&
-              offsetof(TMapStatistics, Counter) == 208 && offsetof(TMapStatistics, Reserved) == 212 &&
-              offsetof(TMapStatistics, TimeStamp) == 216 && offsetof(TMapStatistics, RuleSetNames) == 224);
+// Every field at its offset in the file.
+static_assert(offsetof(TMapStatistics, BonusGrassland) == 0);
+static_assert(offsetof(TMapStatistics, Huts) == 4);
+static_assert(offsetof(TMapStatistics, Cattle) == 8);
+static_assert(offsetof(TMapStatistics, Fish) == 12);
+static_assert(offsetof(TMapStatistics, Deer) == 16);
+static_assert(offsetof(TMapStatistics, GoldResource) == 20);
+static_assert(offsetof(TMapStatistics, Oasis) == 24);
+static_assert(offsetof(TMapStatistics, Sugar) == 28);
+static_assert(offsetof(TMapStatistics, Tobacco) == 32);
+static_assert(offsetof(TMapStatistics, Fruit) == 36);
+static_assert(offsetof(TMapStatistics, Wheat) == 40);
+static_assert(offsetof(TMapStatistics, Dyes) == 44);
+static_assert(offsetof(TMapStatistics, Furs) == 48);
+static_assert(offsetof(TMapStatistics, Gems) == 52);
+static_assert(offsetof(TMapStatistics, Incense) == 56);
+static_assert(offsetof(TMapStatistics, Ivory) == 60);
+static_assert(offsetof(TMapStatistics, Silks) == 64);
+static_assert(offsetof(TMapStatistics, Spices) == 68);
+static_assert(offsetof(TMapStatistics, Wines) == 72);
+static_assert(offsetof(TMapStatistics, Grassland) == 76);
+static_assert(offsetof(TMapStatistics, FloodPlain) == 80);
+static_assert(offsetof(TMapStatistics, Plains) == 84);
+static_assert(offsetof(TMapStatistics, Forest) == 88);
+static_assert(offsetof(TMapStatistics, Hills) == 92);
+static_assert(offsetof(TMapStatistics, Jungle) == 96);
+static_assert(offsetof(TMapStatistics, Desert) == 100);
+static_assert(offsetof(TMapStatistics, Tundra) == 104);
+static_assert(offsetof(TMapStatistics, Mountains) == 108);
+static_assert(offsetof(TMapStatistics, Coast) == 112);
+static_assert(offsetof(TMapStatistics, Marsh) == 116);
+static_assert(offsetof(TMapStatistics, Lake) == 120);
+static_assert(offsetof(TMapStatistics, River) == 124);
+static_assert(offsetof(TMapStatistics, DominationLimit) == 128);
+static_assert(offsetof(TMapStatistics, VisibleTiles) == 132);
+static_assert(offsetof(TMapStatistics, FoodBonus) == 136);
+static_assert(offsetof(TMapStatistics, Luxury) == 140);
+static_assert(offsetof(TMapStatistics, FoodSum) == 144);
+static_assert(offsetof(TMapStatistics, GoldSum) == 148);
+static_assert(offsetof(TMapStatistics, ShieldSum) == 152);
+static_assert(offsetof(TMapStatistics, FoodSumBase) == 156);
+static_assert(offsetof(TMapStatistics, GoldSumBase) == 160);
+static_assert(offsetof(TMapStatistics, ShieldSumBase) == 164);
+static_assert(offsetof(TMapStatistics, CattleOnGrassland) == 168);
+static_assert(offsetof(TMapStatistics, CattleOnPlains) == 172);
+static_assert(offsetof(TMapStatistics, WheatOnFloodPlain) == 176);
+static_assert(offsetof(TMapStatistics, DeerOnForest) == 180);
+static_assert(offsetof(TMapStatistics, FiveFood) == 184);
+static_assert(offsetof(TMapStatistics, WinesOnHills) == 188);
+static_assert(offsetof(TMapStatistics, DeerOnMarsh) == 192);
+static_assert(offsetof(TMapStatistics, FishOnMarsh) == 196);
+static_assert(offsetof(TMapStatistics, ForestOnGrassland) == 200);
+static_assert(offsetof(TMapStatistics, ForestOnPlains) == 204);
+static_assert(offsetof(TMapStatistics, Counter) == 208);
+static_assert(offsetof(TMapStatistics, Reserved) == 212);
+static_assert(offsetof(TMapStatistics, TimeStamp) == 216);
+static_assert(offsetof(TMapStatistics, RuleSetNames) == 224);
 
 // The iteration number as the kept maps' base name: "%8.8d" ("00000042").
 inline std::string FormatIterationNumber(std::int32_t counter) {

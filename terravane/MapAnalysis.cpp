@@ -155,6 +155,9 @@ bool TestRuleVariable(const TMapStatistics& statistics, std::string_view name, s
 }
 
 bool EvaluateRuleSet(const TMapStatistics& statistics, platform::db::TDataSet& table) {
+    // The fields are read per record: an empty table accepts whatever fields its file defines.
+    table.First();
+    if (table.Eof()) return true;
     platform::db::TField* ruleOperator = table.FieldByName(kRuleOperatorField);
     platform::db::TField* variable = table.FieldByName(kVariableField);
     platform::db::TField* op = table.FieldByName(kOperatorField);
@@ -164,7 +167,7 @@ bool EvaluateRuleSet(const TMapStatistics& statistics, platform::db::TDataSet& t
         return text;
     };
     bool orSeen = false, orHeld = false;
-    for (table.First(); !table.Eof(); table.Next()) {
+    for (; !table.Eof(); table.Next()) {
         const std::string kind = cut(ruleOperator->AsString(), 3);
         const bool holds = TestRuleVariable(statistics, cut(variable->AsString(), 32), cut(op->AsString(), 1),
                                             value->AsInteger());

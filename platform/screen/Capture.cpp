@@ -2,10 +2,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace platform::screen {
 namespace {
@@ -97,16 +100,61 @@ Image CaptureScreenRect(int left, int top, int width, int height, const std::str
     return image;
 }
 
-Image CaptureScreen(const std::string& displayName) {
-    int width = 0, height = 0;
-    {
-        std::unique_ptr<Display, DisplayCloser> display(
-            XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
-        if (!display) throw CaptureError("Cannot open display " + displayName);
-        width = DisplayWidth(display.get(), DefaultScreen(display.get()));
-        height = DisplayHeight(display.get(), DefaultScreen(display.get()));
+ScreenArea PrimaryScreenArea(const std::string& displayName) {
+    std::unique_ptr<Display, DisplayCloser> display(
+        XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    if (!display) throw CaptureError("Cannot open display " + displayName);
+    Display* d = display.get();
+    const int screen = DefaultScreen(d);
+    const ScreenArea whole{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    // The current configuration and the primary output came with RandR 1.3.
+    if (!XRRQueryExtension(d, &eventBase, &errorBase) || !XRRQueryVersion(d, &major, &minor) ||
+        (major == 1 && minor < 3))
+        return whole;
+
+    // Outputs and CRTCs may change while they are read; a stale one is passed over.
+    XSync(d, False);
+    g_lastError = 0;
+    XErrorHandler old = XSetErrorHandler(RecordError);
+    ScreenArea area = whole;
+    const Window root = RootWindow(d, screen);
+    if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(d, root)) {
+        // The area an output shows, when it shows one.
+        auto shownBy = [&](RROutput output) -> std::optional<ScreenArea> {
+            XRROutputInfo* info = XRRGetOutputInfo(d, resources, output);
+            if (!info) return std::nullopt;
+            const RRCrtc crtc = info->crtc;
+            XRRFreeOutputInfo(info);
+            XRRCrtcInfo* shown = crtc == None ? nullptr : XRRGetCrtcInfo(d, resources, crtc);
+            if (!shown) return std::nullopt;
+            std::optional<ScreenArea> result;
+            if (shown->width > 0 && shown->height > 0)
+                result = ScreenArea{shown->x, shown->y, int(shown->width), int(shown->height)};
+            XRRFreeCrtcInfo(shown);
+            return result;
+        };
+        // The primary output first, then the others in the server's order.
+        std::vector<RROutput> outputs(resources->outputs, resources->outputs + resources->noutput);
+        auto primary = std::find(outputs.begin(), outputs.end(), XRRGetOutputPrimary(d, root));
+        if (primary != outputs.end()) std::rotate(outputs.begin(), primary, primary + 1);
+        for (RROutput output : outputs) {
+            if (auto shown = shownBy(output)) {
+                area = *shown;
+                break;
+            }
+        }
+        XRRFreeScreenResources(resources);
     }
-    return CaptureScreenRect(0, 0, width, height, displayName);
+    XSync(d, False);
+    XSetErrorHandler(old);
+    return area;
+}
+
+Image CaptureScreen(const std::string& displayName) {
+    const ScreenArea area = PrimaryScreenArea(displayName);
+    return CaptureScreenRect(area.left, area.top, area.width, area.height, displayName);
 }
 
 } // namespace platform::screen

@@ -1,5 +1,5 @@
 #pragma once
-// Copies of the primary screen of an X display.
+// Copies of the primary monitor of an X display.
 
 #include "platform/screen/Image.h"
 
@@ -13,8 +13,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole screen. `displayName` empty: $DISPLAY. Raises CaptureError when the display
-// cannot be reached or read.
+struct ScreenArea {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The primary monitor's part of the X screen, where the toolkit places windows: the picture of
+// RandR's primary output, else of the first output that shows one; the whole screen without
+// RandR or such an output. `displayName` empty: $DISPLAY. Raises CaptureError when the display
+// cannot be reached.
+ScreenArea PrimaryScreenArea(const std::string& displayName = std::string());
+
+// The primary monitor (the whole screen when it is the only one). Raises CaptureError when the
+// display cannot be reached or read.
 Image CaptureScreen(const std::string& displayName = std::string());
 
 // A rectangle of the screen; parts outside the screen are black. Empty for a zero size.

@@ -3,10 +3,16 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/FolderBrowseDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QString>
 #include <QStringList>
+
+#include <filesystem>
+#include <system_error>
 
 namespace platform::ui {
 namespace {
@@ -71,14 +77,81 @@ std::optional<std::string> RunFolderBrowser(const FileDialogRequest& request, QW
     return chosen.toStdString();
 }
 
+// The folder itself when it exists, else its nearest parent that does (empty when none does):
+// the dialog opens there with an empty name box, where it would take the missing folder's name
+// for a file name.
+std::string NearestExistingFolder(const std::string& folder) {
+    std::filesystem::path path(folder);
+    std::error_code ec;
+    while (!path.empty() && !std::filesystem::is_directory(path, ec)) {
+        std::filesystem::path parent = path.parent_path();
+        if (parent == path) return std::string();
+        path = std::move(parent);
+    }
+    return path.string();
+}
+
+// The open and save dialog. The places beside the file list get their width once the dialog is
+// laid out (before that the splitter has no width to share), and an open dialog finds a name
+// typed without extension under the default extension in any case, as the game's ".SAV" files
+// are found under Wine.
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(QWidget* parent, const QString& title, const QString& folder, int splitterPosition)
+        : QFileDialog(parent, title, folder), splitterPosition_(splitterPosition) {}
+
+    void accept() override {
+        if (acceptMode() == AcceptOpen && !defaultSuffix().isEmpty()) CompleteTypedName();
+        QFileDialog::accept();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+        if (splitterPosition_ <= 0 || !splitter) return;
+        QList<int> sizes = splitter->sizes();
+        int total = 0;
+        for (int size : sizes) total += size;
+        if (sizes.size() == 2 && total > splitterPosition_)
+            splitter->setSizes({splitterPosition_, total - splitterPosition_});
+    }
+
+private:
+    // A typed name without extension whose file with the default extension is missing: the
+    // file of that name whose extension differs from the default only in case.
+    void CompleteTypedName() {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit) return;
+        const QString typed = edit->text();
+        const QFileInfo file(directory().filePath(typed));
+        if (typed.isEmpty() || file.fileName().isEmpty() || file.fileName().contains(QLatin1Char('.')) ||
+            file.isDir())
+            return;
+        const QString wanted = file.fileName() + QLatin1Char('.') + defaultSuffix();
+        const QDir folder = file.dir();
+        if (folder.exists(wanted)) return;
+        const QStringList entries =
+            folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+        for (const QString& entry : entries) {
+            if (entry.startsWith(file.fileName()) && entry.compare(wanted, Qt::CaseInsensitive) == 0) {
+                edit->setText(typed + entry.mid(file.fileName().size()));
+                return;
+            }
+        }
+    }
+
+    int splitterPosition_;
+};
+
 } // namespace
 
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
     if (Hook()) return Hook()(request);
     if (request.kind == FileDialogRequest::Kind::Folder) return RunFolderBrowser(request, parent);
 
-    QFileDialog dialog(parent, QString::fromStdString(request.title),
-                       QString::fromStdString(request.initialDir));
+    FileDialog dialog(parent, QString::fromStdString(request.title),
+                      QString::fromStdString(NearestExistingFolder(request.initialDir)), request.splitterPosition);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (request.width > 0 && request.height > 0) dialog.resize(request.width, request.height);
     switch (request.kind) {
@@ -96,15 +169,6 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request, QWidg
     std::string filters = QtNameFilters(request.filter);
     if (!filters.empty()) dialog.setNameFilters(QString::fromStdString(filters).split(";;"));
     if (!request.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
-    if (request.splitterPosition > 0) {
-        if (auto* splitter = dialog.findChild<QSplitter*>("splitter")) {
-            QList<int> sizes = splitter->sizes();
-            int total = 0;
-            for (int size : sizes) total += size;
-            if (sizes.size() == 2 && total > request.splitterPosition)
-                splitter->setSizes({request.splitterPosition, total - request.splitterPosition});
-        }
-    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

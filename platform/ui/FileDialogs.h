@@ -16,8 +16,10 @@ struct FileDialogRequest {
     Kind kind = Kind::Open;
     std::string title;
     std::string filter;       // "Save Game Files (*.sav)|*.sav": description|masks pairs
-    std::string defaultExt;   // added to a typed name without extension ("sav", no dot)
-    std::string initialDir;   // native path; empty: the dialog's own choice
+    std::string defaultExt;   // added to a typed name without extension ("sav", no dot); an open
+                              // dialog finds the file with it in any case ("x" finds "x.SAV")
+    std::string initialDir;   // native path (missing: its nearest existing parent); empty: the
+                              // dialog's own choice
     std::string fileName;     // the name offered (save) or the folder selected (folder; empty: initialDir)
     int width = 0;            // 0: the dialog's own size
     int height = 0;

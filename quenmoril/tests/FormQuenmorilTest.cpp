@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -391,6 +392,39 @@ private slots:
         QCOMPARE(form.RuleSetNames(), (QStringList{"a", "b", "coast rules.v2", "plain"}));
     }
 
+    // A record's rule-set names are read up to the field's first NUL, and without one no further
+    // than its 1024 bytes.
+    void ruleSetNamesAreReadWithinTheirField_data() {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QStringList>("names");
+        const QByteArray x(1024, 'x');
+        const QByteArray twoWithoutEnd = "a.dat\t" + QByteArray(1014, 'b') + ".dat";
+        QTest::newRow("one") << QByteArray("a.dat") << QStringList{"a"};
+        QTest::newRow("two") << QByteArray("a.dat\tb.dat") << QStringList{"a", "b"};
+        QTest::newRow("none") << QByteArray() << QStringList{""};
+        QTest::newRow("bytes after the end") << QByteArray("a.dat\0b.dat", 11) << QStringList{"a"};
+        QTest::newRow("one without an end") << x << QStringList{QString(x)};
+        QTest::newRow("two without an end") << twoWithoutEnd << QStringList{"a", QString(1014, 'b')};
+    }
+    void ruleSetNamesAreReadWithinTheirField() {
+        QFETCH(QByteArray, field);
+        QFETCH(QStringList, names);
+        Viewer v;
+        TMapStatistics statistics{};
+        statistics.Counter = 1;
+        std::memcpy(statistics.RuleSetNames, field.constData(), size_t(field.size()));
+        platform::fs::WriteRecordFile(SetFile(v.maps, 1), &statistics, sizeof statistics);
+        QStringList read;
+        for (const std::string& name : RuleSetNamesOf(ReadMapStatistics(SetFile(v.maps, 1))))
+            read << QString::fromStdString(name);
+        QCOMPARE(read, names);
+        // The map is listed under its first name.
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(v.Iterations(), QStringList{"00000001"});
+        QCOMPARE(form.Cell(kRuleSetColumn, 1), names.front());
+        QVERIFY(v.messages.shown.empty());
+    }
+
     void aHeaderClickSortsLargestFirstThenByIteration() {
         Viewer v;
         const Map maps[] = {{1, 380, 0, 0, "b.dat"}, {2, 1226, 0, 0, "A.dat"}, {3, 380, 0, 0, "c.dat"},
@@ -422,11 +456,47 @@ private slots:
         // A click on a data cell sorts nothing.
         form.AdvStringGridRptClickCell(2, kDomLimitColumn);
         QCOMPARE(v.Iterations(), (QStringList{"00000003", "00000001", "00000004", "00000002"}));
+    }
 
-        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(kDomLimitColumn, "1226", "380"), -1);
-        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(kDomLimitColumn, "-1", "0"), 1);
-        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(kDomLimitColumn, "7", "7"), 0);
-        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(kIterationColumn, "123456789", "99999999"), -1);
+    // Which of two cells comes first after a click on their column's header: -1 the first, 1 the
+    // second, 0 neither.
+    void theSortOrderOfTwoCells_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("larger number first") << kDomLimitColumn << "1226" << "380" << -1;
+        QTest::newRow("negative last") << kDomLimitColumn << "-1" << "0" << 1;
+        QTest::newRow("equal numbers") << kDomLimitColumn << "7" << "7" << 0;
+        QTest::newRow("nine-digit iteration first") << kIterationColumn << "123456789" << "99999999" << -1;
+        QTest::newRow("later name first") << kRuleSetColumn << "b" << "A" << -1;
+        QTest::newRow("names ignore case") << kRuleSetColumn << "a" << "A" << 0;
+        QTest::newRow("blank rule set first") << kRuleSetColumn << "" << "a" << -1;
+        QTest::newRow("blank rule set after none") << kRuleSetColumn << "a" << "" << 1;
+        QTest::newRow("two blanks") << kRuleSetColumn << "" << "" << 0;
+        QTest::newRow("blank number first") << kDomLimitColumn << "" << "5" << -1;
+    }
+    void theSortOrderOfTwoCells() {
+        QFETCH(int, column);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(TfrmQuenmoril::AdvStringGridRptCustomCompare(column, a, b), order);
+    }
+
+    // After a header click the current map stays selected, and the list shows its top.
+    void aHeaderClickShowsTheTopOfTheList() {
+        Viewer v;
+        for (int i = 1; i <= 60; ++i) WriteMap(v.maps, Map{i, 1000 - i});
+        TfrmQuenmoril& form = v.Open();
+        form.show();
+        v.Grid().setCurrentCell(0, 0); // iteration 1, the largest limit
+        emit v.Grid().horizontalHeader()->sectionClicked(kIterationColumn);
+        QCOMPARE(form.CurrentRow(), 60);
+        QCOMPARE(form.SelectedRows(), std::vector<int>{60});
+        QCOMPARE(form.Cell(kIterationColumn, 60), QStringLiteral("00000001"));
+        QVERIFY(v.Grid().verticalScrollBar()->maximum() > 0);
+        QCOMPARE(v.Grid().verticalScrollBar()->value(), 0);
     }
 
     void theStatusLineShowsTheSelectedMap() {
@@ -662,6 +732,29 @@ private slots:
         QVERIFY(v.messages.shown.empty());
     }
 
+    // Deleting on the "Screen Shots" page shows the picture of the map that is current then, or
+    // none.
+    void deletingOnTheScreenShotPageShowsTheCurrentMapsPicture() {
+        Viewer v;
+        for (int i = 1; i <= 3; ++i) WriteMap(v.maps, Map{i});
+        platform::screen::SaveJpeg(SetFile(v.maps, 1, ".jpg"), platform::screen::Image{40, 30, std::vector<std::uint8_t>(40 * 30 * 3, 90)}, 90);
+        platform::screen::SaveJpeg(SetFile(v.maps, 2, ".jpg"), platform::screen::Image{20, 10, std::vector<std::uint8_t>(20 * 10 * 3, 90)}, 90);
+        TfrmQuenmoril& form = v.Open();
+        form.show();
+        emit v.Grid().cellDoubleClicked(1, 0);
+        QCOMPARE(v.Picture().pixmap().size(), QSize(20, 10));
+
+        form.popmneuDeleteMap1Click(); // map 2 goes; map 3, without a picture, is current
+        QCOMPARE(form.StatusText().left(22), QStringLiteral("Iteration Id: 00000003"));
+        QVERIFY(v.Picture().pixmap().isNull());
+        form.popmneuDeleteMap1Click(); // map 3 goes; map 1 is current
+        QCOMPARE(form.StatusText().left(22), QStringLiteral("Iteration Id: 00000001"));
+        QCOMPARE(v.Picture().pixmap().size(), QSize(40, 30));
+        form.popmneuDeleteMap1Click(); // no map left
+        QVERIFY(v.Picture().pixmap().isNull());
+        QCOMPARE(v.Pages().currentIndex(), 1);
+    }
+
     void saveMapAsCopiesTheSavesOut() {
         Viewer v;
         for (int i : {42, 43, 44}) WriteKeptMap(v.maps, Map{i});
@@ -725,7 +818,8 @@ private slots:
         WriteMap(v.maps, Map{1});
         WriteFile(SetFile(v.maps, 2), std::string(100, '\0')); // shorter than a record
         TMapStatistics noEnd{};
-        std::memset(noEnd.RuleSetNames, 'x', sizeof noEnd.RuleSetNames);
+        noEnd.Counter = 3;
+        std::memset(noEnd.RuleSetNames, 'x', sizeof noEnd.RuleSetNames); // listed: read to the field's end
         platform::fs::WriteRecordFile(SetFile(v.maps, 3), &noEnd, sizeof noEnd);
         WriteMap(v.maps, Map{4, 0, 0, 0, "late.dat"});
         // A longer file is read for its first record.
@@ -742,15 +836,30 @@ private slots:
         }
 
         TfrmQuenmoril& form = v.Open();
-        QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000004", "00000005"}));
-        QCOMPARE(form.RuleSetNames(), (QStringList{"a", "late", "long"}));
+        QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000003", "00000004", "00000005"}));
+        QCOMPARE(form.RuleSetNames(), (QStringList{"a", "late", "long", QString(1024, 'x')}));
         QCOMPARE(v.messages.shown.size(), size_t(1));
         QCOMPARE(v.messages.shown[0].first, Messages::Kind::Error);
         const std::string& text = v.messages.shown[0].second;
         QVERIFY2(text.rfind("These map statistics files could not be read:\r", 0) == 0, text.c_str());
-        for (int i : {2, 3, 6}) QVERIFY2(text.find(SetFile(v.maps, i)) != std::string::npos, text.c_str());
+        for (int i : {2, 6}) QVERIFY2(text.find(SetFile(v.maps, i)) != std::string::npos, text.c_str());
         if (canLock) QVERIFY2(text.find(SetFile(v.maps, 7)) != std::string::npos, text.c_str());
-        QVERIFY(text.find(SetFile(v.maps, 1)) == std::string::npos);
+        for (int i : {1, 3}) QVERIFY(text.find(SetFile(v.maps, i)) == std::string::npos);
+    }
+
+    // Of many damaged files the first ten are named and the rest counted, so the box stays on
+    // the screen.
+    void manyDamagedFilesAreCountedAfterTheFirstTen() {
+        Viewer v;
+        for (int i = 1; i <= 12; ++i) WriteFile(SetFile(v.maps, i), "short");
+        v.Open();
+        QCOMPARE(v.messages.shown.size(), size_t(1));
+        const std::string& text = v.messages.shown[0].second;
+        QVERIFY2(text.rfind("These map statistics files could not be read:\r", 0) == 0, text.c_str());
+        for (int i = 1; i <= 12; ++i)
+            QVERIFY2((text.find(SetFile(v.maps, i)) != std::string::npos) == (i <= 10), text.c_str());
+        QCOMPARE(std::count(text.begin(), text.end(), '\r'), 13L);
+        QVERIFY2(text.ends_with("\r\rand 2 more."), text.c_str());
     }
 };
 

@@ -11,8 +11,11 @@
 #include "platform/screen/Jpeg.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/tests/support/X11Session.h"
+#include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +86,31 @@ TEST_F(DesktopTest, TheScreenshotIsTheWholeScreenAtTheQuality) {
     CaptureScreenRect(500, 380, 20, 10, part);
     EXPECT_EQ(part.width, 20);
     EXPECT_EQ(part.Pixel(0, 0)[0], 0xc0);
+}
+
+// Two monitors: the picture is the primary one, where the toolkit places the main window, not the
+// whole X screen.
+TEST_F(DesktopTest, TheScreenshotIsThePrimaryMonitorWhereTheWindowIsPlaced) {
+    std::string error;
+    ASSERT_TRUE(ShowPrimaryOutputAt(xvfb_.Display(), 384, 0, 640, 480, &error)) << error;
+    ChildProcess game = Window(kTitleConquests, "384,0,640,480", "c08040");
+    const std::string path = dir_ / "00000042.jpg";
+    SaveScreenShotAsJpeg(path, 90);
+    platform::screen::Image picture = platform::screen::LoadJpeg(path);
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}}) {
+        const std::uint8_t* p = picture.Pixel(x, y);
+        EXPECT_NEAR(p[0], 0xc0, 12) << x << "," << y << " shows the game";
+        EXPECT_NEAR(p[2], 0x40, 12) << x << "," << y << " shows the game";
+    }
+
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "terravane_desktop_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication toolkit(argc, argv);
+    EXPECT_EQ(platform::ui::ScreenRect(), QRect(384, 0, 640, 480));
 }
 
 TEST_F(DesktopTest, AScreenThatCannotBeReadWritesNothing) {

@@ -63,7 +63,7 @@ TEST_F(MapAnalysisDesktopTest, TheGameIsAskedToSaveAndTheMapIsKept) {
     TSearchState search{};
     TMapStatistics statistics{};
     SaveLibrary library;
-    ASSERT_TRUE(library.Bind());
+    ASSERT_TRUE(tvtest::BindSaveLibrary(library));
     TMemDataSet table;
     DefineRuleFields(table);
     tvtest::RuleSets rules;

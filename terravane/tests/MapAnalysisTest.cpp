@@ -270,6 +270,15 @@ INSTANTIATE_TEST_SUITE_P(Rules, RuleSetTest, ::testing::Values(
               {"And", "GetGold-Base", "=", 0}, {"And", "GetShield", "=", 50}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A rule set is read record by record: an empty one accepts even when its file defines other
+// fields than the rule record's.
+TEST(EvaluateRuleSet, AnEmptyTableAcceptsWhateverFieldsItDefines) {
+    TMemDataSet table;
+    table.FieldsDefinition().Add("Note", platform::db::ftString, 20);
+    table.Open();
+    EXPECT_TRUE(EvaluateRuleSet(Zero(), table));
+}
+
 // Every variable reads the counter it names: each counter in turn set to 7 is seen only by its
 // own variables (the sums see it too).
 TEST(TestRuleVariable, EachVariableReadsItsCounter) {
@@ -980,7 +989,7 @@ TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
     const std::string save = std::string(TERRAVANE_TESTDATA) + "/saves/" + GetParam();
     if (!platform::fs::FileExists(save)) GTEST_SKIP() << "the real saves are not beside the project";
     SaveLibrary lib;
-    ASSERT_TRUE(lib.Bind());
+    ASSERT_TRUE(tvtest::BindSaveLibrary(lib));
     ASSERT_TRUE(lib.OpenSavFile && lib.GetTileInfo);
 
     TempDir dir;

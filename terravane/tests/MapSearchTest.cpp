@@ -76,6 +76,7 @@ protected:
         MapSearch::Actions actions;
         actions.processGeneratedMap = [this] {
             ++analyses;
+            saveAgesSeen.push_back(search.LastSaveAge);
             host.events.push_back("analyse");
             Outcome o = outcomes.empty() ? Outcome::Accept : outcomes.front();
             if (outcomes.size() > 1) outcomes.erase(outcomes.begin());
@@ -122,6 +123,7 @@ protected:
     std::vector<Outcome> outcomes;
     std::vector<std::string> viewer;
     int analyses = 0;
+    std::vector<std::int32_t> saveAgesSeen; // LastSaveAge as each analysis found it
     std::unique_ptr<MapSearch> search_;
 };
 
@@ -348,6 +350,29 @@ TEST_F(MapSearchTest, TheLastIterationNumberEndsTheSearch) {
     EXPECT_EQ(viewer.size(), 1u) << "the search ended as after Stop";
 }
 
+// A search ended by six failures leaves its count behind; the next Start counts afresh, so its
+// first failure is retried.
+TEST_F(MapSearchTest, EachStartCountsFailuresAfresh) {
+    outcomes = {Outcome::Fail};
+    Messages messages;
+    Search().BtnStartClick();
+    ASSERT_EQ(analyses, 6);
+    analyses = 0;
+    outcomes = {Outcome::Fail, Outcome::Accept};
+    config.MaxAcceptGame = 0;
+    search_->BtnStartClick();
+    EXPECT_EQ(analyses, 2);
+}
+
+// The save analysed last in an earlier search is forgotten: the first save of this one is new.
+TEST_F(MapSearchTest, StartForgetsTheLastSaveAnalysed) {
+    search.LastSaveAge = 0x32EF6DAF;
+    config.MaxAcceptGame = 0;
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(saveAgesSeen, std::vector<std::int32_t>{0});
+}
+
 TEST_F(MapSearchTest, CountersAreShownAfterEveryAnalysis) {
     outcomes = {Outcome::Reject, Outcome::Accept};
     config.MaxAcceptGame = 0;
@@ -401,6 +426,32 @@ TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
     EXPECT_EQ(analyses, 1);
     EXPECT_EQ(table.RecordCount(), 2) << "the table holds the last rule set loaded";
     EXPECT_TRUE(Keys().size() > 0);
+}
+
+// Entries outside the usual kinds (here a link that leads nowhere) are no rule sets.
+TEST_F(MapSearchTest, TheRulesListingPassesOverOtherEntries) {
+    std::filesystem::create_symlink(dir / "nowhere.dat", config.RulesDir + "/zz.dat");
+    config.MaxAcceptGame = 0;
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_NE(config.RuleStreams, nullptr);
+    EXPECT_EQ(config.RuleStreams->FileName, "a.dat");
+    EXPECT_EQ(config.RuleStreams->Next, nullptr);
+    EXPECT_EQ(analyses, 1);
+}
+
+// The game is started again only from its own folder: when that cannot be made current, the
+// restart types its keys but starts nothing.
+TEST_F(MapSearchTest, NoRestartWhenTheGameFolderCannotBeMadeCurrent) {
+    config.NoRun2RestartC3C = 0; // the first pass restarts
+    config.MaxAcceptGame = 1;    // and its two maps end the search
+    host.cdSucceeds = false;
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(host.Events("cd "), std::vector<std::string>{"cd " + config.GameDir});
+    EXPECT_TRUE(host.Events("start").empty());
+    EXPECT_EQ(analyses, 2);
 }
 
 TEST_F(MapSearchTest, AMissingOutputFolderIsCreatedWhenTheUserSaysSo) {

@@ -200,11 +200,13 @@ TEST_F(SearchTest, ConquestsIsRestartedEveryThirdPassAndTwoMapsAnalysed) {
 
 TEST_F(SearchTest, QuickStartOffGoesThroughTheSetUpDialogs) {
     WriteRuleSet("all.dat", {{"And", "river", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "0", "--quick-start", "0", "--edition", "ptw"}));
+    ASSERT_TRUE(Run({"--max-accept", "0", "--quick-start", "0", "--edition", "ptw", "--keep", dir / "run"}));
     EXPECT_EQ(KeptFiles().size(), 3u);
     // Play the World without quick start: its "New Game" entry is the first, where the cursor is.
     const std::vector<std::string> pass{"^+Q", "{DOWN}", "~", "~", "~", "~", "~"};
     EXPECT_EQ(Keys(), Concat({pass, SaveKeys()}));
+    // Only Conquests gets "PlayIntro": Play the World's INI is as the harness wrote it.
+    EXPECT_EQ(ReadFile(dir / "run/Civilization III/ptw.ini"), "[Civ3PTW]\r\nTop Menu=0\r\n");
 }
 
 TEST_F(SearchTest, WithoutAutosavesTheGameSavesUnderTheTemporaryName) {

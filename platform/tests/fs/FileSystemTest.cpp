@@ -88,7 +88,8 @@ TEST_F(FileSystemTest, PacksDosDateTime) {
 
 TEST_F(FileSystemTest, ListsByMaskWithAttributes) {
     TempDir dir;
-    for (const char* name : {"b.dat", "A.DAT", "c.txt", ".hidden.dat", "ro.dat"})
+    // "m.dat" and "N.dat" sort apart with and without case.
+    for (const char* name : {"b.dat", "A.DAT", "c.txt", ".hidden.dat", "ro.dat", "N.dat", "m.dat"})
         WriteFile(dir / name, "12345");
     chmod((dir / "ro.dat").c_str(), 0444);
     std::filesystem::create_directory(dir / "sub.dat");
@@ -102,8 +103,8 @@ TEST_F(FileSystemTest, ListsByMaskWithAttributes) {
     for (const auto& rec : *all) got.emplace_back(rec.Name, rec.Attr);
     std::vector<std::pair<std::string, int>> expected = {
         {".", 0x10},          {"..", 0x10},         {".hidden.dat", 0x22}, {"A.DAT", 0x20},
-        {"b.dat", 0x20},      {"c.txt", 0x20},      {"dangle.dat", 0x400}, {"pipe.dat", 0x40},
-        {"ro.dat", 0x21},     {"sub.dat", 0x10},
+        {"b.dat", 0x20},      {"c.txt", 0x20},      {"dangle.dat", 0x400}, {"m.dat", 0x20},
+        {"N.dat", 0x20},      {"pipe.dat", 0x40},   {"ro.dat", 0x21},      {"sub.dat", 0x10},
     };
     EXPECT_EQ(got, expected);
     for (const auto& rec : *all)
@@ -119,8 +120,9 @@ TEST_F(FileSystemTest, ListsByMaskWithAttributes) {
         std::vector<std::string> names;
     } cases[] = {
         {"*.dat", fs::faAnyFile,
-         {".hidden.dat", "A.DAT", "b.dat", "dangle.dat", "pipe.dat", "ro.dat", "sub.dat"}},
-        {"*.dat", fs::faReadOnly | fs::faArchive, {"A.DAT", "b.dat", "dangle.dat", "pipe.dat", "ro.dat"}},
+         {".hidden.dat", "A.DAT", "b.dat", "dangle.dat", "m.dat", "N.dat", "pipe.dat", "ro.dat", "sub.dat"}},
+        {"*.dat", fs::faReadOnly | fs::faArchive,
+         {"A.DAT", "b.dat", "dangle.dat", "m.dat", "N.dat", "pipe.dat", "ro.dat"}},
         {"*.txt", fs::faAnyFile, {"c.txt"}},
         {"*.sav", fs::faAnyFile, {}},
     };

@@ -78,6 +78,22 @@ TEST_F(CaptureTest, CapturesRectanglesClippedToTheScreen) {
     EXPECT_TRUE(CaptureScreenRect(5000, 5000, 10, 10, xvfb_.Display()).rgb.size() == 300);
 }
 
+// Of two monitors only the primary one is captured: the output shows a part of the screen.
+TEST_F(CaptureTest, CapturesThePrimaryMonitorOnly) {
+    std::string error;
+    ASSERT_TRUE(ShowPrimaryOutputAt(xvfb_.Display(), 200, 100, 640, 480, &error)) << error;
+    const ScreenArea area = PrimaryScreenArea(xvfb_.Display());
+    EXPECT_EQ(area.left, 200);
+    EXPECT_EQ(area.top, 100);
+    Image screen = CaptureScreen(xvfb_.Display());
+    ASSERT_EQ(screen.width, 640);
+    ASSERT_EQ(screen.height, 480);
+    EXPECT_TRUE(Near(screen.Pixel(0, 0), 255, 0, 0, 0)) << "the screen's pixel at 200,100";
+    EXPECT_TRUE(Near(screen.Pixel(99, 99), 255, 0, 0, 0));
+    EXPECT_TRUE(Near(screen.Pixel(100, 0), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(screen.Pixel(0, 100), 0, 0, 0, 0));
+}
+
 TEST(CaptureErrorTest, UnreachableDisplayRaises) {
     EXPECT_THROW(CaptureScreen(":9999"), CaptureError);
 }

@@ -2,7 +2,12 @@
 
 #include "platform/tests/support/TempDir.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <csignal>
 #include <set>
 #include <sstream>
@@ -140,6 +145,47 @@ bool XvfbServer::Start(int width, int height, std::string* error) {
     }
     *error = "no Xvfb display could be started";
     return false;
+}
+
+bool ShowPrimaryOutputAt(const std::string& display, int left, int top, int width, int height,
+                         std::string* error) {
+    auto close = [](Display* d) { XCloseDisplay(d); };
+    std::unique_ptr<Display, decltype(close)> connection(XOpenDisplay(display.c_str()), close);
+    if (!connection) {
+        *error = "cannot open display " + display;
+        return false;
+    }
+    Display* d = connection.get();
+    const Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(d, root);
+    if (!resources || resources->noutput < 1 || resources->ncrtc < 1) {
+        if (resources) XRRFreeScreenResources(resources);
+        *error = "the server has no RandR output";
+        return false;
+    }
+    std::string name = std::to_string(width) + "x" + std::to_string(height);
+    XRRModeInfo mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.width = unsigned(width);
+    mode.height = unsigned(height);
+    mode.hTotal = unsigned(width);
+    mode.vTotal = unsigned(height);
+    mode.dotClock = 60ul * mode.hTotal * mode.vTotal;
+    mode.name = name.data();
+    mode.nameLength = unsigned(name.size());
+    RROutput output = resources->outputs[0];
+    const RRMode id = XRRCreateMode(d, root, &mode);
+    XRRAddOutputMode(d, output, id);
+    const Status status =
+        XRRSetCrtcConfig(d, resources, resources->crtcs[0], CurrentTime, left, top, id, RR_Rotate_0, &output, 1);
+    XRRSetOutputPrimary(d, root, output);
+    XSync(d, False);
+    XRRFreeScreenResources(resources);
+    if (status != RRSetConfigSuccess) {
+        *error = "the server refused the output's new area";
+        return false;
+    }
+    return true;
 }
 
 ChildProcess StartStandinGame(const std::string& display, const std::string& title,

@@ -62,6 +62,11 @@ private:
     std::string display_;
 };
 
+// Makes the server's one output show only the rectangle of its screen, as one of two monitors
+// would, and marks it primary. False with the reason when the server refuses.
+bool ShowPrimaryOutputAt(const std::string& display, int left, int top, int width, int height,
+                         std::string* error);
+
 // Starts the stand-in game window; its log is the file `log`.
 ChildProcess StartStandinGame(const std::string& display, const std::string& title,
                               const std::string& log, const std::string& geometry = "0,0,640,480",

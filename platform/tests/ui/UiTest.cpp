@@ -13,13 +13,16 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 using namespace platform::ui;
+using platform::test::WriteFile;
 
 namespace {
 
@@ -284,10 +287,84 @@ TEST(FileDialogTest, TheSaveDialogAddsTheDefaultExtension) {
     EXPECT_EQ(*chosen, dir / "rules.dat");
 }
 
+// The open dialog of the domination check, as the program asks for it.
+FileDialogRequest SaveGameRequest(const std::string& folder) {
+    FileDialogRequest open;
+    open.title = "Select a save game file";
+    open.filter = "Save Game Files (*.sav)|*.sav";
+    open.defaultExt = "sav";
+    open.initialDir = folder;
+    open.width = 683;
+    open.height = 512;
+    open.splitterPosition = 227;
+    return open;
+}
+
+// The places beside the file list get a third of the dialog's width once it is laid out.
+TEST(FileDialogTest, TheSplitterIsSetOnTheLaidOutDialog) {
+    platform::test::TempDir dir;
+    QList<int> sizes;
+    platform::test::AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* splitter = dialog->findChild<QSplitter*>("splitter");
+        ASSERT_NE(splitter, nullptr);
+        sizes = splitter->sizes();
+        dialog->reject();
+    });
+    EXPECT_EQ(RunFileDialog(SaveGameRequest(dir.Path().string())), std::nullopt);
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes[0], 227);
+    EXPECT_GT(sizes[1], 300);
+}
+
+// A folder that does not exist: the dialog opens in its nearest existing parent, with no name
+// taken from the missing folder.
+TEST(FileDialogTest, AMissingFolderOpensItsNearestExistingParent) {
+    platform::test::TempDir dir;
+    std::filesystem::create_directories(dir / "Saves");
+    QString folder, name = QStringLiteral("unread");
+    platform::test::AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        folder = dialog->directory().absolutePath();
+        name = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        dialog->reject();
+    });
+    RunFileDialog(SaveGameRequest(dir / "Saves/Auto/Deeper"));
+    EXPECT_EQ(folder.toStdString(), dir / "Saves");
+    EXPECT_EQ(name, QString());
+}
+
+// A name typed without extension finds the game's ".SAV" file.
+TEST(FileDialogTest, ANameWithoutExtensionFindsTheSaveInAnyCase) {
+    platform::test::TempDir dir;
+    WriteFile(dir / "Conquests Autosave 4000 BC.SAV", "save");
+    bool refused = false;
+    platform::test::AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("Conquests Autosave 4000 BC");
+        // A name the dialog does not find is refused with a box of its own; the watch ends with
+        // the dialog.
+        auto* watch = new QTimer(dialog);
+        QObject::connect(watch, &QTimer::timeout, [&refused, dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refused = true;
+                box->reject();
+                dialog->reject();
+            }
+        });
+        watch->start(10);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(RunFileDialog(SaveGameRequest(dir.Path().string())),
+              std::optional<std::string>(dir / "Conquests Autosave 4000 BC.SAV"));
+    EXPECT_FALSE(refused);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The file dialogs keep their state (the places' width among it) in the toolkit's settings:
+    // a folder of this run's own, so that no earlier run decides what a test sees.
+    platform::test::TempDir settings;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings.Path().string()));
     Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

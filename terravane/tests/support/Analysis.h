@@ -5,8 +5,12 @@
 #include "terravane/DataDefinition.h"
 #include "terravane/Host.h"
 #include "terravane/RuleRecord.h"
+#include "terravane/SaveLibrary.h"
+#include "terravane/tests/support/Messages.h"
 #include "terravane/tests/support/Rules.h"
 #include "terravane/memdset/MemDataSet.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -41,6 +45,17 @@ inline void UseFolders(TConfigInfo& config, const std::filesystem::path& root) {
     config.AutoSaveDir = (root / "auto").string();
     config.GameDir = (root / "game").string() + "/";
     config.OutputDir = (root / "out").string();
+}
+
+// Binds the save library beside the test program. Without it only the test that needs it fails,
+// with the error the user would see (a message box needs an application object this program
+// does not have).
+inline ::testing::AssertionResult BindSaveLibrary(SaveLibrary& library) {
+    Messages messages;
+    if (library.Bind()) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    for (const std::string& text : messages.Texts()) failure << text;
+    return failure;
 }
 
 // The loaded rule sets of a search, freed at the end of the test.

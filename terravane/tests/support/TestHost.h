@@ -25,6 +25,7 @@ public:
     // Run after each key string is typed (the stand-in game's answer).
     std::function<void(const std::string& keys)> onKeys;
     bool startSucceeds = true;
+    bool cdSucceeds = true; // false: no folder can be made current
 
     // Back to a host with nothing recorded and no windows.
     void Reset() {
@@ -34,6 +35,7 @@ public:
         onPass = nullptr;
         onKeys = nullptr;
         startSucceeds = true;
+        cdSucceeds = true;
     }
 
     void Sleep(int milliseconds) override { events.push_back("sleep " + std::to_string(milliseconds)); }
@@ -57,7 +59,7 @@ public:
     }
     bool SetCurrentDir(const std::string& path) override {
         events.push_back("cd " + path);
-        return Host::DirectoryExists(path);
+        return cdSucceeds && Host::DirectoryExists(path);
     }
 
     // The events that begin with the prefix, in order.
