@@ -73,6 +73,55 @@ TEST_F(DataSetTest, NavigatesThroughASmallBufferRing)
     EXPECT_EQ(link.ActiveRecord(), 1);
 }
 
+// A move fetches only the records that enter the ring, and the ring keeps them in order,
+// whether it holds a few records or, as a grid's does, all of them.
+TEST_F(DataSetTest, NavigationFetchesOnlyTheRecordsEnteringTheRing)
+{
+    TDataSource source;
+    RecordingLink link;
+    link.SetBufferCount(5);
+    link.SetDataSource(&source);
+    source.SetDataSet(&ds);
+    Fill(1000);
+    auto shown = [&] {
+        std::vector<int> n;
+        const int active = link.ActiveRecord();
+        for (int row = 0; row < link.RecordCount(); ++row) {
+            link.SetActiveRecord(row);
+            n.push_back(ds.FieldByName("N")->AsInteger());
+        }
+        link.SetActiveRecord(active);
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int fetches;
+        std::vector<int> shown;
+        int current;
+    } steps[] = {
+        {"First", [&] { ds.First(); }, 5, {1, 2, 3, 4, 5}, 1},
+        {"MoveBy(10)", [&] { ds.MoveBy(10); }, 6, {7, 8, 9, 10, 11}, 11},
+        {"MoveBy(-7)", [&] { ds.MoveBy(-7); }, 3, {4, 5, 6, 7, 8}, 4},
+        {"Prior at the top", [&] { ds.MoveBy(-1); }, 1, {3, 4, 5, 6, 7}, 3},
+        {"Last", [&] { ds.Last(); }, 5, {996, 997, 998, 999, 1000}, 1000},
+        {"Prior inside", [&] { ds.Prior(); }, 0, {996, 997, 998, 999, 1000}, 999},
+        {"every record in the ring", [&] { link.SetBufferCount(1002); }, 995, {}, 999},
+        {"Last of all", [&] { ds.Last(); }, 1000, {}, 1000},
+        {"Prior of all", [&] { ds.Prior(); }, 0, {}, 999},
+        {"First of all", [&] { ds.First(); }, 1000, {}, 1},
+    };
+    std::vector<int> all(1000);
+    for (int i = 0; i < 1000; ++i) all[static_cast<std::size_t>(i)] = i + 1;
+    for (auto& step : steps) {
+        ds.fetches = 0;
+        step.run();
+        EXPECT_EQ(ds.fetches, step.fetches) << step.what;
+        EXPECT_EQ(shown(), step.shown.empty() ? all : step.shown) << step.what;
+        EXPECT_EQ(ds.FieldByName("N")->AsInteger(), step.current) << step.what;
+    }
+}
+
 TEST_F(DataSetTest, EmptyDataSetIsAtBothEnds)
 {
     ds.Open();
