@@ -139,9 +139,12 @@ void TCustomMemDataSet::SaveToStream(TStream& stream)
 void TCustomMemDataSet::LoadFromStream(TStream& stream)
 {
     CheckInactive();
+    const std::int64_t length = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
+    if (length > MaxDataFileBytes)
+        DatabaseError("Data file too large (" + std::to_string(length) + " bytes; the limit is 64 MiB)");
     DropFilterIndex();
 
-    std::string all(static_cast<std::size_t>(std::max<std::int64_t>(stream.Size() - stream.Position(), 0)), '\0');
+    std::string all(static_cast<std::size_t>(length), '\0');
     all.resize(static_cast<std::size_t>(std::max<std::int64_t>(stream.Read(all.data(), static_cast<std::int64_t>(all.size())), 0)));
     std::string_view rest(all);
 
@@ -217,10 +220,21 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
             version = StrToInt(NextToken(text, ';'));
             break;
         }
-        case Section::Field: ReadFieldDefinitionLine(definitions, line); break;
-        case Section::Index: ReadIndexDefinitionLine(prepared, line); break;
+        case Section::Field:
+            if (definitions.Count() == MaxFieldDefinitions)
+                DatabaseError("Too many field definitions (the limit is " + std::to_string(MaxFieldDefinitions) + ")");
+            ReadFieldDefinitionLine(definitions, line);
+            break;
+        case Section::Index:
+            if (prepared.Count() == MaxIndexDefinitions)
+                DatabaseError("Too many index definitions (the limit is " + std::to_string(MaxIndexDefinitions) + ")");
+            ReadIndexDefinitionLine(prepared, line);
+            break;
         case Section::Data: {
             if (!header) break;
+            // Refused before the table changes.
+            if (std::int64_t bytes = RecordBufferBytes(definitions, CalcFieldsSize()); bytes > MaxRecordBytes)
+                DatabaseError("Record too large (" + std::to_string(bytes) + " bytes; the limit is 64 KiB)");
             InternalEmptyTable();
             SetOrderBy("");
             storedIndexes_->Assign(prepared);
@@ -241,18 +255,27 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
                 rest.remove_prefix(4);
             }
             const auto recordSize = static_cast<std::size_t>(layout_.bufferSize);
-            for (std::int64_t n = 0; n < count; ++n) {
-                if (rest.size() < recordSize) {
-                    rest = {};
-                    break;
+            // Never more than the bytes left can hold, whatever the count says; a count they
+            // cannot hold ends with a record cut short, which goes with the rest of the text.
+            const auto whole = static_cast<std::int64_t>(rest.size() / recordSize);
+            const bool cut = count > whole;
+            count = std::min(count, whole);
+            natural_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+            try {
+                for (std::int64_t n = 0; n < count; ++n) {
+                    std::uint8_t* record = AllocRecord();
+                    std::memcpy(record, rest.data(), recordSize);
+                    for (int k = 0; k < static_cast<int>(layout_.blobDefs.size()); ++k) SetBlobRef(record, k, 0);
+                    natural_.push_back(record);
+                    rest.remove_prefix(recordSize);
                 }
-                std::uint8_t* record = AllocRecord();
-                std::memcpy(record, rest.data(), recordSize);
-                for (int k = 0; k < static_cast<int>(layout_.blobDefs.size()); ++k) SetBlobRef(record, k, 0);
-                natural_.push_back(record);
-                rest.remove_prefix(recordSize);
-                indexes_->InsertRecord(record);
+            } catch (...) {
+                indexes_->FillRecords();
+                throw;
             }
+            if (cut) rest = {};
+            // One sort per index instead of a sorted insertion per record.
+            indexes_->FillRecords();
             break;
         }
         case Section::Blob: {

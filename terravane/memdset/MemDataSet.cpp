@@ -181,8 +181,19 @@ int TCustomMemDataSet::FieldSlotOffset(int fieldNo) const
     return layout_.offsets[static_cast<std::size_t>(fieldNo - 1)];
 }
 
+std::int64_t TCustomMemDataSet::RecordBufferBytes(const TFieldDefs& definitions, int calcFieldsSize)
+{
+    std::int64_t bytes = calcFieldsSize + 16; // record information and bookmark
+    for (int i = 0; i < definitions.Count(); ++i)
+        bytes += FieldSlotSize(definitions[i]) + (IsBlobType(definitions[i].DataType) ? 4 : 0);
+    return bytes;
+}
+
 void TCustomMemDataSet::ComputeRecordLayout()
 {
+    // Checked first, so that the offsets below stay far from overflowing.
+    if (std::int64_t bytes = RecordBufferBytes(fieldsDefinition_, CalcFieldsSize()); bytes > MaxRecordBytes)
+        DatabaseError("Record too large (" + std::to_string(bytes) + " bytes; the limit is 64 KiB)");
     Layout next;
     int offset = 0;
     for (int i = 0; i < fieldsDefinition_.Count(); ++i) {

@@ -96,6 +96,28 @@ void TMemIndexDef::Sort()
     QuickSort(table_->ResolveFields(Fields()), 0, static_cast<int>(records_->size()) - 1);
 }
 
+void TMemIndexDef::Fill(const TMemRecordList& records)
+{
+    TMemRecordList& list = *records_;
+    list.clear();
+    for (std::uint8_t* record : records)
+        if (!isFilter_ || table_->FilterAcceptsRecord(record)) list.push_back(record);
+    const auto fields = table_->ResolveFields(Fields());
+    const unsigned flags = (options_ & ixCaseInsensitive) ? 1u : 0u;
+    // Stable, as FindInsertPosition puts a record after those with an equal key. A comparison
+    // that raises (a damaged value) may leave the sort's list with a record twice: the index
+    // then holds the records unsorted (a filter view none), each at most once.
+    try {
+        std::stable_sort(list.begin(), list.end(), [&](const std::uint8_t* a, const std::uint8_t* b) {
+            return CompareWith(fields, a, b, flags) < 0;
+        });
+    } catch (...) {
+        if (isFilter_) list.clear();
+        else list = records;
+        throw;
+    }
+}
+
 int TMemIndexDef::FindInsertPosition(const std::uint8_t* record) const
 {
     const auto fields = table_->ResolveFields(Fields());
@@ -226,6 +248,11 @@ void TMemIndexDefs::Clear()
 void TMemIndexDefs::InsertRecord(std::uint8_t* record)
 {
     for (auto& index : items_) index->InsertRecord(record);
+}
+
+void TMemIndexDefs::FillRecords()
+{
+    for (auto& index : items_) index->Fill(*natural_);
 }
 
 void TMemIndexDefs::DeleteRecord(const std::uint8_t* record)
