@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace platform::db;
 using namespace memdset_detail;
@@ -144,9 +145,10 @@ void TCustomMemDataSet::LoadFromStream(TStream& stream)
         DatabaseError("Data file too large (" + std::to_string(length) + " bytes; the limit is 64 MiB)");
     DropFilterIndex();
 
-    std::string all(static_cast<std::size_t>(length), '\0');
-    all.resize(static_cast<std::size_t>(std::max<std::int64_t>(stream.Read(all.data(), static_cast<std::int64_t>(all.size())), 0)));
-    std::string_view rest(all);
+    // Not zeroed first: the read fills it.
+    std::unique_ptr<char[]> all(new char[static_cast<std::size_t>(length)]);
+    const std::int64_t read = length > 0 ? std::max<std::int64_t>(stream.Read(all.get(), length), 0) : 0;
+    std::string_view rest(all.get(), static_cast<std::size_t>(read));
 
     loading_ = true;
     try {
@@ -263,7 +265,7 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
             natural_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
             try {
                 for (std::int64_t n = 0; n < count; ++n) {
-                    std::uint8_t* record = AllocRecord();
+                    auto* record = new std::uint8_t[recordSize]; // as AllocRecord, all overwritten
                     std::memcpy(record, rest.data(), recordSize);
                     for (int k = 0; k < static_cast<int>(layout_.blobDefs.size()); ++k) SetBlobRef(record, k, 0);
                     natural_.push_back(record);

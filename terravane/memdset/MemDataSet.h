@@ -310,6 +310,9 @@ private:
 
     std::vector<int> ResolveFields(const std::string& fieldList) const;
     int CompareResolved(const std::uint8_t* a, const std::uint8_t* b, unsigned flags, const std::vector<int>& fields) const;
+    // An unsigned 64-bit image of a field's value whose order agrees with CompareFieldValues
+    // wherever two images differ; `exact` when equal images mean equal values.
+    std::uint64_t SortPrefix(const std::uint8_t* record, int fieldIndex, unsigned flags, bool& exact) const;
     void ApplyOrderBy();
     void ChangeIndex(const std::string& name);
     void SwitchToIndex(const std::string& name);

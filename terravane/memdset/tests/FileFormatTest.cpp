@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace memtest;
 
@@ -314,22 +315,51 @@ TEST(RuleSetFile, FilesBeyondTheLimitsAreRefusedBeforeTheTableChanges)
     EXPECT_EQ(huge.reads, 0);
 }
 
-// An index line: the records are sorted once the data is in, equal keys keeping file order,
-// as inserting them one by one would; a later insertion goes after its equals.
-TEST(RuleSetFile, AnIndexIsFilledInKeyOrderAndFileOrderForEqualKeys)
+// The indexes of a file are filled by one sort after the records are in: each must order
+// them exactly as inserting them one by one did before saving (equal keys in file order), for
+// every kind of key: texts past their first eight characters, ignoring case, descending,
+// numbers of each width, floats with -0 and 0, several fields.
+TEST(RuleSetFile, IndexesFilledAtLoadOrderRecordsAsInsertionDid)
 {
-    std::string records;
-    const int values[] = {5, 3, 5, 1, 3, 5};
-    const char* variables[] = {"a", "b", "c", "d", "e", "f"};
-    for (int n = 0; n < 6; ++n)
-        records += RuleImage("And", variables[n], ">", static_cast<char>(values[n]), static_cast<char>(n + 1));
     TMemDataSet table;
-    Load(table, kRuleHeader.substr(0, kRuleHeader.size() - 7) + "ByValue;Value;0\r[DATA]\r\x06" + Z(3) + records +
-                    "\r[BLOB]\r");
-    table.SetIndexName("ByValue");
-    EXPECT_EQ(Column(table, "Variable"), (std::vector<std::string>{"d", "b", "e", "a", "c", "f"}));
-    AddRule(table, "Or", "g", ">", 3);
-    EXPECT_EQ(Column(table, "Variable"), (std::vector<std::string>{"d", "b", "e", "g", "a", "c", "f"}));
+    table.FieldsDefinition().Add("Id", ftInteger);
+    table.FieldsDefinition().Add("S", ftString, 12);
+    table.FieldsDefinition().Add("I", ftInteger);
+    table.FieldsDefinition().Add("W", ftWord);
+    table.FieldsDefinition().Add("F", ftFloat);
+    table.FieldsDefinition().Add("B", ftBoolean);
+    table.Open();
+    struct Index {
+        const char* name;
+        const char* fields;
+        TIndexOptions options;
+    } indexes[] = {
+        {"S", "S", 0}, {"Sci", "S", ixCaseInsensitive}, {"Sdesc", "S", ixDescending},
+        {"Scidesc", "S", ixCaseInsensitive | ixDescending}, {"I", "I", 0}, {"Idesc", "I", ixDescending},
+        {"W", "W", 0}, {"F", "F", 0}, {"BI", "B;I", 0}, {"SciI", "S;I", ixCaseInsensitive},
+    };
+    for (const auto& index : indexes) table.Indexes().AddIndex(index.name, index.fields, index.options);
+    const char* texts[] = {"alpha", "Alpha", "alphabet1", "alphabet2", "ALPHABET1", "", "b", "alphabet10"};
+    const int integers[] = {-3, 0, 2, INT32_MIN, INT32_MAX, -1};
+    const double floats[] = {-0.0, 0.0, 1.5, -1e300, 2.0};
+    std::mt19937 rng(7);
+    for (int id = 1; id <= 300; ++id) {
+        table.Append();
+        table.FieldByName("Id")->SetAsInteger(id);
+        table.FieldByName("S")->SetAsString(texts[rng() % std::size(texts)]);
+        table.FieldByName("I")->SetAsInteger(integers[rng() % std::size(integers)]);
+        table.FieldByName("W")->SetAsInteger(static_cast<int>(rng() % 3) * 30000);
+        table.FieldByName("F")->SetAsFloat(floats[rng() % std::size(floats)]);
+        table.FieldByName("B")->SetAsBoolean(rng() % 2 == 0);
+        table.Post();
+    }
+    TMemDataSet loaded;
+    Load(loaded, Saved(table));
+    for (const auto& index : indexes) {
+        table.SetIndexName(index.name);
+        loaded.SetIndexName(index.name);
+        EXPECT_EQ(Column(loaded, "Id"), Column(table, "Id")) << index.name;
+    }
 }
 
 // A rule set that declares RuleOperator as a date-time: the record's first eight bytes are read
