@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the two benchmark programs at release settings and runs them: the library's (opening
-# saves, the codec) and Terravane's (one map analysis). Each figure is the median of five
+# saves against Uncompress, the codec) and Terravane's (one map analysis, loading the largest
+# rule sets, the setup dialog's grid over the largest). Each figure is the median of five
 # repetitions of a fixed number of rounds after untimed ones, on a heap that keeps its pages
 # (see brindlex/bench/steady/SteadyRun.h). Both run on one CPU, the last this shell may use:
 # on a virtual machine the cores can differ by half in speed, and a program the scheduler
