@@ -1,5 +1,5 @@
 // Rule-set files at the sizes the loader accepts and beyond, and the setup dialog's rule grid
-// over the largest rule set: loading a 64 MB rule set with an index line, a rule set of 30,000
+// over the largest rule set: loading a 64 MiB rule set with an index line, a rule set of 30,000
 // field definitions (refused: the limit is 1,024) and one of 1,024, and in the setup dialog the
 // navigator's First, Last, Prior and Next and closing the dialog (which saves "default.dat").
 // Each case also gives the most heap its round held at once beyond what was held before
@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSignalBlocker>
+#include <QTabWidget>
 
 #include <unistd.h>
 
@@ -33,8 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ui::DBNavigator;
 
-// 1,015,870 rules of 63 bytes with the header and one index line: 64,000,000 bytes.
-constexpr int kRules = 1015870;
+// The largest rule set the loader accepts: 1,065,217 rules of 63 bytes with the header and one
+// index line make 67,108,801 bytes, 63 short of 64 MiB.
+constexpr int kRules = 1065217;
 
 class Files {
 public:
@@ -127,8 +130,8 @@ void Load(benchmark::State& state, const std::string& path, bool refused) {
     ReportPeak(state, peak);
 }
 
-void BM_LoadRuleSet64MBWithIndex(benchmark::State& state) { Load(state, TheFiles().LargeRuleSet(), false); }
-BENCHMARK(BM_LoadRuleSet64MBWithIndex)->Iterations(5)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+void BM_LoadRuleSet64MiBWithIndex(benchmark::State& state) { Load(state, TheFiles().LargeRuleSet(), false); }
+BENCHMARK(BM_LoadRuleSet64MiBWithIndex)->Iterations(5)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 void BM_LoadRuleSet30000Fields(benchmark::State& state) { Load(state, TheFiles().ManyFields(30000), true); }
 BENCHMARK(BM_LoadRuleSet30000Fields)->Iterations(200)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
@@ -148,10 +151,16 @@ QApplication& App() {
     return *app;
 }
 
+// Shown on the "Rule Set" page, so that the grid lays out and paints its rows (switched to
+// without the page's one-time hint, a message box).
 TfrmMapConfig* OpenDialog() {
     App();
     SetAppDirForTesting(TheFiles().DialogFolder());
     auto* dialog = new TfrmMapConfig(TheFiles().DialogFolder());
+    if (auto* pages = dialog->findChild<QTabWidget*>("AdvPageControl1")) {
+        const QSignalBlocker quiet(pages);
+        pages->setCurrentWidget(dialog->findChild<QWidget*>("TabRuleSet"));
+    }
     dialog->show();
     QApplication::processEvents();
     return dialog;
