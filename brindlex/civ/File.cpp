@@ -150,9 +150,13 @@ File::Bytes File::AllocateBytes(int64_t n) {
 
 void File::Decode(int64_t start) {
   // One pass: the output grows by a quarter at a time and never past the limit, so a crafted
-  // stream costs at most the limit before it is refused, and a real save is decoded once.
+  // stream costs at most the limit before it is refused, and a real save is decoded once. It
+  // starts at four times the compressed bytes, about what a save decodes to, so that a large
+  // save is rarely moved while it grows.
   DecodedData out;
   CompressedInput in{data.get() + start, size - start};
+  out.capacity = std::clamp<int64_t>(4 * (size - start), 131072, maxDecodedSize);
+  out.buffer = AllocateBytes(out.capacity);
   // The status is not examined: whatever was decoded before the stream stopped is the data.
   DclExplode(&ReadCompressedInput, &in, &File::AppendDecodedBytes, &out);
   if (out.tooLarge) throw "CIV::File::OpenFile : Decoded file too large";
