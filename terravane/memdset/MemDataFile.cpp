@@ -145,10 +145,19 @@ void TCustomMemDataSet::LoadFromStream(TStream& stream)
         DatabaseError("Data file too large (" + std::to_string(length) + " bytes; the limit is 64 MiB)");
     DropFilterIndex();
 
-    // Not zeroed first: the read fills it.
-    std::unique_ptr<char[]> all(new char[static_cast<std::size_t>(length)]);
-    const std::int64_t read = length > 0 ? std::max<std::int64_t>(stream.Read(all.get(), length), 0) : 0;
-    std::string_view rest(all.get(), static_cast<std::size_t>(read));
+    std::unique_ptr<char[]> all;
+    std::string_view rest;
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        // A rule set kept in memory (each one, during a search) is read where it lies.
+        if (length > 0)
+            rest = std::string_view(reinterpret_cast<const char*>(memory->Memory()) + memory->Position(),
+                                    static_cast<std::size_t>(length));
+        memory->Seek(0, TSeekOrigin::soEnd);
+    } else {
+        all.reset(new char[static_cast<std::size_t>(length)]); // not zeroed: the read fills it
+        const std::int64_t read = length > 0 ? std::max<std::int64_t>(stream.Read(all.get(), length), 0) : 0;
+        rest = std::string_view(all.get(), static_cast<std::size_t>(read));
+    }
 
     loading_ = true;
     try {
