@@ -1,6 +1,9 @@
+# float-cast-overflow is not part of "undefined": a double cast to an integer it does not fit
+# (a date from a damaged file, say) would otherwise pass unseen.
 if(TERRAVANE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # libFuzzer only learns from code compiled with its coverage hooks, so a fuzzing build

@@ -60,18 +60,13 @@ uint32_t ReadCompressedInput(void* input, const uint8_t** bytes) {
   return n;
 }
 
-// Growing output of the decoder; while `store` is off the bytes are only counted.
+// Growing output of the decoder.
 struct DecodedData {
   File::Bytes buffer;
   int64_t capacity = 0;
   int64_t count = 0;
   bool tooLarge = false;
-  bool store = true;
 };
-
-// The most bytes a stream of `compressed` bytes can decode to. The format's densest token, a
-// copy of 518 bytes, takes at least 22 bits (the flag, 15 bits of length, 6 of distance).
-int64_t MostDecodedBytes(int64_t compressed) { return (compressed * 8 / 22 + 1) * 518; }
 
 struct OsFile {
   std::FILE* f = nullptr;
@@ -131,10 +126,6 @@ int File::AppendDecodedBytes(void* buffer, const uint8_t* bytes, uint32_t n) {
     out->tooLarge = true;
     return 1;
   }
-  if (!out->store) {
-    out->count = need;
-    return 0;
-  }
   if (need > out->capacity) {
     int64_t capacity =
         std::min<int64_t>(need + std::max<int64_t>(need / 4, 131072), maxDecodedSize);
@@ -158,21 +149,14 @@ File::Bytes File::AllocateBytes(int64_t n) {
 }
 
 void File::Decode(int64_t start) {
+  // One pass: the output grows by a quarter at a time and never past the limit, so a crafted
+  // stream costs at most the limit before it is refused, and a real save is decoded once. It
+  // starts at four times the compressed bytes, about what a save decodes to, so that a large
+  // save is rarely moved while it grows.
   DecodedData out;
-  // A stream long enough to pass the limit is first only measured: a crafted one is refused
-  // without memory taken for it, an accepted one is then stored in one allocation. Shorter
-  // streams (compressed saves are some hundred kilobytes) are decoded once.
-  if (MostDecodedBytes(size - start) > maxDecodedSize) {
-    CompressedInput in{data.get() + start, size - start};
-    out.store = false;
-    DclExplode(&ReadCompressedInput, &in, &File::AppendDecodedBytes, &out);
-    if (out.tooLarge) throw "CIV::File::OpenFile : Decoded file too large";
-    out.buffer = AllocateBytes(out.count);
-    out.capacity = out.count;
-    out.count = 0;
-    out.store = true;
-  }
   CompressedInput in{data.get() + start, size - start};
+  out.capacity = std::clamp<int64_t>(4 * (size - start), 131072, maxDecodedSize);
+  out.buffer = AllocateBytes(out.capacity);
   // The status is not examined: whatever was decoded before the stream stopped is the data.
   DclExplode(&ReadCompressedInput, &in, &File::AppendDecodedBytes, &out);
   if (out.tooLarge) throw "CIV::File::OpenFile : Decoded file too large";

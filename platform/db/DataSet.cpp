@@ -613,9 +613,15 @@ bool TDataSet::GetNextRecord()
         return false;
     }
     GetCalcFields(b);
-    if (recordCount_ == 0) ActivateBuffers();
-    else if (recordCount_ < bufferCount_) ++recordCount_;
-    else std::rotate(buffers_.begin(), buffers_.begin() + 1, buffers_.begin() + recordCount_ + 1);
+    if (recordCount_ == 0) {
+        ActivateBuffers();
+    } else if (recordCount_ < bufferCount_) {
+        ++recordCount_;
+    } else {
+        // The first record leaves for the spares and the new one becomes the last.
+        buffers_.push_back(buffers_.front());
+        buffers_.pop_front();
+    }
     currentRecord_ = recordCount_ - 1;
     return true;
 }
@@ -630,7 +636,11 @@ bool TDataSet::GetPriorRecord()
         return false;
     }
     GetCalcFields(b);
-    std::rotate(buffers_.begin(), buffers_.begin() + recordCount_, buffers_.begin() + recordCount_ + 1);
+    // The new record goes first and the others move up by one; the spare buffers behind them
+    // may change their order.
+    std::swap(buffers_[static_cast<std::size_t>(recordCount_)], buffers_.back());
+    buffers_.push_front(buffers_.back());
+    buffers_.pop_back();
     if (recordCount_ == 0) ActivateBuffers();
     else if (recordCount_ < bufferCount_) ++recordCount_;
     currentRecord_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/db/Variant.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -443,7 +444,9 @@ private:
     TFields fields_;
     bool defaultFields_ = false;
     bool hasInternalCalcFields_ = false;
-    std::vector<TRecordBuffer> buffers_;
+    // The ring: a record taken at either end moves every buffer by one place, which a deque
+    // does without touching the others (a grid may hold every record of a large table).
+    std::deque<TRecordBuffer> buffers_;
     int bufferCount_ = 1;
     int recordCount_ = 0;
     int activeRecord_ = 0;

@@ -4,18 +4,27 @@
 #include "platform/db/Exceptions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace platform::db {
 
+namespace {
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+} // namespace
+
 bool SameText(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+std::string LowerCaseName(const std::string& name)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), FoldAscii);
+    return lower;
 }
 
 std::string FieldTypeName(TFieldType type)
@@ -43,7 +52,7 @@ bool IsBlobType(TFieldType type)
 
 TFieldDef& TFieldDefs::Add(const std::string& name, TFieldType type, int size, bool required)
 {
-    if (IndexOf(name) >= 0) DatabaseErrorFmt("Duplicate field name '%s'", name);
+    if (!positions_.emplace(LowerCaseName(name), Count()).second) DatabaseErrorFmt("Duplicate field name '%s'", name);
     TFieldDef def;
     def.Name = name;
     def.DataType = type;
@@ -56,9 +65,8 @@ TFieldDef& TFieldDefs::Add(const std::string& name, TFieldType type, int size, b
 
 int TFieldDefs::IndexOf(const std::string& name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (SameText(items_[static_cast<std::size_t>(i)].Name, name)) return i;
-    return -1;
+    auto it = positions_.find(LowerCaseName(name));
+    return it == positions_.end() ? -1 : it->second;
 }
 
 const TFieldDef& TFieldDefs::Find(const std::string& name) const

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::db {
@@ -59,20 +60,30 @@ public:
     int FieldNo = 0; // 1-based position in its list
 };
 
+// The names are kept in a hashed set as well, so that adding n definitions and binding their
+// fields costs time linear in n. A definition's name is its key: it is set by Add only.
 class TFieldDefs {
 public:
     // "Duplicate field name '%s'" when the name is taken (ignoring case).
     TFieldDef& Add(const std::string& name, TFieldType type, int size = 0, bool required = false);
-    void Clear() { items_.clear(); }
+    void Clear()
+    {
+        items_.clear();
+        positions_.clear();
+    }
     int Count() const { return static_cast<int>(items_.size()); }
     const TFieldDef& operator[](int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    TFieldDef& operator[](int index) { return items_.at(static_cast<std::size_t>(index)); }
     int IndexOf(const std::string& name) const; // ignoring case; -1 when absent
     const TFieldDef& Find(const std::string& name) const; // "Field '%s' not found"
-    void Assign(const TFieldDefs& other) { items_ = other.items_; }
+    void Assign(const TFieldDefs& other)
+    {
+        items_ = other.items_;
+        positions_ = other.positions_;
+    }
 
 private:
     std::vector<TFieldDef> items_;
+    std::unordered_map<std::string, int> positions_; // by the name in lower case
 };
 
 class TField {
@@ -374,7 +385,9 @@ private:
 // without one (ftUnknown, ftCursor and types the framework does not know).
 std::unique_ptr<TField> CreateDefaultField(TFieldType type);
 
-// Case-insensitive comparison of names.
+// Case-insensitive comparison of names, folding the ASCII letters only (whatever the locale).
 bool SameText(const std::string& a, const std::string& b);
+// The name with its ASCII letters in lower case: equal for names SameText finds equal.
+std::string LowerCaseName(const std::string& name);
 
 } // namespace platform::db

@@ -2,12 +2,14 @@
 
 #include "platform/db/Exceptions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace platform::db {
 
@@ -54,6 +56,30 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d)
     d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// A day number or millisecond count that does not fit the 32-bit fields of a TTimeStamp is no
+// date: casting it would be undefined, so it is refused (false for NaN too).
+bool FitsTimeStampField(double value)
+{
+    return value > std::numeric_limits<std::int32_t>::min() && value < std::numeric_limits<std::int32_t>::max();
+}
+
+// Whole numbers separated by `separator`, each a plain decimal integer; no more than `most`.
+std::optional<std::vector<int>> Numbers(const std::string& text, char separator, std::size_t most)
+{
+    std::vector<int> numbers;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find(separator, start);
+        auto v = TryStrToInt64(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max() ||
+            numbers.size() == most)
+            return std::nullopt;
+        numbers.push_back(static_cast<int>(*v));
+        if (end == std::string::npos) return numbers;
+        start = end + 1;
+    }
 }
 
 bool ValidDate(int y, int m, int d)
@@ -128,6 +154,7 @@ TCurrency BcdToCurr(const TBcd& value)
 TTimeStamp DateTimeToTimeStamp(TDateTime value)
 {
     double whole = std::trunc(value);
+    if (!FitsTimeStampField(kDateDelta + whole)) throw EConvertError("'" + FloatToStr(value) + "' is not a valid date and time");
     TTimeStamp ts;
     ts.Date = static_cast<std::int32_t>(kDateDelta + whole);
     ts.Time = static_cast<std::int32_t>(std::llround(std::fabs(value - whole) * kMSecsPerDay));
@@ -154,8 +181,10 @@ TTimeStamp MSecsToTimeStamp(double msecs)
 {
     TTimeStamp ts;
     double days = std::floor(msecs / kMSecsPerDay);
+    if (!FitsTimeStampField(days)) throw EConvertError("'" + FloatToStr(msecs) + "' is not a valid timestamp");
     ts.Date = static_cast<std::int32_t>(days);
-    ts.Time = static_cast<std::int32_t>(msecs - days * kMSecsPerDay);
+    // Far from day 0 the product is inexact by a few milliseconds either way.
+    ts.Time = static_cast<std::int32_t>(std::clamp(msecs - days * kMSecsPerDay, 0.0, kMSecsPerDay - 1));
     return ts;
 }
 
@@ -210,22 +239,18 @@ std::string DateTimeToStr(TDateTime value) { return DateToStr(value) + " " + Tim
 
 TDateTime StrToDate(const std::string& text)
 {
-    int y, m, d;
-    char tail;
-    std::string t = Trimmed(text);
-    if (std::sscanf(t.c_str(), "%d-%d-%d%c", &y, &m, &d, &tail) != 3 || !ValidDate(y, m, d))
+    auto parts = Numbers(Trimmed(text), '-', 3);
+    if (!parts || parts->size() != 3 || !ValidDate((*parts)[0], (*parts)[1], (*parts)[2]))
         throw EConvertError("'" + text + "' is not a valid date");
-    return EncodeDate(y, m, d);
+    return EncodeDate((*parts)[0], (*parts)[1], (*parts)[2]);
 }
 
 TDateTime StrToTime(const std::string& text)
 {
-    int h, n, s = 0;
-    char tail;
-    std::string t = Trimmed(text);
-    int parts = std::sscanf(t.c_str(), "%d:%d:%d%c", &h, &n, &s, &tail);
-    if ((parts != 2 && parts != 3) || h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59)
-        throw EConvertError("'" + text + "' is not a valid time");
+    auto parts = Numbers(Trimmed(text), ':', 3);
+    if (!parts || parts->size() < 2) throw EConvertError("'" + text + "' is not a valid time");
+    int h = (*parts)[0], n = (*parts)[1], s = parts->size() == 3 ? (*parts)[2] : 0;
+    if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59) throw EConvertError("'" + text + "' is not a valid time");
     return EncodeTime(h, n, s, 0);
 }
 

@@ -2,7 +2,9 @@
 // real one: 8 MiB, which is refused, and 1 MiB, the largest settings file read, each of blank
 // lines or of key=value lines that are none of the keys looked for, so every key is sought
 // through the whole file. Besides the time, each case gives the most memory the heap held at
-// once during one reading (peak_MiB). How the figures are taken: brindlex/bench/steady/SteadyRun.h.
+// once during one reading (peak_heap_MiB, PeakHeap.h). How the figures are taken: brindlex/bench/steady/SteadyRun.h.
+#include "PeakHeap.h"
+
 #include "terravane/AppLib.h"
 
 #include "platform/ini/IniFile.h"
@@ -11,47 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
-
-// The bytes the program holds through operator new, and the most it held since the last reset.
-namespace {
-
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* Allocate(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    const std::size_t live = g_live += malloc_usable_size(p);
-    std::size_t peak = g_peak.load(std::memory_order_relaxed);
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-    }
-    return p;
-}
-
-void Free(void* p) noexcept {
-    if (!p) return;
-    g_live -= malloc_usable_size(p);
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 
 namespace {
 
@@ -78,10 +45,9 @@ void BM_LoadSettings(benchmark::State& state, Filler filler, std::size_t bytes) 
     double peakMiB = 0;
     steady::Run(state, [&] {
         TConfigInfo config;
-        const std::size_t before = g_live;
-        g_peak = before;
+        peakheap::Reset();
         LoadSettings(config, path);
-        peakMiB = std::max(peakMiB, double(g_peak - before) / (1 << 20));
+        peakMiB = std::max(peakMiB, double(peakheap::Peak()) / (1 << 20));
         // Nothing in these files is a key: every value is its default.
         if (config.Counter != 1 || config.OutputDir != kDefaultOutputDir) {
             state.SkipWithError("a value that is no default");
@@ -89,7 +55,7 @@ void BM_LoadSettings(benchmark::State& state, Filler filler, std::size_t bytes) 
         }
         return true;
     });
-    state.counters["peak_MiB"] = peakMiB;
+    state.counters["peak_heap_MiB"] = peakMiB;
     fs::remove(path);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace platform::db;
 using namespace memdset_detail;
@@ -139,11 +140,24 @@ void TCustomMemDataSet::SaveToStream(TStream& stream)
 void TCustomMemDataSet::LoadFromStream(TStream& stream)
 {
     CheckInactive();
+    const std::int64_t length = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
+    if (length > MaxDataFileBytes)
+        DatabaseError("Data file too large (" + std::to_string(length) + " bytes; the limit is 64 MiB)");
     DropFilterIndex();
 
-    std::string all(static_cast<std::size_t>(std::max<std::int64_t>(stream.Size() - stream.Position(), 0)), '\0');
-    all.resize(static_cast<std::size_t>(std::max<std::int64_t>(stream.Read(all.data(), static_cast<std::int64_t>(all.size())), 0)));
-    std::string_view rest(all);
+    std::unique_ptr<char[]> all;
+    std::string_view rest;
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        // A rule set kept in memory (each one, during a search) is read where it lies.
+        if (length > 0)
+            rest = std::string_view(reinterpret_cast<const char*>(memory->Memory()) + memory->Position(),
+                                    static_cast<std::size_t>(length));
+        memory->Seek(0, TSeekOrigin::soEnd);
+    } else {
+        all.reset(new char[static_cast<std::size_t>(length)]); // not zeroed: the read fills it
+        const std::int64_t read = length > 0 ? std::max<std::int64_t>(stream.Read(all.get(), length), 0) : 0;
+        rest = std::string_view(all.get(), static_cast<std::size_t>(read));
+    }
 
     loading_ = true;
     try {
@@ -220,10 +234,21 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
             version = StrToInt(NextToken(text, ';'));
             break;
         }
-        case Section::Field: ReadFieldDefinitionLine(definitions, line); break;
-        case Section::Index: ReadIndexDefinitionLine(prepared, line); break;
+        case Section::Field:
+            if (definitions.Count() == MaxFieldDefinitions)
+                DatabaseError("Too many field definitions (the limit is " + std::to_string(MaxFieldDefinitions) + ")");
+            ReadFieldDefinitionLine(definitions, line);
+            break;
+        case Section::Index:
+            if (prepared.Count() == MaxIndexDefinitions)
+                DatabaseError("Too many index definitions (the limit is " + std::to_string(MaxIndexDefinitions) + ")");
+            ReadIndexDefinitionLine(prepared, line);
+            break;
         case Section::Data: {
             if (!header) break;
+            // Refused before the table changes.
+            if (std::int64_t bytes = RecordBufferBytes(definitions, CalcFieldsSize()); bytes > MaxRecordBytes)
+                DatabaseError("Record too large (" + std::to_string(bytes) + " bytes; the limit is 64 KiB)");
             InternalEmptyTable();
             SetOrderBy("");
             storedIndexes_->Assign(prepared);
@@ -244,18 +269,27 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
                 rest.remove_prefix(4);
             }
             const auto recordSize = static_cast<std::size_t>(layout_.bufferSize);
-            for (std::int64_t n = 0; n < count; ++n) {
-                if (rest.size() < recordSize) {
-                    rest = {};
-                    break;
+            // Never more than the bytes left can hold, whatever the count says; a count they
+            // cannot hold ends with a record cut short, which goes with the rest of the text.
+            const auto whole = static_cast<std::int64_t>(rest.size() / recordSize);
+            const bool cut = count > whole;
+            count = std::min(count, whole);
+            natural_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+            try {
+                for (std::int64_t n = 0; n < count; ++n) {
+                    auto* record = new std::uint8_t[recordSize]; // as AllocRecord, all overwritten
+                    std::memcpy(record, rest.data(), recordSize);
+                    for (int k = 0; k < static_cast<int>(layout_.blobDefs.size()); ++k) SetBlobRef(record, k, 0);
+                    natural_.push_back(record);
+                    rest.remove_prefix(recordSize);
                 }
-                std::uint8_t* record = AllocRecord();
-                std::memcpy(record, rest.data(), recordSize);
-                for (int k = 0; k < static_cast<int>(layout_.blobDefs.size()); ++k) SetBlobRef(record, k, 0);
-                natural_.push_back(record);
-                rest.remove_prefix(recordSize);
-                indexes_->InsertRecord(record);
+            } catch (...) {
+                indexes_->FillRecords();
+                throw;
             }
+            if (cut) rest = {};
+            // One sort per index instead of a sorted insertion per record.
+            indexes_->FillRecords();
             break;
         }
         case Section::Blob: {

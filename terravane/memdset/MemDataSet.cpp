@@ -181,8 +181,19 @@ int TCustomMemDataSet::FieldSlotOffset(int fieldNo) const
     return layout_.offsets[static_cast<std::size_t>(fieldNo - 1)];
 }
 
+std::int64_t TCustomMemDataSet::RecordBufferBytes(const TFieldDefs& definitions, int calcFieldsSize)
+{
+    std::int64_t bytes = calcFieldsSize + 16; // record information and bookmark
+    for (int i = 0; i < definitions.Count(); ++i)
+        bytes += FieldSlotSize(definitions[i]) + (IsBlobType(definitions[i].DataType) ? 4 : 0);
+    return bytes;
+}
+
 void TCustomMemDataSet::ComputeRecordLayout()
 {
+    // Checked first, so that the offsets below stay far from overflowing.
+    if (std::int64_t bytes = RecordBufferBytes(fieldsDefinition_, CalcFieldsSize()); bytes > MaxRecordBytes)
+        DatabaseError("Record too large (" + std::to_string(bytes) + " bytes; the limit is 64 KiB)");
     Layout next;
     int offset = 0;
     for (int i = 0; i < fieldsDefinition_.Count(); ++i) {
@@ -511,14 +522,16 @@ void TCustomMemDataSet::InternalPost()
     } else {
         record = AllocRecord();
         CopyRecord(record, ActiveBuffer());
-        if (position_ != 0) {
-            auto at = std::min(static_cast<std::size_t>(position_ - 1), natural_.size());
-            natural_.insert(natural_.begin() + static_cast<std::ptrdiff_t>(at), record);
-        } else {
-            natural_.push_back(record);
-        }
+        std::size_t at = natural_.size();
+        if (position_ != 0) at = std::min(static_cast<std::size_t>(position_ - 1), natural_.size());
+        natural_.insert(natural_.begin() + static_cast<std::ptrdiff_t>(at), record);
         indexes_->InsertRecord(record);
+        if (view_ == &natural_) {
+            position_ = static_cast<int>(at) + 1; // no search: appending rules one by one stays linear
+            return;
+        }
     }
+    if (view_ == &natural_ && State() == dsEdit) return; // an edit leaves the record where it was
     auto it = std::find(view_->begin(), view_->end(), record);
     position_ = it == view_->end() ? 0 : static_cast<int>(it - view_->begin()) + 1;
 }

@@ -70,6 +70,9 @@ public:
     // Signed order of two records under this index.
     int Compare(const std::uint8_t* a, const std::uint8_t* b) const;
     void Sort();
+    // Takes every record of the list the filter accepts, ordered as inserting them one by one
+    // would order them (equal keys in list order), in one sort.
+    void Fill(const TMemRecordList& records);
     int FindInsertPosition(const std::uint8_t* record) const;
     void InsertRecord(std::uint8_t* record);
     void DeleteRecord(const std::uint8_t* record);
@@ -113,6 +116,8 @@ public:
 
     // Upkeep of every index's records.
     void InsertRecord(std::uint8_t* record);
+    // Every index filled from the natural list at once, after a load.
+    void FillRecords();
     void DeleteRecord(const std::uint8_t* record);
     void ClearRecords();
 
@@ -157,6 +162,13 @@ private:
 
 class TCustomMemDataSet : public platform::db::TDataSet {
 public:
+    // Sizes that make no sense for a rule set; beyond them a data file is refused with an error
+    // before the table changes, and a record layout is refused when the table opens.
+    static constexpr std::int64_t MaxDataFileBytes = std::int64_t{64} << 20;
+    static constexpr int MaxFieldDefinitions = 1024;
+    static constexpr int MaxIndexDefinitions = 16;
+    static constexpr int MaxRecordBytes = 64 << 10; // a whole record buffer
+
     TCustomMemDataSet();
     ~TCustomMemDataSet() override;
 
@@ -214,6 +226,8 @@ public:
     static std::string WriteIndexDefinitionLine(const TMemIndexDef& index, bool withCR);
     // Bytes of a field's slot in a record; "Field '%s' is of an unsupported type" otherwise.
     static int FieldSlotSize(const platform::db::TFieldDef& definition);
+    // Bytes of a record buffer for these definitions (64-bit, however many there are).
+    static std::int64_t RecordBufferBytes(const platform::db::TFieldDefs& definitions, int calcFieldsSize);
     int FieldSlotOffset(int fieldNo) const;
 
 protected:
@@ -296,6 +310,9 @@ private:
 
     std::vector<int> ResolveFields(const std::string& fieldList) const;
     int CompareResolved(const std::uint8_t* a, const std::uint8_t* b, unsigned flags, const std::vector<int>& fields) const;
+    // An unsigned 64-bit image of a field's value whose order agrees with CompareFieldValues
+    // wherever two images differ; `exact` when equal images mean equal values.
+    std::uint64_t SortPrefix(const std::uint8_t* record, int fieldIndex, unsigned flags, bool& exact) const;
     void ApplyOrderBy();
     void ChangeIndex(const std::string& name);
     void SwitchToIndex(const std::string& name);

@@ -96,6 +96,45 @@ void TMemIndexDef::Sort()
     QuickSort(table_->ResolveFields(Fields()), 0, static_cast<int>(records_->size()) - 1);
 }
 
+void TMemIndexDef::Fill(const TMemRecordList& records)
+{
+    TMemRecordList& list = *records_;
+    list.clear();
+    const auto fields = table_->ResolveFields(Fields());
+    const unsigned flags = (options_ & ixCaseInsensitive) ? 1u : 0u;
+    const bool descending = (options_ & ixDescending) != 0;
+    // Each record goes with an image of its first key field, so that most comparisons of the
+    // sort read no record: the records lie all over the heap.
+    struct Keyed {
+        std::uint64_t prefix;
+        std::uint8_t* record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(records.size());
+    bool exact = fields.size() == 1;
+    for (std::uint8_t* record : records) {
+        if (isFilter_ && !table_->FilterAcceptsRecord(record)) continue;
+        std::uint64_t prefix = 0;
+        if (!fields.empty()) prefix = table_->SortPrefix(record, fields.front(), flags, exact);
+        keyed.push_back({descending ? ~prefix : prefix, record});
+    }
+    if (fields.size() != 1) exact = false;
+    // Stable, as FindInsertPosition puts a record after those with an equal key. A comparison
+    // that raises (a damaged value) leaves the index with its records unsorted (a filter view
+    // with none).
+    try {
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            return !exact && CompareWith(fields, a.record, b.record, flags) < 0;
+        });
+    } catch (...) {
+        if (!isFilter_) list = records;
+        throw;
+    }
+    list.reserve(keyed.size());
+    for (const Keyed& k : keyed) list.push_back(k.record);
+}
+
 int TMemIndexDef::FindInsertPosition(const std::uint8_t* record) const
 {
     const auto fields = table_->ResolveFields(Fields());
@@ -228,6 +267,11 @@ void TMemIndexDefs::InsertRecord(std::uint8_t* record)
     for (auto& index : items_) index->InsertRecord(record);
 }
 
+void TMemIndexDefs::FillRecords()
+{
+    for (auto& index : items_) index->Fill(*natural_);
+}
+
 void TMemIndexDefs::DeleteRecord(const std::uint8_t* record)
 {
     for (auto& index : items_) index->DeleteRecord(record);
@@ -304,6 +348,60 @@ int TCustomMemDataSet::CompareFieldValues(const std::uint8_t* a, const std::uint
     case ftDBaseOle:
     case ftCursor: return 0;
     default: DatabaseErrorFmt("Field '%s' is of an unsupported type", fieldsDefinition_[fieldIndex].Name);
+    }
+}
+
+std::uint64_t TCustomMemDataSet::SortPrefix(const std::uint8_t* record, int fieldIndex, unsigned flags, bool& exact) const
+{
+    const auto i = static_cast<std::size_t>(fieldIndex);
+    const std::uint8_t* x = record + layout_.offsets.at(i);
+    const auto valueBytes = static_cast<std::size_t>(std::max(layout_.sizes[i] - 1, 0));
+    auto asSigned = [](std::int64_t v) { return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << 63); };
+    switch (layout_.types[i]) {
+    case ftString:
+    case ftBytes:
+    case ftMemo: {
+        // The first eight characters, folded as CompareText folds them, nothing after the end.
+        std::uint64_t prefix = 0;
+        bool ended = false;
+        for (std::size_t k = 0; k < 8; ++k) {
+            int c = k < valueBytes && !ended ? x[k] : 0;
+            if (flags & loCaseInsensitive) c = std::tolower(c);
+            ended = ended || c == 0;
+            prefix = prefix << 8 | static_cast<std::uint8_t>(c);
+        }
+        if (valueBytes > 8) exact = false;
+        return prefix;
+    }
+    case ftSmallint: {
+        std::int16_t v;
+        std::memcpy(&v, x, 2);
+        return asSigned(v);
+    }
+    case ftWord: {
+        std::uint16_t v;
+        std::memcpy(&v, x, 2);
+        return v;
+    }
+    case ftBoolean: {
+        std::int16_t v;
+        std::memcpy(&v, x, 2);
+        return v != 0;
+    }
+    case ftInteger:
+    case ftDate:
+    case ftTime:
+    case ftAutoInc: return asSigned(ReadInt32(x));
+    case ftBlob:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftCursor: return 0; // always equal
+    default:
+        // Floats (NaN equals everything, -0 equals 0) and BCD compare by value only.
+        exact = false;
+        return 0;
     }
 }
 

@@ -16,6 +16,7 @@ class ArrayDataSet : public TDataSet {
 public:
     ~ArrayDataSet() override { Close(); }
     std::vector<std::vector<std::uint8_t>> rows;
+    int fetches = 0; // records copied into a buffer
 
     bool GetFieldData(TField* field, void* buffer) override
     {
@@ -99,6 +100,7 @@ protected:
             if (row >= count) return grEOF;
         }
         cursor_ = row;
+        ++fetches;
         std::memcpy(buffer, rows[static_cast<std::size_t>(row)].data(), static_cast<std::size_t>(dataSize_));
         buffer[infoOffset_] = bfCurrent;
         std::memcpy(buffer + infoOffset_ + 1, &row, 4);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,55 @@ TEST_F(DataSetTest, NavigatesThroughASmallBufferRing)
     ds.Prior();
     EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 9);
     EXPECT_EQ(link.ActiveRecord(), 1);
+}
+
+// A move fetches only the records that enter the ring, and the ring keeps them in order,
+// whether it holds a few records or, as a grid's does, all of them.
+TEST_F(DataSetTest, NavigationFetchesOnlyTheRecordsEnteringTheRing)
+{
+    TDataSource source;
+    RecordingLink link;
+    link.SetBufferCount(5);
+    link.SetDataSource(&source);
+    source.SetDataSet(&ds);
+    Fill(1000);
+    auto shown = [&] {
+        std::vector<int> n;
+        const int active = link.ActiveRecord();
+        for (int row = 0; row < link.RecordCount(); ++row) {
+            link.SetActiveRecord(row);
+            n.push_back(ds.FieldByName("N")->AsInteger());
+        }
+        link.SetActiveRecord(active);
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int fetches;
+        std::vector<int> shown;
+        int current;
+    } steps[] = {
+        {"First", [&] { ds.First(); }, 5, {1, 2, 3, 4, 5}, 1},
+        {"MoveBy(10)", [&] { ds.MoveBy(10); }, 6, {7, 8, 9, 10, 11}, 11},
+        {"MoveBy(-7)", [&] { ds.MoveBy(-7); }, 3, {4, 5, 6, 7, 8}, 4},
+        {"Prior at the top", [&] { ds.MoveBy(-1); }, 1, {3, 4, 5, 6, 7}, 3},
+        {"Last", [&] { ds.Last(); }, 5, {996, 997, 998, 999, 1000}, 1000},
+        {"Prior inside", [&] { ds.Prior(); }, 0, {996, 997, 998, 999, 1000}, 999},
+        {"every record in the ring", [&] { link.SetBufferCount(1002); }, 995, {}, 999},
+        {"Last of all", [&] { ds.Last(); }, 1000, {}, 1000},
+        {"Prior of all", [&] { ds.Prior(); }, 0, {}, 999},
+        {"First of all", [&] { ds.First(); }, 1000, {}, 1},
+    };
+    std::vector<int> all(1000);
+    for (int i = 0; i < 1000; ++i) all[static_cast<std::size_t>(i)] = i + 1;
+    for (auto& step : steps) {
+        ds.fetches = 0;
+        step.run();
+        EXPECT_EQ(ds.fetches, step.fetches) << step.what;
+        EXPECT_EQ(shown(), step.shown.empty() ? all : step.shown) << step.what;
+        EXPECT_EQ(ds.FieldByName("N")->AsInteger(), step.current) << step.what;
+    }
 }
 
 TEST_F(DataSetTest, EmptyDataSetIsAtBothEnds)
@@ -297,6 +348,70 @@ TEST(FieldValues, NativeRepresentationsRoundTrip)
     ds.FieldByName("D")->SetAsDateTime(0); // 1899-12-30
     ds.FieldByName("D")->GetData(&day);
     EXPECT_EQ(day, 693594);
+    ds.Cancel();
+}
+
+// Doubles that no integer field, date or time can hold: each conversion raises instead of
+// casting out of range (which the sanitizer build reports as undefined).
+TEST(FieldValues, FloatsOutOfRangeRaiseConversionErrors)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    ArrayDataSet ds;
+    ds.FieldDefs().Add("DT", ftDateTime);
+    ds.FieldDefs().Add("D", ftDate);
+    ds.FieldDefs().Add("T", ftTime);
+    ds.FieldDefs().Add("I", ftInteger);
+    ds.FieldDefs().Add("S", ftSmallint);
+    ds.FieldDefs().Add("F", ftFloat);
+    ds.Open();
+    ds.Append();
+    // A date-time field whose stored milliseconds came from a damaged file.
+    auto storedDateTime = [&](double msecs) {
+        ds.FieldByName("DT")->SetData(&msecs);
+        return ds.FieldByName("DT")->AsString();
+    };
+    auto setFloat = [&](const char* field, double value) { ds.FieldByName(field)->SetAsFloat(value); };
+    auto readInteger = [&](double value) {
+        ds.FieldByName("F")->SetAsFloat(value);
+        return ds.FieldByName("F")->AsInteger();
+    };
+    enum Outcome { Converts, ConvertError, DatabaseError, VariantError };
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        Outcome outcome;
+    } cases[] = {
+        {"stored date-time of 1e300 ms", [&] { storedDateTime(1e300); }, ConvertError},
+        {"stored date-time of -1e300 ms", [&] { storedDateTime(-1e300); }, ConvertError},
+        {"stored date-time NaN", [&] { storedDateTime(nan); }, ConvertError},
+        {"stored date-time infinite", [&] { storedDateTime(-inf); }, ConvertError},
+        {"stored date-time of 2e9 days", [&] { storedDateTime(2e9 * kMSecsPerDay); }, Converts},
+        {"date-time set to 1e12 days", [&] { setFloat("DT", 1e12); }, ConvertError},
+        {"date-time set to NaN", [&] { setFloat("DT", nan); }, ConvertError},
+        {"date set to -1e10 days", [&] { setFloat("D", -1e10); }, ConvertError},
+        {"time set to infinity", [&] { setFloat("T", inf); }, ConvertError},
+        {"date-time set to 9999-12-31 23:59:59", [&] { setFloat("DT", 2958465.99998843); }, Converts},
+        {"integer set to 3e9", [&] { setFloat("I", 3e9); }, DatabaseError},
+        {"integer set to NaN", [&] { setFloat("I", nan); }, DatabaseError},
+        {"smallint set to 40000", [&] { setFloat("S", 40000); }, DatabaseError},
+        {"float 1e10 read as integer", [&] { readInteger(1e10); }, ConvertError},
+        {"float NaN read as integer", [&] { readInteger(nan); }, ConvertError},
+        {"float -2147483648.4 read as integer", [&] { readInteger(-2147483648.4); }, Converts},
+        {"currency of 1e300", [] { TCurrency::FromDouble(1e300); }, ConvertError},
+        {"variant 1e19 as a 64-bit integer", [] { Variant(1e19).AsInt64(); }, VariantError},
+    };
+    for (const auto& c : cases) {
+        switch (c.outcome) {
+        case Converts: EXPECT_NO_THROW(c.run()) << c.what; break;
+        case ConvertError: EXPECT_THROW(c.run(), EConvertError) << c.what; break;
+        case DatabaseError: EXPECT_THROW(c.run(), EDatabaseError) << c.what; break;
+        case VariantError: EXPECT_THROW(c.run(), EVariantError) << c.what; break;
+        }
+    }
+    EXPECT_EQ(storedDateTime(2e9 * kMSecsPerDay), "5475815-01-06 00:00:00");
+    setFloat("DT", 2958465.99998843);
+    EXPECT_EQ(ds.FieldByName("DT")->AsString(), "9999-12-31 23:59:59");
     ds.Cancel();
 }
 

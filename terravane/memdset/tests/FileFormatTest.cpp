@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace memtest;
 
@@ -236,6 +237,147 @@ TEST(RuleSetFile, BadFilesFailCleanly)
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "Field 'Blobby' is of an unsupported type");
     }
+}
+
+// A stream that says it is longer than any data file may be and holds nothing.
+class HugeStream : public TStream {
+public:
+    std::int64_t Read(void*, std::int64_t) override
+    {
+        ++reads;
+        return 0;
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return 0; }
+    std::int64_t Size() override { return TCustomMemDataSet::MaxDataFileBytes + 1; }
+    int reads = 0;
+};
+
+std::string FieldLines(int count, const std::string& definition)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "F" + std::to_string(i) + definition + "\r";
+    return lines;
+}
+
+std::string IndexLines(int count)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "I" + std::to_string(i) + ";Value;0\r";
+    return lines;
+}
+
+// Sizes beyond the limits are refused with an error naming the limit, before the table changes:
+// a table loaded earlier and closed still holds its rules. Files at the limits load.
+TEST(RuleSetFile, FilesBeyondTheLimitsAreRefusedBeforeTheTableChanges)
+{
+    const std::string rules = "[INFO]\rVersion=2\r[FIELD]\rRuleOperator;1;3;0\rVariable;1;32;0\rOperator;1;1;0\rValue;3;0;0\r";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error; // none: loads
+    } cases[] = {
+        {"1024 field definitions", "[INFO]\rVersion=2\r[FIELD]\r" + FieldLines(1024, ";3;0;0") + "[INDEX]\r[DATA]\r" + Z(4),
+         nullptr},
+        {"1025 field definitions", "[INFO]\rVersion=2\r[FIELD]\r" + FieldLines(1025, ";3;0;0") + "[INDEX]\r[DATA]\r" + Z(4),
+         "Too many field definitions (the limit is 1024)"},
+        {"16 indexes", rules + "[INDEX]\r" + IndexLines(16) + "[DATA]\r" + Z(4), nullptr},
+        {"17 indexes", rules + "[INDEX]\r" + IndexLines(17) + "[DATA]\r" + Z(4), "Too many index definitions (the limit is 16)"},
+        {"records of 57374 bytes", "[INFO]\rVersion=2\r[FIELD]\r" + FieldLines(7, ";1;8192;0") + "[INDEX]\r[DATA]\r" + Z(4),
+         nullptr},
+        {"records of 65568 bytes", "[INFO]\rVersion=2\r[FIELD]\r" + FieldLines(8, ";1;8192;0") + "[INDEX]\r[DATA]\r" + Z(4),
+         "Record too large (65568 bytes; the limit is 64 KiB)"},
+    };
+    for (const auto& c : cases) {
+        TMemDataSet table;
+        Load(table, kTwoRules);
+        table.Close();
+        if (!c.error) {
+            EXPECT_NO_THROW(Load(table, c.bytes)) << c.what;
+            EXPECT_TRUE(table.Active()) << c.what;
+            continue;
+        }
+        try {
+            Load(table, c.bytes);
+            ADD_FAILURE() << c.what;
+        } catch (const EDatabaseError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_FALSE(table.Active()) << c.what;
+        table.Open();
+        EXPECT_EQ(Column(table, "Variable"), (std::vector<std::string>{"domination limit", "hut"})) << c.what;
+    }
+
+    HugeStream huge;
+    TMemDataSet table;
+    try {
+        table.LoadFromStream(huge);
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Data file too large (67108865 bytes; the limit is 64 MiB)");
+    }
+    EXPECT_EQ(huge.reads, 0);
+}
+
+// The indexes of a file are filled by one sort after the records are in: each must order
+// them exactly as inserting them one by one did before saving (equal keys in file order), for
+// every kind of key: texts past their first eight characters, ignoring case, descending,
+// numbers of each width, floats with -0 and 0, several fields.
+TEST(RuleSetFile, IndexesFilledAtLoadOrderRecordsAsInsertionDid)
+{
+    TMemDataSet table;
+    table.FieldsDefinition().Add("Id", ftInteger);
+    table.FieldsDefinition().Add("S", ftString, 12);
+    table.FieldsDefinition().Add("I", ftInteger);
+    table.FieldsDefinition().Add("W", ftWord);
+    table.FieldsDefinition().Add("F", ftFloat);
+    table.FieldsDefinition().Add("B", ftBoolean);
+    table.Open();
+    struct Index {
+        const char* name;
+        const char* fields;
+        TIndexOptions options;
+    } indexes[] = {
+        {"S", "S", 0}, {"Sci", "S", ixCaseInsensitive}, {"Sdesc", "S", ixDescending},
+        {"Scidesc", "S", ixCaseInsensitive | ixDescending}, {"I", "I", 0}, {"Idesc", "I", ixDescending},
+        {"W", "W", 0}, {"F", "F", 0}, {"BI", "B;I", 0}, {"SciI", "S;I", ixCaseInsensitive},
+    };
+    for (const auto& index : indexes) table.Indexes().AddIndex(index.name, index.fields, index.options);
+    const char* texts[] = {"alpha", "Alpha", "alphabet1", "alphabet2", "ALPHABET1", "", "b", "alphabet10"};
+    const int integers[] = {-3, 0, 2, INT32_MIN, INT32_MAX, -1};
+    const double floats[] = {-0.0, 0.0, 1.5, -1e300, 2.0};
+    std::mt19937 rng(7);
+    for (int id = 1; id <= 300; ++id) {
+        table.Append();
+        table.FieldByName("Id")->SetAsInteger(id);
+        table.FieldByName("S")->SetAsString(texts[rng() % std::size(texts)]);
+        table.FieldByName("I")->SetAsInteger(integers[rng() % std::size(integers)]);
+        table.FieldByName("W")->SetAsInteger(static_cast<int>(rng() % 3) * 30000);
+        table.FieldByName("F")->SetAsFloat(floats[rng() % std::size(floats)]);
+        table.FieldByName("B")->SetAsBoolean(rng() % 2 == 0);
+        table.Post();
+    }
+    TMemDataSet loaded;
+    Load(loaded, Saved(table));
+    for (const auto& index : indexes) {
+        table.SetIndexName(index.name);
+        loaded.SetIndexName(index.name);
+        EXPECT_EQ(Column(loaded, "Id"), Column(table, "Id")) << index.name;
+    }
+}
+
+// A rule set that declares RuleOperator as a date-time: the record's first eight bytes are read
+// as milliseconds, here far beyond any date, which is a conversion error and nothing undefined.
+TEST(RuleSetFile, ADateTimeBeyondAnyDateIsAConversionError)
+{
+    const double msecs = 1e300;
+    std::string image(reinterpret_cast<const char*>(&msecs), 8);
+    image += "\x01" + Z(34 + 3 + 5 + 16);
+    TMemDataSet table;
+    Load(table, "[INFO]\rVersion=2\r[FIELD]\rRuleOperator;11;0;0\rVariable;1;32;0\rOperator;1;1;0\rValue;3;0;0\r"
+                "[INDEX]\r[DATA]\r\x01" + Z(3) + image + "\r[BLOB]\r");
+    ASSERT_EQ(table.RecordCount(), 1);
+    EXPECT_THROW(table.FieldByName("RuleOperator")->AsString(), EConvertError);
 }
 
 TEST(RuleSetFile, OpenTablesRefuseLoadingAndClosedOnesSaving)
