@@ -267,9 +267,9 @@ std::string IndexLines(int count)
     return lines;
 }
 
-// Sizes beyond the limits are refused with an error naming the limit, before the table changes:
-// a table loaded earlier and closed still holds its rules. Files at the limits load.
-TEST(RuleSetFile, FilesBeyondTheLimitsAreRefusedBeforeTheTableChanges)
+// Sizes beyond the limits are refused with an error naming the limit and leave the table closed
+// and empty, as every failed load does. Files at the limits load.
+TEST(RuleSetFile, FilesBeyondTheLimitsAreRefused)
 {
     const std::string rules = "[INFO]\rVersion=2\r[FIELD]\rRuleOperator;1;3;0\rVariable;1;32;0\rOperator;1;1;0\rValue;3;0;0\r";
     struct Case {
@@ -305,7 +305,7 @@ TEST(RuleSetFile, FilesBeyondTheLimitsAreRefusedBeforeTheTableChanges)
         }
         EXPECT_FALSE(table.Active()) << c.what;
         table.Open();
-        EXPECT_EQ(Column(table, "Variable"), (std::vector<std::string>{"domination limit", "hut"})) << c.what;
+        EXPECT_EQ(table.RecordCount(), 0) << c.what;
     }
 
     HugeStream huge;
