@@ -4,7 +4,7 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
-#       [--picture-main FILE]
+#       [--picture-main FILE] [--game-prefix DIR] [--picture-viewer FILE]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -20,6 +20,11 @@
 # --stop-after-analyses N presses Stop once N worlds have been generated.
 # --picture-main FILE saves a PNG picture of the main window once a map has been analysed
 # (--max-accept 1 or more keeps the search going that long).
+# --game-prefix DIR runs the game in the Wine prefix DIR (its WINEPREFIX; the stand-in program
+# stands for the loader) and Terravane without WINEPREFIX and with an empty home, so that its
+# ~/.wine is another prefix; the settings name the output folder as the game's drive path
+# C:\Civ3Maps, which DIR must map (dosdevices/c:). --out then holds only the logs.
+# --picture-viewer FILE saves a PNG picture of the viewer's window once it is up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,6 +32,7 @@ repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0
+game_prefix="" picture_viewer=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -46,8 +52,10 @@ while (($#)); do
     --timeout) timeout=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --picture-main) picture_main=$2; shift 2 ;;
+    --game-prefix) game_prefix=$2; shift 2 ;;
+    --picture-viewer) picture_viewer=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -127,6 +135,14 @@ standin=(
   "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
   --log "$work/standin.log" --geometry 0,0,1024,768
 )
+output_setting=$out terravane_env=()
+if [[ -n "$game_prefix" ]]; then
+  game_prefix=$(cd "$game_prefix" && pwd)
+  standin=(env WINEPREFIX="$game_prefix" WINELOADER="$bin/terravane_standin_game" "${standin[@]}")
+  output_setting='C:\Civ3Maps'
+  mkdir -p "$work/home"
+  terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home")
+fi
 ((no_autosave)) && standin+=(--no-autosave)
 {
   echo '#!/bin/sh'
@@ -151,7 +167,7 @@ Delay4SaveGame=600
 Delay4RestartC3C=1500
 Delay4Keystrokes=80
 Delay4CivDialogs=300
-OutputDir=$out
+OutputDir=$output_setting
 AutoSaveDir=$game/Saves/Auto
 MaxAcceptGame=$max_accept
 QuickStartGame=$quick_start
@@ -170,10 +186,10 @@ if ((own_wm)); then
   wait_for "the game to take the keyboard" 20 grep -q '^focus taken' "$work/standin.log"
 fi
 
-env=()
+env=("${terravane_env[@]}")
 if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
-  env=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
+  env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
 fi
 (cd "$run" && exec env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
@@ -217,4 +233,8 @@ fi
 wait_for "the viewer" "$timeout" xdotool search --onlyvisible --name '^Terravane Report$'
 ended=$(date +%s%N)
 sleep 0.5
+if [[ -n "$picture_viewer" ]]; then
+  sleep 1 # the maximised window has drawn its rows
+  xwd -silent -id "$(xdotool search --onlyvisible --name '^Terravane Report$' | head -n 1)" | convert xwd:- "$picture_viewer"
+fi
 echo "run-search: the search ended after $(( (ended - started) / 1000000 )) ms; kept maps in $out"
