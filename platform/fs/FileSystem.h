@@ -84,8 +84,8 @@ bool IsDrivePath(const std::string& path);
 enum class UnusablePath { none, network, driveRelative };
 UnusablePath UnusableWindowsPath(const std::string& path);
 
-// The Wine prefix that drive paths resolve through: $WINEPREFIX when set, else the prefix of
-// the running game as the program last found it (SetGameWinePrefix), else ~/.wine.
+// The Wine prefix that drive paths resolve through: the prefix of the running game as the
+// program last found it (SetGameWinePrefix), else $WINEPREFIX when set, else ~/.wine.
 std::string WinePrefix();
 void SetGameWinePrefix(const std::string& prefix);
 

@@ -93,13 +93,16 @@ TEST_F(DesktopTest, TheScreenshotIsTheWholeScreenAtTheQuality) {
 TEST_F(DesktopTest, TheScreenshotIsThePrimaryMonitorWhereTheWindowIsPlaced) {
     std::string error;
     ASSERT_TRUE(ShowPrimaryOutputAt(xvfb_.Display(), 384, 0, 640, 480, &error)) << error;
+    // Left of the primary monitor a window of another colour; the window manager's frames lie at
+    // the edges, so the points looked at are inside the game's window.
+    ChildProcess left = Window("left", "0,0,384,768", "20f0f0");
     ChildProcess game = Window(kTitleConquests, "384,0,640,480", "c08040");
     const std::string path = dir_ / "00000042.jpg";
     SaveScreenShotAsJpeg(path, 90);
     platform::screen::Image picture = platform::screen::LoadJpeg(path);
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}}) {
+    for (auto [x, y] : {std::pair{40, 60}, std::pair{600, 440}}) {
         const std::uint8_t* p = picture.Pixel(x, y);
         EXPECT_NEAR(p[0], 0xc0, 12) << x << "," << y << " shows the game";
         EXPECT_NEAR(p[2], 0x40, 12) << x << "," << y << " shows the game";

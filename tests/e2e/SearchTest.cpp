@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -248,6 +249,39 @@ TEST_F(SearchTest, AMapThatCannotBeKeptStaysAsTheGamesSave) {
     EXPECT_EQ(ReadFile(dir / "run/Civilization III/Saves/TerravaneTmp.sav"), ReadFile(kLate));
     EXPECT_EQ(SavedCounter(), 1) << "the iteration number of a map not kept is not used up";
     EXPECT_EQ(LogLines("world ").size(), 1u) << "the search ended at the first map";
+}
+
+// The darkest grey (0 black, 1 white) in a part of a picture, as ImageMagick measures it.
+double Darkest(const std::string& picture, const std::string& geometry) {
+    const std::string command = "convert " + Quoted(picture) + " -crop " + geometry + " -colorspace gray -format '%[fx:minima]' info:";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[64];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out.empty() ? -1 : std::atof(out.c_str());
+}
+
+// The game runs in a prefix of its own, not the ~/.wine of Terravane's user, and the settings
+// name the output folder as the game's drive path: the kept maps are in the game's drive C, and
+// the viewer that the search starts lists them.
+TEST_F(SearchTest, TheViewerListsTheMapsKeptInTheGamesPrefix) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    const fs::path prefix = dir / "game prefix";
+    fs::create_directories(prefix / "drive_c/Civ3Maps");
+    fs::create_directories(prefix / "dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+    const std::string picture = dir / "viewer.png";
+    ASSERT_TRUE(Run({"--max-accept", "1", "--game-prefix", prefix.string(), "--picture-viewer", picture}));
+    const fs::path kept = prefix / "drive_c/Civ3Maps";
+    EXPECT_EQ(ReadFile(kept / "00000001.sav"), ReadFile(kLate));
+    EXPECT_EQ(ReadFile(kept / "00000002.sav"), ReadFile(kEarly));
+    EXPECT_EQ(KeptFiles().size(), 0u) << "nothing kept beside the logs";
+    // The iteration column: dark text in the first two rows, the third row blank.
+    EXPECT_LT(Darkest(picture, "56x20+74+76"), 0.3) << "the first map is listed";
+    EXPECT_LT(Darkest(picture, "56x20+74+106"), 0.3) << "the second map is listed";
+    EXPECT_GT(Darkest(picture, "56x20+74+136"), 0.7) << "no third row";
 }
 
 } // namespace

@@ -4,9 +4,10 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
-#       [--picture-main FILE] [--read-only-out] [--until-window TITLE]
+#       [--picture-main FILE] [--read-only-out] [--until-window TITLE] [--game-prefix DIR]
+#       [--picture-viewer FILE]
 #
-# Starts an Xvfb and a window manager (unless --display-from-env and DISPLAY is set), a game
+# Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
 # order (repeating), and Terravane copied with Quenmoril and libBrindlex.so from --bin (default:
 # the ci preset's bin folder) into a folder of the run, with a Terravane.INI made for the run and
@@ -23,14 +24,19 @@
 # --read-only-out makes --out read-only for the run (a read-only bind mount: we run as root,
 # whom file modes do not stop). --until-window TITLE ends the run once a window of that title
 # (a message box: "Error") is up, instead of waiting for the viewer; no one can answer the box.
+# --game-prefix DIR runs the game in the Wine prefix DIR (its WINEPREFIX; the stand-in program
+# stands for the loader) and Terravane without WINEPREFIX and with an empty home, so that its
+# ~/.wine is another prefix; the settings name the output folder as the game's drive path
+# C:\Civ3Maps, which DIR must map (dosdevices/c:). --out then holds only the logs.
+# --picture-viewer FILE saves a PNG picture of the viewer's window once it is up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
-sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main=""
-read_only_out=0 until_window=""
+sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0
+read_only_out=0 until_window="" game_prefix="" picture_viewer=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -50,10 +56,12 @@ while (($#)); do
     --timeout) timeout=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --picture-main) picture_main=$2; shift 2 ;;
+    --game-prefix) game_prefix=$2; shift 2 ;;
+    --picture-viewer) picture_viewer=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
     --read-only-out) read_only_out=1; shift ;;
     --until-window) until_window=$2; shift 2 ;;
-    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,31p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -105,21 +113,24 @@ wait_for() {
   done
 }
 
-# The display: our own Xvfb with a window manager, so windows behave as on a desktop.
+# The display: our own Xvfb with Debian's openbox in our own configuration, so windows behave
+# as on a desktop, the same on every machine.
 if ((from_env)) && [[ -n "${DISPLAY:-}" ]]; then
   :
 else
   command -v Xvfb >/dev/null || die "Xvfb is not installed"
+  command -v openbox >/dev/null || die "openbox is not installed"
   # Xvfb writes the display number it took once it accepts clients.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   wait_for "the X server" 20 grep -q '[0-9]' "$work/display"
   export DISPLAY=":$(tr -dc '0-9' < "$work/display")"
-  if [[ -x "$bin/platform_test_window_manager" ]]; then
-    "$bin/platform_test_window_manager" "$DISPLAY" >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 0.3
-  fi
+  # Clients start once openbox has set itself up (it runs the start-up command then).
+  openbox --sm-disable --config-file "$repo/platform/tests/support/openbox.xml" \
+    --startup "touch $(printf %q "$work/openbox-ready")" >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for "openbox" 20 test -e "$work/openbox-ready"
+  own_wm=1
 fi
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
@@ -132,6 +143,14 @@ standin=(
   "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
   --log "$work/standin.log" --geometry 0,0,1024,768
 )
+output_setting=$out terravane_env=()
+if [[ -n "$game_prefix" ]]; then
+  game_prefix=$(cd "$game_prefix" && pwd)
+  standin=(env WINEPREFIX="$game_prefix" WINELOADER="$bin/terravane_standin_game" "${standin[@]}")
+  output_setting='C:\Civ3Maps'
+  mkdir -p "$work/home"
+  terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home")
+fi
 ((no_autosave)) && standin+=(--no-autosave)
 {
   echo '#!/bin/sh'
@@ -156,7 +175,7 @@ Delay4SaveGame=600
 Delay4RestartC3C=1500
 Delay4Keystrokes=80
 Delay4CivDialogs=300
-OutputDir=$out
+OutputDir=$output_setting
 AutoSaveDir=$game/Saves/Auto
 MaxAcceptGame=$max_accept
 QuickStartGame=$quick_start
@@ -175,11 +194,16 @@ fi
 "${standin[@]}" &
 pids+=($!)
 wait_for "the stand-in game" 20 grep -q '^ready' "$work/standin.log"
+# The game takes the keyboard as Wine's windows do, when openbox asks it; it has it before
+# Terravane starts, as when the user switches from the game to Terravane.
+if ((own_wm)); then
+  wait_for "the game to take the keyboard" 20 grep -q '^focus taken' "$work/standin.log"
+fi
 
-env=()
+env=("${terravane_env[@]}")
 if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
-  env=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
+  env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
 fi
 (cd "$run" && exec env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
@@ -231,4 +255,8 @@ fi
 wait_for "the viewer" "$timeout" xdotool search --onlyvisible --name '^Terravane Report$'
 ended=$(date +%s%N)
 sleep 0.5
+if [[ -n "$picture_viewer" ]]; then
+  sleep 1 # the maximised window has drawn its rows
+  xwd -silent -id "$(xdotool search --onlyvisible --name '^Terravane Report$' | head -n 1)" | convert xwd:- "$picture_viewer"
+fi
 echo "run-search: the search ended after $(( (ended - started) / 1000000 )) ms; kept maps in $out"
