@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
+    platform::ui::RequireXDisplay("Quenmoril");
     platform::ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenmoril"));
     // The folders come from Terravane's settings file; the command line is not read. Drive paths

@@ -6,6 +6,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace platform::ui {
 namespace {
 
@@ -20,6 +26,22 @@ void ShowRaised(std::exception_ptr error) {
 }
 
 } // namespace
+
+void RequireXDisplay(const char* program) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strcmp(platform, "xcb") != 0) return; // offscreen, for tests
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XCloseDisplay(display);
+        return;
+    }
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        std::fprintf(stderr, "%s: no X display: DISPLAY is not set; start it from a terminal of the X11 desktop the game runs on\n", program);
+    else
+        std::fprintf(stderr, "%s: cannot open the X display \"%s\" that DISPLAY names; start it from a terminal of the X11 desktop the game runs on\n", program, name);
+    std::exit(1);
+}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Errors that data sets hand on (a failing filter handler) reach the same box.

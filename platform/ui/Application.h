@@ -20,6 +20,13 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Called first in a program's main, before the application object. The programs share one X
+// server with the game (keys, screen capture), also on a Wayland desktop, so the toolkit uses
+// X11 unless QT_QPA_PLATFORM names another platform. Where the X display cannot be opened the
+// toolkit would abort; instead one line naming DISPLAY goes to standard error and the program
+// exits with 1.
+void RequireXDisplay(const char* program);
+
 // The text the default handler shows: the exception's message, with a period added when it
 // ends in a letter, digit or other character that sorts after '.'.
 std::string ExceptionText(const std::exception& e);
