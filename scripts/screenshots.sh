@@ -40,12 +40,13 @@ wait_for() {
 }
 # The top-level window with exactly this title.
 window() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-# A PNG of the window as the screen shows it.
+# A PNG of the window as the screen shows it, without the time chunks, so the same picture
+# rendered again is the same file.
 picture() {
   local id
   id=$(window "$1")
   sleep 0.5
-  xwd -silent -id "$id" | convert xwd:- "$docs/$2"
+  xwd -silent -id "$id" | convert xwd:- -define png:exclude-chunk=date,time "$docs/$2"
   echo "screenshots: docs/$2"
 }
 press() {

@@ -231,7 +231,7 @@ if [[ -n "$picture_main" ]]; then
   # The game's window is raised at each key before the window manager puts the main window back
   # above it; a picture of a single colour caught that moment.
   for _ in 1 2 3 4 5 6 7 8 9 10; do
-    xwd -silent -id "$main" | convert xwd:- "$picture_main"
+    xwd -silent -id "$main" | convert xwd:- -define png:exclude-chunk=date,time "$picture_main"
     (( $(convert "$picture_main" -format %k info:) > 8 )) && break
     sleep 0.3
   done
@@ -257,6 +257,6 @@ ended=$(date +%s%N)
 sleep 0.5
 if [[ -n "$picture_viewer" ]]; then
   sleep 1 # the maximised window has drawn its rows
-  xwd -silent -id "$(xdotool search --onlyvisible --name '^Terravane Report$' | head -n 1)" | convert xwd:- "$picture_viewer"
+  xwd -silent -id "$(xdotool search --onlyvisible --name '^Terravane Report$' | head -n 1)" | convert xwd:- -define png:exclude-chunk=date,time "$picture_viewer"
 fi
 echo "run-search: the search ended after $(( (ended - started) / 1000000 )) ms; kept maps in $out"
