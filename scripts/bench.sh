@@ -17,5 +17,9 @@ cmake --build --preset bench -j"$(nproc)"
 allowed=$(taskset -cp $$ | sed 's/.*: //')
 cpu=${allowed##*[,-]}
 echo "== on CPU $cpu"
+# Debian builds its Google Benchmark library without optimisation, and the library says so at every
+# start ("Library was built as DEBUG"); that is the harness, not the code measured, which is built
+# at release settings.
+echo "== (\"Library was built as DEBUG\" below is about Debian's benchmark library, not Terravane's code)"
 taskset -c "$cpu" build/release/bin/brindlex_bench "$@"
 taskset -c "$cpu" build/release/bin/terravane_bench "$@"

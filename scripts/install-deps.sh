@@ -36,7 +36,15 @@ fi
 
 echo "Installing: ${missing[*]}"
 SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: these Debian packages are missing and installing them needs root, but sudo is" >&2
+    echo "install-deps: not installed. Run this script as root (su -c 'bash $0 ${1:-test}'), or install" >&2
+    echo "install-deps: them yourself: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
