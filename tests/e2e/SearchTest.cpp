@@ -156,6 +156,11 @@ TEST_F(SearchTest, KeepsOneMapMoreThanTheMaximumWithSaveScreenAndStatistics) {
         EXPECT_EQ(picture.width, 1024);
         EXPECT_EQ(picture.height, 768);
     }
+    // The game's screen with its map: at 4000 BC grassland around the start in the middle.
+    const platform::screen::Image early4000 = platform::screen::LoadJpeg(Kept(2, ".jpg"));
+    const std::uint8_t* middle = early4000.Pixel(512, 400);
+    EXPECT_TRUE(middle[1] > middle[0] + 40 && middle[1] > middle[2] + 40)
+        << "rgb " << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]);
     const TMapStatistics late = Statistics(1), early = Statistics(2);
     EXPECT_EQ(late.DominationLimit, 1226);
     EXPECT_EQ(late.VisibleTiles, 661);

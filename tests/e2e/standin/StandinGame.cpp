@@ -69,6 +69,11 @@
 //   exit                  the program ends through its exit dialog
 // It ends when its window is closed, on SIGTERM, or through its exit dialog.
 //
+// Once a world is generated the window shows player 1's explored part of it as the game's map
+// does, read from the save through the save library: one diamond per tile in its terrain's
+// colour, rivers, resources and huts marked, the unexplored rest black; so pictures of a search
+// show a map. A save the library cannot read leaves the plain background.
+//
 // The window takes the keyboard the way Wine's windows do: its input hint is off and it lists
 // WM_TAKE_FOCUS, it sets the focus on itself only when it is sent WM_TAKE_FOCUS (with that
 // message's time), and keys that reach it before then, or after it lost the focus, are not the
@@ -77,6 +82,8 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/ini/IniFile.h"
+
+#include <brindlex/brindlex.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -93,6 +100,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -249,6 +258,88 @@ bool WriteReplacing(const fs::path& path, const std::string& bytes, const fs::pa
     fs::rename(scratch, path, ec);
     if (ec) fs::remove(scratch, ec);
     return !ec;
+}
+
+// One tile of player 1's explored map.
+struct MapTile {
+    int x, y; // the diamond grid's column (of the row's parity) and row
+    unsigned long colour;
+    bool river, hut, resource;
+};
+
+unsigned long TerrainColour(std::string_view name) {
+    static const std::pair<std::string_view, unsigned long> kColours[] = {
+        {"Grassland", 0x4f9a2a}, {"Plains", 0xb3a04a},    {"Desert", 0xe0cf8a}, {"Flood Plain", 0x86b43c},
+        {"Tundra", 0xb8c0b0},    {"Hills", 0x8a7a3a},     {"Mountains", 0x8a8680}, {"Forest", 0x2f6a25},
+        {"Jungle", 0x2f7a40},    {"Marsh", 0x4f7a5a},     {"Volcano", 0x6a3a2a}, {"Coast", 0x3f90c6},
+        {"Sea", 0x2a6aa0},       {"Ocean", 0x1a4a80}};
+    for (const auto& [terrain, colour] : kColours)
+        if (terrain == name) return colour;
+    return 0x808080;
+}
+
+// Player 1's explored tiles of the save, with the x of tiles across the map's seam moved past
+// its right edge so that the explored part lies together; empty when the library cannot read it.
+std::vector<MapTile> ReadExploredMap(const fs::path& save) {
+    std::vector<MapTile> tiles;
+    const int handle = OpenSavFile(save.c_str());
+    if (handle <= 0) return tiles;
+    GameInfo game;
+    GetGameInfo(&game, handle);
+    const int count = GetVisibleTileCount(handle, 1);
+    for (int i = 0; i < count; ++i) {
+        TileInfo t;
+        GetTileInfo(&t, handle, 1, i);
+        tiles.push_back({t.x, t.y, TerrainColour(t.terrain.name), t.river != 0, t.hut != 0, t.resource[0] != 0});
+    }
+    CloseSavFile(handle);
+    const int width = game.width;
+    const bool left = std::any_of(tiles.begin(), tiles.end(), [&](const MapTile& t) { return t.x < width / 4; });
+    const bool right = std::any_of(tiles.begin(), tiles.end(), [&](const MapTile& t) { return t.x >= width * 3 / 4; });
+    if (width > 0 && left && right)
+        for (MapTile& t : tiles)
+            if (t.x < width / 2) t.x += width;
+    return tiles;
+}
+
+// Draws the tiles as diamonds, as large as fits the window up to the game's own size, centred.
+void DrawMap(Display* d, Window w, GC gc, const std::vector<MapTile>& tiles, int width, int height) {
+    if (tiles.empty()) return;
+    XSetForeground(d, gc, 0x000000);
+    XFillRectangle(d, w, gc, 0, 0, unsigned(width), unsigned(height));
+    int minX = tiles[0].x, maxX = minX, minY = tiles[0].y, maxY = minY;
+    for (const MapTile& t : tiles) {
+        minX = std::min(minX, t.x), maxX = std::max(maxX, t.x);
+        minY = std::min(minY, t.y), maxY = std::max(maxY, t.y);
+    }
+    // A tile is tw wide and tw / 2 high; neighbours in a row are tw apart (x steps by 2).
+    int tw = 128;
+    while (tw > 8 && ((maxX - minX + 2) * tw / 2 > width * 9 / 10 || (maxY - minY + 2) * tw / 4 > height * 9 / 10))
+        tw -= 4;
+    const int th = tw / 2;
+    const int left = (width - (maxX - minX) * tw / 2) / 2, top = (height - (maxY - minY) * th / 2) / 2;
+    for (const MapTile& t : tiles) {
+        const short cx = short(left + (t.x - minX) * tw / 2), cy = short(top + (t.y - minY) * th / 2);
+        XPoint diamond[] = {{short(cx - tw / 2), cy}, {cx, short(cy - th / 2)}, {short(cx + tw / 2), cy},
+                            {cx, short(cy + th / 2)}};
+        XSetForeground(d, gc, t.colour);
+        XFillPolygon(d, w, gc, diamond, 4, Convex, CoordModeOrigin);
+        XSetForeground(d, gc, 0x1c2a10);
+        XPoint outline[] = {diamond[0], diamond[1], diamond[2], diamond[3], diamond[0]};
+        XDrawLines(d, w, gc, outline, 5, CoordModeOrigin);
+        if (t.river) {
+            XSetForeground(d, gc, 0x60b0ff);
+            XDrawLine(d, w, gc, cx - tw / 4, cy + th / 4, cx + tw / 4, cy - th / 4);
+        }
+        if (t.resource) {
+            XSetForeground(d, gc, 0xf0e040);
+            XFillArc(d, w, gc, cx - tw / 12, cy - tw / 12, unsigned(tw / 6), unsigned(tw / 6), 0, 360 * 64);
+        }
+        if (t.hut) {
+            XSetForeground(d, gc, 0x6a4020);
+            XFillRectangle(d, w, gc, cx - tw / 10, cy - th / 5, unsigned(tw / 5), unsigned(th / 3));
+        }
+    }
 }
 
 class Game {
@@ -417,6 +508,8 @@ private:
 
     void GenerateWorld() {
         world_.reset();
+        map_.clear();
+        mapChanged_ = true;
         if (saves_.empty()) {
             Log(log_, "world none");
         } else {
@@ -425,6 +518,7 @@ private:
             WriteState(false);
             world_ = ReadBytes(save);
             Log(log_, world_ ? "world " + save.filename().string() : "world none");
+            if (world_) map_ = ReadExploredMap(save);
         }
         Enter(State::WorldGenerated);
     }
@@ -453,6 +547,12 @@ private:
                        dir_);
     }
 
+public:
+    // The explored map of the current world, and whether it changed since last asked.
+    const std::vector<MapTile>& Map() const { return map_; }
+    bool TakeMapChanged() { return std::exchange(mapChanged_, false); }
+
+private:
     const Options& o_;
     const Edition& ed_;
     FILE* log_;
@@ -468,6 +568,8 @@ private:
     int setupDialogs_ = 0;
     std::string fileName_;  // typed into the save dialog
     std::optional<std::string> world_;
+    std::vector<MapTile> map_;
+    bool mapChanged_ = false;
 };
 
 // Taking the focus fails when the window was hidden meanwhile or the time is older than the
@@ -512,7 +614,7 @@ int main(int argc, char** argv) {
     int screen = DefaultScreen(d);
     XSetWindowAttributes attrs{};
     attrs.background_pixel = o.color; // a 24-bit true-colour screen takes it as RGB
-    attrs.event_mask = KeyPressMask | FocusChangeMask | StructureNotifyMask;
+    attrs.event_mask = KeyPressMask | FocusChangeMask | StructureNotifyMask | ExposureMask;
     Window w = XCreateWindow(d, RootWindow(d, screen), o.x, o.y, unsigned(o.width),
                              unsigned(o.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWBackPixel | CWEventMask, &attrs);
@@ -538,6 +640,8 @@ int main(int argc, char** argv) {
     XSetWMProtocols(d, w, protocols, 2);
     XMapRaised(d, w);
 
+    GC gc = XCreateGC(d, w, 0, nullptr);
+    int width = o.width, height = o.height;
     bool shown = false;
     bool active = false; // took the focus on WM_TAKE_FOCUS and has not lost it since
     for (;;) {
@@ -547,6 +651,12 @@ int main(int argc, char** argv) {
         case MapNotify:
             if (!shown) std::fprintf(log, "ready\n");
             shown = true;
+            break;
+        case ConfigureNotify:
+            width = ev.xconfigure.width, height = ev.xconfigure.height;
+            break;
+        case Expose:
+            if (game && ev.xexpose.count == 0) DrawMap(d, w, gc, game->Map(), width, height);
             break;
         case MappingNotify:
             // Key senders bind missing characters to spare keys; read the new map.
@@ -564,6 +674,7 @@ int main(int argc, char** argv) {
                 std::fclose(log);
                 return 0;
             }
+            if (game && game->TakeMapChanged()) XClearArea(d, w, 0, 0, 0, 0, True);
             break;
         }
         case FocusIn:
