@@ -4,7 +4,7 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
-#       [--picture-main FILE]
+#       [--picture-main FILE] [--wine]
 #
 # Starts an Xvfb and a window manager (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -20,13 +20,18 @@
 # --stop-after-analyses N presses Stop once N worlds have been generated.
 # --picture-main FILE saves a PNG picture of the main window once a map has been analysed
 # (--max-accept 1 or more keeps the search going that long).
+# --wine plays Conquests with the Windows stand-in (terravane_wine_game.exe) under Wine in a
+# fresh prefix of the run, as Civ3Conquests.exe in its game folder on drive C:; the settings use
+# the game's default Windows folders (the autosave folder, C:\Civ3Maps), which Terravane finds
+# through the game's process. The keys the X server was sent are recorded beside the game's log
+# (sent.log), and the kept maps are copied from the prefix into --out.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
-sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main=""
+sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" wine=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -47,14 +52,17 @@ while (($#)); do
     --keep) keep=$2; shift 2 ;;
     --picture-main) picture_main=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    --wine) wine=1; shift ;;
+    -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
 [[ -d "$saves" ]] || die "--saves must name a folder of saves"
 [[ -d "$rules" ]] || die "--rules must name a folder of .dat rule sets"
 [[ -n "$out" ]] || die "--out must name the folder for the kept maps"
-for f in Terravane Quenmoril libBrindlex.so terravane_standin_game; do
+programs=(Terravane Quenmoril libBrindlex.so terravane_standin_game)
+((wine)) && programs=(Terravane Quenmoril libBrindlex.so terravane_wine_game.exe terravane_key_recorder)
+for f in "${programs[@]}"; do
   [[ -e "$bin/$f" ]] || die "$bin/$f is missing (build the ci preset, or give --bin)"
 done
 case "$edition" in
@@ -65,6 +73,12 @@ case "$edition" in
 esac
 command -v xdotool >/dev/null || die "xdotool is not installed"
 command -v xwininfo >/dev/null || die "xwininfo is not installed"
+if ((wine)); then
+  [[ "$edition" == conquests ]] || die "--wine plays Conquests"
+  # Debian's wine is a script that runs the loader (/usr/lib/wine/wine64) and names it in
+  # WINELOADER, where Terravane looks for the loader of the game's process.
+  wine_loader=$(command -v wine) || die "wine is not installed"
+fi
 saves=$(cd "$saves" && pwd) rules=$(cd "$rules" && pwd) bin=$(cd "$bin" && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -79,6 +93,12 @@ cleanup() {
   pkill -KILL -f "$work/" 2>/dev/null || true
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
+  if ((wine)); then
+    # Ends every program of the prefix, the game and Wine's own.
+    [[ -d "$work/prefix" ]] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+    [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
+    [[ -d "$work/prefix/drive_c/Civ3Maps" ]] && cp -r "$work/prefix/drive_c/Civ3Maps/." "$out/"
+  fi
   if [[ -n "$keep" ]]; then mkdir -p "$keep" && cp -r "$work/." "$keep/"; fi
   rm -rf "$work"
   exit "$code"
@@ -118,20 +138,52 @@ export QT_QPA_PLATFORM=xcb
 
 # The game folder: its INI, its autosave folder, and the program Terravane restarts.
 game="$work/Civilization III"
+autosave_dir="$game/Saves/Auto" output_dir="$out" restart_delay=1500 dialog_delay=300 save_delay=600
+if ((wine)); then
+  # A fresh prefix, without Mono's and Gecko's installers and without Wine's debug output. Its
+  # desktop belongs to this display: Wine's programs share the one its services made.
+  prefix="$work/prefix"
+  wine_env=(WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
+  env "${wine_env[@]}" "$wine_loader" wineboot --init > "$work/wineboot.out" 2>&1 ||
+    { cat "$work/wineboot.out" >&2; die "wineboot could not make the prefix"; }
+  # Wine ends its own services with the prefix's last program and starts them again with the
+  # next, which costs seconds at the game's restart. A console program waiting for input that
+  # only comes when this script ends (its FIFO closes) keeps them running.
+  mkfifo "$work/wine-keeper"
+  env "${wine_env[@]}" "$wine_loader" cmd.exe < "$work/wine-keeper" > /dev/null 2>&1 &
+  pids+=($!)
+  exec 9> "$work/wine-keeper"
+  # The game's default folders, found by Terravane through the game's process.
+  game="$prefix/drive_c/Program Files/Infogrames Interactive/Civilization III"
+  autosave_dir='C:\Program Files\Infogrames Interactive\Civilization III\Saves\Auto'
+  output_dir='C:\Civ3Maps'
+  mkdir -p "$prefix/drive_c/Civ3Maps"
+  # A Wine program starts in a second or two; keys may reach it half a second late.
+  restart_delay=4000 dialog_delay=800 save_delay=1200
+fi
 mkdir -p "$game/Saves/Auto"
 printf '[%s]\r\nTop Menu=%s\r\n' "$section" "$top_menu" > "$game/$ini"
-standin=(
-  "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
-  --log "$work/standin.log" --geometry 0,0,1024,768
-)
-((no_autosave)) && standin+=(--no-autosave)
-{
-  echo '#!/bin/sh'
-  printf 'exec'
-  printf ' %q' "${standin[@]}"
-  printf '\n'
-} > "$game/Civ3Conquests.Exe"
-chmod +x "$game/Civ3Conquests.Exe"
+if ((wine)); then
+  # Wine sees the folders of this machine on drive Z:.
+  windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+  cp "$bin/terravane_wine_game.exe" "$game/Civ3Conquests.exe"
+  printf '[Standin]\r\nSaves=%s\r\nLog=%s\r\n' "$(windows_path "$saves")" "$(windows_path "$work/standin.log")" \
+    > "$game/standin.ini"
+  standin=(env "${wine_env[@]}" "$wine_loader" "$game/Civ3Conquests.exe")
+else
+  standin=(
+    "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
+    --log "$work/standin.log" --geometry 0,0,1024,768
+  )
+  ((no_autosave)) && standin+=(--no-autosave)
+  {
+    echo '#!/bin/sh'
+    printf 'exec'
+    printf ' %q' "${standin[@]}"
+    printf '\n'
+  } > "$game/Civ3Conquests.Exe"
+  chmod +x "$game/Civ3Conquests.Exe"
+fi
 
 # Terravane in a folder of its own: it keeps its settings and Rules beside itself.
 run="$work/run"
@@ -144,12 +196,12 @@ shopt -u nullglob
 cat > "$run/Terravane.INI" <<EOF
 [Config]
 Delay4NewGame=2200
-Delay4SaveGame=600
-Delay4RestartC3C=1500
+Delay4SaveGame=$save_delay
+Delay4RestartC3C=$restart_delay
 Delay4Keystrokes=80
-Delay4CivDialogs=300
-OutputDir=$out
-AutoSaveDir=$game/Saves/Auto
+Delay4CivDialogs=$dialog_delay
+OutputDir=$output_dir
+AutoSaveDir=$autosave_dir
 MaxAcceptGame=$max_accept
 QuickStartGame=$quick_start
 NoRun2RestartC3C=$restart_every
@@ -158,14 +210,25 @@ JPGCompressionQuality=70
 DisableRuleSetWarning=0
 EOF
 
-"${standin[@]}" &
+if ((wine)); then
+  # Every key the X server is sent from here on, whoever gets it.
+  "$bin/terravane_key_recorder" --log "$work/sent.log" &
+  pids+=($!)
+  wait_for "the key recorder" 10 grep -q '^ready' "$work/sent.log"
+fi
+(cd "$game" && exec "${standin[@]}" > "$work/game.out" 2>&1) &
 pids+=($!)
-wait_for "the stand-in game" 20 grep -q '^ready' "$work/standin.log"
+wait_for "the stand-in game" 30 grep -q '^ready' "$work/standin.log"
 
 env=()
+if ((wine)); then
+  # Terravane learns the game's Wine from the game's process alone.
+  wait_for "the game's window" 20 xdotool search --onlyvisible --name "^$title\$"
+  env=(-u WINEPREFIX WINEDEBUG=-all)
+fi
 if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
-  env=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
+  env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
 fi
 (cd "$run" && exec env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
