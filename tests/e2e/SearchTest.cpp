@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -68,7 +69,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(Out())) {
             const std::string name = e.path().filename().string();
-            if (name != "standin.log" && name != "Terravane.INI") names.push_back(name);
+            if (name != "standin.log" && name != "sent.log" && name != "Terravane.INI") names.push_back(name);
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -87,8 +88,8 @@ protected:
             if (line.rfind("Counter=", 0) == 0) return std::atoi(line.c_str() + 8);
         return -1;
     }
-    std::vector<std::string> LogLines(const std::string& prefix) const {
-        std::istringstream in(ReadFile(Out() + "/standin.log"));
+    std::vector<std::string> LogLines(const std::string& prefix, const std::string& log = "standin.log") const {
+        std::istringstream in(ReadFile(Out() + "/" + log));
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             if (line.rfind(prefix, 0) == 0) lines.push_back(line);
@@ -231,6 +232,32 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
     const auto keys = Keys();
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^+Q"), 6);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 6);
+}
+
+// Under Wine: Terravane finds the game's prefix and loader through the game's process, activates
+// the Wine window the way Wine accepts, and restarts Civ3Conquests.exe in that prefix.
+TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut) {
+    if (std::system("command -v wine >/dev/null") != 0) GTEST_SKIP() << "Wine is not installed";
+#ifndef TERRAVANE_WINE_GAME
+    GTEST_SKIP() << "the Windows stand-in was not built: no x86_64 mingw-w64 cross compiler";
+#else
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2"}));
+    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
+    EXPECT_EQ(KeptFiles().size(), 12u);
+    for (int n : {1, 3}) EXPECT_EQ(ReadFile(Kept(n, ".sav")), ReadFile(kLate)) << n;
+    for (int n : {2, 4}) EXPECT_EQ(ReadFile(Kept(n, ".sav")), ReadFile(kEarly)) << n;
+    EXPECT_EQ(LogLines("exit").size(), 1u);
+    EXPECT_EQ(LogLines("ready").size(), 2u) << "the game was started again in its prefix";
+    // Every key press the X server was sent, modifiers included, reached the Windows program
+    // in order, with the modifiers it was typed with.
+    const auto sent = LogLines("key ", "sent.log");
+    EXPECT_EQ(LogLines("key "), sent);
+    const std::vector<std::string> restart{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"};
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart,
+                              SaveKeys()}));
+    std::printf("key presses sent %zu, received %zu\n", sent.size(), LogLines("key ").size());
+#endif
 }
 
 } // namespace
