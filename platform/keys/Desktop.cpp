@@ -226,31 +226,116 @@ bool Contains(Display* d, Window ancestor, Window w) {
 
 // Keys typed now reach `w`: the focus is on it, on a window inside it, or on the frame a window
 // manager put around it.
-bool HasKeyboard(Display* d, Window w) {
+Window Focus(Display* d) {
     Window focus = None;
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return false;
-    return Contains(d, w, focus) || Contains(d, focus, w);
+    return focus == PointerRoot ? None : focus;
 }
 
-void RequestActivation(Display* d, Window w) {
+bool HasKeyboard(Display* d, Window w) {
+    const Window focus = Focus(d);
+    return focus != None && (Contains(d, w, focus) || Contains(d, focus, w));
+}
+
+// The focus is on `w` or a window inside it (not merely on its frame).
+bool FocusInside(Display* d, Window w) {
+    const Window focus = Focus(d);
+    return focus != None && Contains(d, w, focus);
+}
+
+// How a window takes the keyboard. Most windows let whoever activates them set the X focus on
+// them. A window whose input hint is off and that lists WM_TAKE_FOCUS (Wine's, and any other
+// "globally active" client) sets the focus itself, and only when it is sent WM_TAKE_FOCUS: Wine
+// activates its window then and no earlier, so keys that reach it before that are lost.
+bool TakesFocusItself(Display* d, Window w) {
+    bool inputHintOff = false;
+    if (XWMHints* hints = XGetWMHints(d, w)) {
+        inputHintOff = (hints->flags & InputHint) && !hints->input;
+        XFree(hints);
+    }
+    if (!inputHintOff) return false;
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool takeFocus = false;
+    if (XGetWMProtocols(d, w, &protocols, &count)) {
+        const Atom wanted = XInternAtom(d, "WM_TAKE_FOCUS", False);
+        takeFocus = std::find(protocols, protocols + count, wanted) != protocols + count;
+        XFree(protocols);
+    }
+    return takeFocus;
+}
+
+// A window manager that says it follows the desktop conventions and activates on request.
+bool ManagerActivates(Display* d) {
+    const Window root = DefaultRootWindow(d);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto wm = FirstItem(d, root, check, XA_WINDOW);
+    if (!wm || FirstItem(d, Window(*wm), check, XA_WINDOW) != wm) return false; // stale or none
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool active = false;
+    if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && type == XA_ATOM && format == 32) {
+        const Atom wanted = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        const long* atoms = reinterpret_cast<const long*>(data);
+        active = std::find(atoms, atoms + count, long(wanted)) != atoms + count;
+    }
+    if (data) XFree(data);
+    return active;
+}
+
+// The window manager may activate on request. A client that takes the focus itself compares
+// the time of the request with its last focus change, so the request carries the server's
+// current time rather than CurrentTime.
+void RequestActivation(Display* d, Window w, unsigned long now) {
     if (!Shown(d, w)) XMapRaised(d, w); // a minimised window is restored
-    // A window manager activates on request; without one the raise and the focus below do it.
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = w;
     ev.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = 2; // request from a pager: honoured without focus-stealing checks
-    ev.xclient.data.l[1] = CurrentTime;
+    ev.xclient.data.l[1] = long(now);
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &ev);
     XRaiseWindow(d, TopOf(d, w));
     XSync(d, False);
 }
 
+// What a window manager sends a client that takes the focus itself when it activates it.
+void SendTakeFocus(Display* d, Window w, unsigned long now) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(d, "WM_TAKE_FOCUS", False));
+    ev.xclient.data.l[1] = long(now);
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XSync(d, False);
+}
+
 } // namespace
+
+unsigned long Desktop::ServerTime() {
+    // A change to a property of a window of our own comes back stamped with the server's time.
+    if (!clock_) {
+        XSetWindowAttributes a{};
+        a.event_mask = PropertyChangeMask;
+        clock_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, InputOnly,
+                               CopyFromParent, CWEventMask, &a);
+    }
+    const Atom stamp = XInternAtom(display_, "TERRAVANE_TIME", False);
+    XChangeProperty(display_, clock_, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent ev;
+    do XWindowEvent(display_, clock_, PropertyChangeMask, &ev);
+    while (ev.xproperty.atom != stamp);
+    return ev.xproperty.time;
+}
 
 bool Desktop::AppActivate(const std::string& title) {
     using Clock = std::chrono::steady_clock;
@@ -258,7 +343,7 @@ bool Desktop::AppActivate(const std::string& title) {
     // A window manager may still be taking the window over (framing it, setting its state),
     // may restore it late, or may lose the request: look again and ask again until the
     // keyboard is really there.
-    for (;;) {
+    for (int round = 0;; ++round) {
         auto windows = TopLevelWindows();
         ErrorTrap trap(display_);
         WindowId w = Pick(display_, windows, [&](const std::string& t) { return t == title; });
@@ -266,15 +351,23 @@ bool Desktop::AppActivate(const std::string& title) {
             w = Pick(display_, windows,
                      [&](const std::string& t) { return StartsWithNoCase(t, title); });
         if (w) {
-            RequestActivation(display_, w);
+            const bool itself = TakesFocusItself(display_, w);
+            const unsigned long now = ServerTime();
+            RequestActivation(display_, w, now);
+            // Such a client is never given the focus; without a window manager that would ask
+            // it (or when the manager has not done so by now) it is asked directly.
+            if (itself && (round > 0 || !ManagerActivates(display_))) SendTakeFocus(display_, w, now);
             const auto askAgain = std::min(deadline, Clock::now() + std::chrono::milliseconds(250));
             for (;;) {
                 if (Shown(display_, w)) {
-                    if (HasKeyboard(display_, w)) return true;
-                    // Fails harmlessly when the window is unmapped again meanwhile.
-                    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
-                    XSync(display_, False);
-                    if (HasKeyboard(display_, w)) return true;
+                    // The keys go where the focus is: wait until the window itself has taken it.
+                    if (itself ? FocusInside(display_, w) : HasKeyboard(display_, w)) return true;
+                    if (!itself) {
+                        // Fails harmlessly when the window is unmapped again meanwhile.
+                        XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+                        XSync(display_, False);
+                        if (HasKeyboard(display_, w)) return true;
+                    }
                 }
                 if (Clock::now() >= askAgain) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -43,6 +43,10 @@ public:
     // once the keyboard focus is on that window (or inside it, or on its frame); the window is
     // looked for and asked for again until then, for at most 2 seconds in all. False when no
     // window matched or it did not get the keyboard in that time.
+    // A window that takes the focus itself (input hint off, WM_TAKE_FOCUS listed, as Wine's)
+    // is activated through the window manager and sent WM_TAKE_FOCUS with the server's current
+    // time, never given the focus directly, and counts as active only once the focus is on it
+    // or inside it.
     bool AppActivate(const std::string& title);
 
     // Types the key string into the window that has the keyboard. With `wait`, after each key
@@ -63,10 +67,12 @@ public:
 private:
     unsigned KeycodeFor(std::uint32_t keysym, bool& needsShift);
     void Key(unsigned keycode, bool press);
+    unsigned long ServerTime();
 
     Display* display_ = nullptr;
     std::function<void()> pump_;
     std::map<std::uint32_t, unsigned> borrowed_; // keysym -> spare keycode bound for it
+    unsigned long clock_ = 0; // an unmapped window of ours whose property changes tell the time
 };
 
 } // namespace platform::keys

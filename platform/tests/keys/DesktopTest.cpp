@@ -124,7 +124,7 @@ TEST_P(DesktopTest, TypesTheSearchKeysInOrder) {
         "shift T", "- m", "- p", "- period", "- s", "- a", "- v",
         "- Return"};
     WaitUntil([&] { return KeysIn(log).size() >= expected.size(); });
-    EXPECT_EQ(KeysIn(log), expected);
+    EXPECT_EQ(KeysIn(log), expected) << ReadFile(log);
     std::vector<int> oneMorePerPump(expected.size());
     for (size_t i = 0; i < expected.size(); ++i) oneMorePerPump[i] = int(i) + 1;
     EXPECT_EQ(pressesAtPump, oneMorePerPump) << "one event pass after each key, once it is taken";

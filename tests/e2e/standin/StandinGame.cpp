@@ -68,6 +68,12 @@
 //   save PATH | save none | save failed PATH
 //   exit                  the program ends through its exit dialog
 // It ends when its window is closed, on SIGTERM, or through its exit dialog.
+//
+// The window takes the keyboard the way Wine's windows do: its input hint is off and it lists
+// WM_TAKE_FOCUS, it sets the focus on itself only when it is sent WM_TAKE_FOCUS (with that
+// message's time), and keys that reach it before then, or after it lost the focus, are not the
+// game's: they are logged as "ignored MODS NAME" and change nothing. The log also says
+//   focus taken           WM_TAKE_FOCUS came and the window took the focus
 
 #include "platform/fs/FileSystem.h"
 #include "platform/ini/IniFile.h"
@@ -512,13 +518,16 @@ int main(int argc, char** argv) {
     XSetWMNormalHints(d, w, &hints);
     XWMHints wm{};
     wm.flags = InputHint;
-    wm.input = True;
+    wm.input = False; // the window manager never gives it the focus: it takes it itself
     XSetWMHints(d, w, &wm);
     Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, w, &deleteWindow, 1);
+    Atom takeFocus = XInternAtom(d, "WM_TAKE_FOCUS", False);
+    Atom protocols[] = {deleteWindow, takeFocus};
+    XSetWMProtocols(d, w, protocols, 2);
     XMapRaised(d, w);
 
     bool shown = false;
+    bool active = false; // took the focus on WM_TAKE_FOCUS and has not lost it since
     for (;;) {
         XEvent ev;
         XNextEvent(d, &ev);
@@ -536,9 +545,9 @@ int main(int argc, char** argv) {
             char text[32];
             XLookupString(&ev.xkey, text, sizeof text, &sym, nullptr);
             const char* name = XKeysymToString(sym);
-            std::fprintf(log, "key %s %s\n", Modifiers(ev.xkey.state).c_str(),
-                         name ? name : "NoSymbol");
-            if (game && !game->Key(sym, ev.xkey.state)) {
+            std::fprintf(log, "%s %s %s\n", active ? "key" : "ignored",
+                         Modifiers(ev.xkey.state).c_str(), name ? name : "NoSymbol");
+            if (active && game && !game->Key(sym, ev.xkey.state)) {
                 XCloseDisplay(d);
                 std::fclose(log);
                 return 0;
@@ -550,9 +559,18 @@ int main(int argc, char** argv) {
             break;
         case FocusOut:
             std::fprintf(log, "focus out\n");
+            // A grab, a move inside the window or the pointer's share of a focus change leaves
+            // it active.
+            if (ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab &&
+                ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer)
+                active = false;
             break;
         case ClientMessage:
-            if (Atom(ev.xclient.data.l[0]) == deleteWindow) {
+            if (Atom(ev.xclient.data.l[0]) == takeFocus) {
+                XSetInputFocus(d, w, RevertToParent, Time(ev.xclient.data.l[1]));
+                active = true;
+                std::fprintf(log, "focus taken\n");
+            } else if (Atom(ev.xclient.data.l[0]) == deleteWindow) {
                 XCloseDisplay(d);
                 std::fclose(log);
                 return 0;
