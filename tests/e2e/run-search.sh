@@ -75,6 +75,7 @@ command -v xdotool >/dev/null || die "xdotool is not installed"
 command -v xwininfo >/dev/null || die "xwininfo is not installed"
 if ((wine)); then
   [[ "$edition" == conquests ]] || die "--wine plays Conquests"
+  ((!no_autosave)) || die "--wine plays a game that writes autosaves"
   # Debian's wine is a script that runs the loader (/usr/lib/wine/wine64) and names it in
   # WINELOADER, where Terravane looks for the loader of the game's process.
   wine_loader=$(command -v wine) || die "wine is not installed"
