@@ -141,10 +141,11 @@ export QT_QPA_PLATFORM=xcb
 game="$work/Civilization III"
 autosave_dir="$game/Saves/Auto" output_dir="$out" restart_delay=1500 dialog_delay=300 save_delay=600
 if ((wine)); then
-  # A fresh prefix, without Mono's and Gecko's installers and without Wine's debug output. Its
-  # desktop belongs to this display: Wine's programs share the one its services made.
+  # A fresh prefix, without Mono's and Gecko's installers, without menu entries in the user's
+  # desktop and without Wine's debug output. Its desktop belongs to this display: Wine's programs
+  # share the one its services made.
   prefix="$work/prefix"
-  wine_env=(WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
+  wine_env=(WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
   env "${wine_env[@]}" "$wine_loader" wineboot --init > "$work/wineboot.out" 2>&1 ||
     { cat "$work/wineboot.out" >&2; die "wineboot could not make the prefix"; }
   # Wine ends its own services with the prefix's last program and starts them again with the
