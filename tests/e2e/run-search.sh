@@ -161,7 +161,7 @@ if ((wine)); then
   output_dir='C:\Civ3Maps'
   mkdir -p "$prefix/drive_c/Civ3Maps"
   # A Wine program starts in a second or two; keys may reach it half a second late.
-  restart_delay=4000 dialog_delay=800 save_delay=1200
+  restart_delay=4000 dialog_delay=1500 save_delay=1500
 fi
 mkdir -p "$game/Saves/Auto"
 printf '[%s]\r\nTop Menu=%s\r\n' "$section" "$top_menu" > "$game/$ini"
