@@ -343,7 +343,8 @@ bool Desktop::AppActivate(const std::string& title) {
     // A window manager may still be taking the window over (framing it, setting its state),
     // may restore it late, or may lose the request: look again and ask again until the
     // keyboard is really there.
-    for (int round = 0;; ++round) {
+    bool firstRequest = true;
+    for (;;) {
         auto windows = TopLevelWindows();
         ErrorTrap trap(display_);
         WindowId w = Pick(display_, windows, [&](const std::string& t) { return t == title; });
@@ -352,14 +353,21 @@ bool Desktop::AppActivate(const std::string& title) {
                      [&](const std::string& t) { return StartsWithNoCase(t, title); });
         if (w) {
             const bool itself = TakesFocusItself(display_, w);
-            const unsigned long now = ServerTime();
-            RequestActivation(display_, w, now);
-            // Such a client is never given the focus; without a window manager that would ask
-            // it (or when the manager has not done so by now) it is asked directly.
-            if (itself && (round > 0 || !ManagerActivates(display_))) SendTakeFocus(display_, w, now);
+            RequestActivation(display_, w, ServerTime());
+            // Such a client is never given the focus. Without a window manager that would ask
+            // it (or when the manager has not done so by now) it is asked directly, once its
+            // window is shown: a window that is not cannot take the focus.
+            bool asked = !itself || (firstRequest && ManagerActivates(display_));
+            firstRequest = false;
             const auto askAgain = std::min(deadline, Clock::now() + std::chrono::milliseconds(250));
             for (;;) {
                 if (Shown(display_, w)) {
+                    // Asked before the focus counts: a manager may have set the focus on such a
+                    // window without asking it, and the client ignores keys until it is asked.
+                    if (!asked) {
+                        SendTakeFocus(display_, w, ServerTime());
+                        asked = true;
+                    }
                     // The keys go where the focus is: wait until the window itself has taken it.
                     if (itself ? FocusInside(display_, w) : HasKeyboard(display_, w)) return true;
                     if (!itself) {

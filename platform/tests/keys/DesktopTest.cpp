@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <memory>
 
@@ -18,16 +19,25 @@ namespace {
 
 const char* const kConquests = "Civilization III: Conquests";
 
-// Every case runs on a bare X server and under a (small) reparenting window manager.
-class DesktopTest : public ::testing::TestWithParam<bool> {
+enum class Manager { Bare, Openbox, Misbehaving };
+
+// Every case runs on a bare X server, under openbox as on a desktop, and under our own small
+// window manager that misbehaves on purpose: it gives the keyboard to every window it shows
+// itself, also to one that takes the focus itself as Wine's windows do, and does not say that
+// it follows the desktop conventions.
+class DesktopTest : public ::testing::TestWithParam<Manager> {
 protected:
     void SetUp() override {
         if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        if (GetParam() == Manager::Openbox && FindOpenbox().empty()) GTEST_SKIP() << "openbox is not installed";
         std::string error;
         ASSERT_TRUE(xvfb_.Start(1024, 768, &error)) << error;
         probe_ = XOpenDisplay(xvfb_.Display().c_str());
         ASSERT_NE(probe_, nullptr);
-        if (WithWindowManager()) {
+        if (GetParam() == Manager::Openbox) {
+            windowManager_ = StartWindowManager(xvfb_.Display());
+            ASSERT_TRUE(windowManager_.Running()) << "openbox did not start";
+        } else if (GetParam() == Manager::Misbehaving) {
             windowManager_ = ChildProcess({TERRAVANE_TEST_WM, xvfb_.Display()});
             Atom mark = XInternAtom(probe_, "TERRAVANE_TEST_WM", False);
             ASSERT_TRUE(WaitUntil([&] {
@@ -41,7 +51,7 @@ protected:
         }
         desktop_ = std::make_unique<Desktop>(xvfb_.Display());
     }
-    bool WithWindowManager() const { return GetParam(); }
+    bool WithWindowManager() const { return GetParam() != Manager::Bare; }
 
     bool Framed(WindowId w) {
         Window root = 0, parent = 0, *kids = nullptr;
@@ -50,6 +60,36 @@ protected:
         if (kids) XFree(kids);
         return parent != root;
     }
+    // The server's time now, as a property change of a window of the probe tells it.
+    Time ServerTime(Window w) {
+        XSelectInput(probe_, w, PropertyChangeMask | KeyPressMask);
+        Atom stamp = XInternAtom(probe_, "TEST_TIME", False);
+        XChangeProperty(probe_, w, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent ev;
+        do XWindowEvent(probe_, w, PropertyChangeMask, &ev);
+        while (ev.xproperty.atom != stamp);
+        return ev.xproperty.time;
+    }
+
+    // A window of the probe's own, shown and found by its title: an ordinary one, or one that
+    // says it takes the focus itself (input hint off, WM_TAKE_FOCUS) and then never does.
+    Window OwnWindow(const std::string& title, bool takesFocusItself) {
+        Window w = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 600, 0, 200, 200, 0, 0, 0);
+        XStoreName(probe_, w, title.c_str());
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = takesFocusItself ? False : True;
+        XSetWMHints(probe_, w, &hints);
+        Atom protocols[] = {XInternAtom(probe_, "WM_DELETE_WINDOW", False),
+                            XInternAtom(probe_, "WM_TAKE_FOCUS", False)};
+        XSetWMProtocols(probe_, w, protocols, takesFocusItself ? 2 : 1);
+        XSelectInput(probe_, w, PropertyChangeMask | KeyPressMask);
+        XMapWindow(probe_, w);
+        XSync(probe_, False);
+        EXPECT_TRUE(WaitUntil([&] { return desktop_->FindWindow(title) == w && Viewable(w); })) << title;
+        return w;
+    }
+
     void TearDown() override {
         desktop_.reset();
         if (probe_) XCloseDisplay(probe_);
@@ -92,9 +132,15 @@ protected:
     std::vector<ChildProcess> windows_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "WithWindowManager" : "WithoutWindowManager";
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
+                         ::testing::Values(Manager::Bare, Manager::Openbox, Manager::Misbehaving),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                             switch (info.param) {
+                             case Manager::Bare: return "WithoutWindowManager";
+                             case Manager::Openbox: return "WithOpenbox";
+                             case Manager::Misbehaving: return "WithAManagerThatGivesTheFocusItself";
+                             }
+                             return "";
                          });
 
 TEST_P(DesktopTest, TypesTheSearchKeysInOrder) {
@@ -178,7 +224,7 @@ TEST_P(DesktopTest, ActivatesByExactTitleThenByPrefixIgnoringCase) {
 TEST_P(DesktopTest, ActivatesAWindowThatIsStillAppearing) {
     const std::string log = dir_ / "game.log";
     windows_.push_back(StartStandinGame(xvfb_.Display(), kConquests, log, "0,0,640,480"));
-    ASSERT_TRUE(desktop_->AppActivate(kConquests));
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << ReadFile(log);
     // The window manager may still be marking the window as its own.
     WindowId game = 0;
     ASSERT_TRUE(WaitUntil([&] { return (game = desktop_->FindWindow(kConquests)) != 0; }));
@@ -225,6 +271,48 @@ TEST_P(DesktopTest, RestoresAMinimisedWindow) {
     ASSERT_TRUE(desktop_->SendKeys("{ESC}", true));
     WaitUntil([&] { return !KeysIn(log).empty(); });
     EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- Escape"});
+}
+
+// Wine's windows take the focus themselves when they are sent WM_TAKE_FOCUS, and only then:
+// focus set on them from outside leaves the game inactive and its keys lost. Such a window is
+// asked, with the server's current time (an old time lets the client's own focus request
+// fail), also under a manager that does not ask it; the activation fails when it never takes
+// the focus.
+TEST_P(DesktopTest, AWindowThatTakesTheFocusItselfIsAskedAndNeverGivenIt) {
+    const Window w = OwnWindow("Wine window", true);
+    XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    const Time before = ServerTime(w);
+    const bool activated = desktop_->AppActivate("Wine window");
+    // The misbehaving manager sets the focus on it when asked to activate it; nothing tells
+    // that apart from the window taking it.
+    if (GetParam() != Manager::Misbehaving) {
+        EXPECT_FALSE(activated);
+        EXPECT_NE(Focus(), w) << "the focus was set on it from outside";
+    }
+    XSync(probe_, False);
+    const Atom protocols = XInternAtom(probe_, "WM_PROTOCOLS", False);
+    const Atom takeFocus = XInternAtom(probe_, "WM_TAKE_FOCUS", False);
+    // (A window manager also asked it when it first showed it.)
+    bool askedNow = false;
+    XEvent ev;
+    while (XCheckTypedWindowEvent(probe_, w, ClientMessage, &ev))
+        askedNow = askedNow || (ev.xclient.message_type == protocols && Atom(ev.xclient.data.l[0]) == takeFocus &&
+                                Time(ev.xclient.data.l[1]) >= before);
+    EXPECT_TRUE(askedNow) << "asked with a current time, not CurrentTime or an old one";
+}
+
+// An ordinary window (input hint on, as Qt's) is given the focus as before, also without a
+// window manager.
+TEST_P(DesktopTest, AnOrdinaryWindowIsGivenTheFocus) {
+    ASSERT_NE(Open(kConquests, dir_ / "game.log", "0,0,400,300"), 0u);
+    const Window w = OwnWindow("Ordinary window", false);
+    ASSERT_TRUE(desktop_->AppActivate(kConquests));
+    ASSERT_TRUE(desktop_->AppActivate("Ordinary window"));
+    EXPECT_EQ(Focus(), w);
+    ASSERT_TRUE(desktop_->SendKeys("k", true));
+    XEvent ev;
+    ASSERT_TRUE(WaitUntil([&] { return XCheckTypedWindowEvent(probe_, w, KeyPress, &ev) == True; }));
+    EXPECT_EQ(XLookupKeysym(&ev.xkey, 0), KeySym(XK_k));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "platform/tests/support/TempDir.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cerrno>
 #include <csignal>
 #include <set>
@@ -51,18 +54,68 @@ void Terminate(pid_t pid) {
 
 } // namespace
 
-std::string FindXvfb() {
+namespace {
+
+std::string FindProgram(const std::string& name) {
     const char* path = getenv("PATH");
     std::string all = path ? path : "/usr/bin:/bin";
     size_t start = 0;
     while (start <= all.size()) {
         size_t colon = all.find(':', start);
         if (colon == std::string::npos) colon = all.size();
-        std::string candidate = all.substr(start, colon - start) + "/Xvfb";
+        std::string candidate = all.substr(start, colon - start) + "/" + name;
         if (colon > start && access(candidate.c_str(), X_OK) == 0) return candidate;
         start = colon + 1;
     }
     return std::string();
+}
+
+// The window a window manager names on the root window as its own, once it manages the screen
+// (the same window names itself, so a mark left by one that ended does not count).
+bool Managed(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    auto windowIn = [&](Window w) -> Window {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window found = 0;
+        if (XGetWindowProperty(d, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && type == XA_WINDOW && count == 1)
+            found = Window(reinterpret_cast<long*>(data)[0]);
+        if (data) XFree(data);
+        return found;
+    };
+    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window wm = windowIn(DefaultRootWindow(d));
+    const bool managed = wm != 0 && windowIn(wm) == wm;
+    XSync(d, False);
+    XSetErrorHandler(old);
+    return managed;
+}
+
+} // namespace
+
+std::string FindXvfb() { return FindProgram("Xvfb"); }
+std::string FindOpenbox() { return FindProgram("openbox"); }
+
+ChildProcess StartWindowManager(const std::string& display) {
+    const std::string openbox = FindOpenbox();
+    if (openbox.empty()) return ChildProcess();
+    // Openbox runs the start-up command once it has taken the screen over and set itself up;
+    // a client mapped earlier may meet its first focus changes.
+    TempDir dir;
+    const std::string ready = dir / "ready";
+    // env execs openbox, so the process is openbox's own.
+    ChildProcess wm({"/usr/bin/env", "DISPLAY=" + display, openbox, "--sm-disable", "--config-file",
+                     TERRAVANE_OPENBOX_CONFIG, "--startup", "touch " + ready});
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return ChildProcess();
+    const bool up = WaitUntil([&] { return (access(ready.c_str(), F_OK) == 0 && Managed(d)) || wm.Ended(); });
+    XCloseDisplay(d);
+    if (!up || wm.Ended()) return ChildProcess();
+    return wm;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -62,6 +62,14 @@ private:
     std::string display_;
 };
 
+// The openbox program on PATH; empty when it is not installed.
+std::string FindOpenbox();
+
+// Debian's openbox with our own configuration (no menus, no key bindings, a theme it ships),
+// as a desktop has it. Returns once it manages the screen (it has marked the root window as
+// its own); a process that is not running when it did not come up in time.
+ChildProcess StartWindowManager(const std::string& display);
+
 // Starts the stand-in game window; its log is the file `log`.
 ChildProcess StartStandinGame(const std::string& display, const std::string& title,
                               const std::string& log, const std::string& geometry = "0,0,640,480",

@@ -80,6 +80,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -469,6 +470,16 @@ private:
     std::optional<std::string> world_;
 };
 
+// Taking the focus fails when the window was hidden meanwhile or the time is older than the
+// last focus change; the window then simply has no keyboard, as Wine's. Other errors end it.
+int OnXError(Display* d, XErrorEvent* e) {
+    if (e->request_code == X_SetInputFocus) return 0;
+    char text[256];
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "terravane_standin_game: X error %s (request %d)\n", text, e->request_code);
+    std::exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -496,6 +507,7 @@ int main(int argc, char** argv) {
     }
     Display* d = XOpenDisplay(o.display.empty() ? nullptr : o.display.c_str());
     if (!d) return 1;
+    XSetErrorHandler(OnXError);
 
     int screen = DefaultScreen(d);
     XSetWindowAttributes attrs{};
