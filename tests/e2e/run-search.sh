@@ -6,7 +6,7 @@
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
 #       [--picture-main FILE] [--wine]
 #
-# Starts an Xvfb and a window manager (unless --display-from-env and DISPLAY is set), a game
+# Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
 # order (repeating), and Terravane copied with Quenmoril and libBrindlex.so from --bin (default:
 # the ci preset's bin folder) into a folder of the run, with a Terravane.INI made for the run and
@@ -31,7 +31,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
-sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" wine=0
+sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -118,21 +118,24 @@ wait_for() {
   done
 }
 
-# The display: our own Xvfb with a window manager, so windows behave as on a desktop.
+# The display: our own Xvfb with Debian's openbox in our own configuration, so windows behave
+# as on a desktop, the same on every machine.
 if ((from_env)) && [[ -n "${DISPLAY:-}" ]]; then
   :
 else
   command -v Xvfb >/dev/null || die "Xvfb is not installed"
+  command -v openbox >/dev/null || die "openbox is not installed"
   # Xvfb writes the display number it took once it accepts clients.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   wait_for "the X server" 20 grep -q '[0-9]' "$work/display"
   export DISPLAY=":$(tr -dc '0-9' < "$work/display")"
-  if [[ -x "$bin/platform_test_window_manager" ]]; then
-    "$bin/platform_test_window_manager" "$DISPLAY" >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 0.3
-  fi
+  # Clients start once openbox has set itself up (it runs the start-up command then).
+  openbox --sm-disable --config-file "$repo/platform/tests/support/openbox.xml" \
+    --startup "touch $(printf %q "$work/openbox-ready")" >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for "openbox" 20 test -e "$work/openbox-ready"
+  own_wm=1
 fi
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
@@ -221,6 +224,15 @@ fi
 (cd "$game" && exec "${standin[@]}" > "$work/game.out" 2>&1) &
 pids+=($!)
 wait_for "the stand-in game" 30 grep -q '^ready' "$work/standin.log"
+# The game takes the keyboard as Wine's windows do, when openbox asks it; it has it before
+# Terravane starts, as when the user switches from the game to Terravane.
+if ((own_wm)); then
+  if ((wine)); then
+    wait_for "the game to take the keyboard" 20 grep -q '^focus in' "$work/standin.log"
+  else
+    wait_for "the game to take the keyboard" 20 grep -q '^focus taken' "$work/standin.log"
+  fi
+fi
 
 env=()
 if ((wine)); then
