@@ -15,8 +15,8 @@ saves="$repo/../shared/testdata/saves"
 docs="$repo/docs"
 die() { echo "screenshots: $*" >&2; exit 1; }
 [[ -d "$saves" ]] || die "the real saves are not in $saves"
-for tool in Xvfb xdotool xwd xwininfo convert; do command -v "$tool" >/dev/null || die "$tool is not installed"; done
-for f in Terravane Quenmoril libBrindlex.so terravane_standin_game terravane_make_rule_set platform_test_window_manager; do
+for tool in Xvfb openbox xdotool xwd xwininfo convert; do command -v "$tool" >/dev/null || die "$tool is not installed"; done
+for f in Terravane Quenmoril libBrindlex.so terravane_standin_game terravane_make_rule_set; do
   [[ -e "$bin/$f" ]] || die "$bin/$f is missing (build the ci preset first)"
 done
 mkdir -p "$docs"
@@ -77,8 +77,11 @@ pids+=($!)
 wait_for "the X server" grep -q '[0-9]' "$work/display"
 export DISPLAY=":$(tr -dc '0-9' < "$work/display")"
 export QT_QPA_PLATFORM=xcb
-"$bin/platform_test_window_manager" "$DISPLAY" >/dev/null 2>&1 &
+# Openbox as the searches have it; clients start once it has set itself up.
+openbox --sm-disable --config-file "$repo/platform/tests/support/openbox.xml" \
+  --startup "touch $(printf %q "$work/openbox-ready")" >/dev/null 2>&1 &
 pids+=($!)
+wait_for "openbox" test -e "$work/openbox-ready"
 mkdir -p "$work/game/Saves/Auto" "$work/run" "$work/viewer"
 "$bin/terravane_standin_game" --game-dir "$work/game" --edition conquests --saves "$saves" \
   --log "$work/standin.log" --geometry 0,0,1024,768 &

@@ -5,14 +5,12 @@
 #include "platform/ui/Dialogs.h"
 
 void FindGameWindow(TConfigInfo& config, Host& host) {
-    config.GameTitle.clear();
-    for (const char* title : kGameTitles) {
-        config.GameWindow = host.FindWindow(title);
-        if (config.GameWindow != 0) {
-            config.GameTitle = title;
-            host.UseWineOfWindow(config.GameWindow);
-            return;
-        }
+    const auto [title, window] = FirstGameWindow([&](const std::string& t) { return host.FindWindow(t); });
+    config.GameTitle = title;
+    config.GameWindow = window;
+    if (window != 0) {
+        host.UseWineOfWindow(window);
+        return;
     }
     platform::ui::ShowWarning(
         "CIV3/PTW/C3C is not currently running!  Please remember to start CIV before activating Terravane.");

@@ -1,5 +1,6 @@
 #include "terravane/Host.h"
 
+#include "terravane/GameWine.h"
 #include "terravane/ScreenShot.h"
 
 #include "platform/keys/Desktop.h"
@@ -53,11 +54,7 @@ void Host::UseWineOfWindow(TWindowHandle window) {
     } catch (const platform::keys::DesktopError&) {
         return;
     }
-    if (pid <= 0) return;
-    auto wine = platform::process::WineOfProcess(int(pid));
-    if (!wine) return;
-    platform::fs::SetGameWinePrefix(wine->prefix);
-    platform::process::SetWineRuntime(*wine);
+    UseWineOfProcess(pid);
 }
 
 void Host::SendKeys(const std::string& title, const std::string& keys) {

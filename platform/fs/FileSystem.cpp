@@ -253,8 +253,9 @@ std::optional<std::string> EntryIgnoringCase(const std::string& folder, const st
 } // namespace
 
 std::string WinePrefix() {
-    if (const char* env = getenv("WINEPREFIX"); env && *env) return env;
+    // The game's own prefix is where its drives are, whatever prefix our caller named.
     if (!GamePrefix().empty()) return GamePrefix();
+    if (const char* env = getenv("WINEPREFIX"); env && *env) return env;
     return HomeFolder() + "/.wine";
 }
 

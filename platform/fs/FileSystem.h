@@ -74,8 +74,8 @@ std::string FindIgnoringCase(const std::string& path);
 // True for a "X:\..." or "X:" text.
 bool IsDrivePath(const std::string& path);
 
-// The Wine prefix that drive paths resolve through: $WINEPREFIX when set, else the prefix of
-// the running game as the program last found it (SetGameWinePrefix), else ~/.wine.
+// The Wine prefix that drive paths resolve through: the prefix of the running game as the
+// program last found it (SetGameWinePrefix), else $WINEPREFIX when set, else ~/.wine.
 std::string WinePrefix();
 void SetGameWinePrefix(const std::string& prefix);
 

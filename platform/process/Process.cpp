@@ -316,22 +316,30 @@ bool StartProgram(const std::string& commandLine, ShowState /*show*/,
         free(cwd);
     }
     args[0] = *program;
+    const auto runtime = CurrentWine();
     if (IsWindowsProgram(*program)) {
-        if (auto runtime = CurrentWine()) {
+        if (runtime) {
             args.insert(args.begin(), runtime->wine);
-            std::vector<std::string> env;
-            for (char** e = environ; *e; ++e)
-                if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.emplace_back(*e);
-            env.push_back("WINEPREFIX=" + runtime->prefix);
-            return Spawn(args, currentDir, &env);
+        } else {
+            auto wine = FindWine();
+            if (!wine) return false;
+            args.insert(args.begin(), *wine);
         }
-        auto wine = FindWine();
-        if (!wine) return false;
-        args.insert(args.begin(), *wine);
     } else if (access(program->c_str(), X_OK) != 0) {
         return false;
     }
-    return Spawn(args, currentDir);
+    if (!runtime) return Spawn(args, currentDir);
+    // The game's Wine goes with every program started from here: a Windows program runs in the
+    // game's prefix, and a program of ours (the viewer) resolves the game's drives the same way.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string variable = *e;
+        if (variable.rfind("WINEPREFIX=", 0) != 0 && variable.rfind("WINELOADER=", 0) != 0)
+            env.push_back(variable);
+    }
+    env.push_back("WINEPREFIX=" + runtime->prefix);
+    if (!runtime->wine.empty() && runtime->wine.front() == '/') env.push_back("WINELOADER=" + runtime->wine);
+    return Spawn(args, currentDir, &env);
 }
 
 std::optional<WineRuntime> WineOfProcess(int pid) {

@@ -50,9 +50,10 @@ inline constexpr std::size_t kEnvironmentReadLimit = std::size_t(1) << 20;
 // (no such process, another user's), no loader is found, or neither variable is usable.
 std::optional<WineRuntime> WineOfProcess(int pid);
 
-// Process-wide: while set, StartProgram runs Windows programs through this Wine, with
-// WINEPREFIX set to its prefix in their environment; unset (the start), through wine on
-// PATH with this process's environment as it is.
+// Process-wide: while set, StartProgram runs Windows programs through this Wine, and every
+// program it starts gets WINEPREFIX set to its prefix (and WINELOADER to the loader when that
+// is an absolute path) in its environment; unset (the start), Windows programs run through
+// wine on PATH, and every program gets this process's environment as it is.
 void SetWineRuntime(std::optional<WineRuntime> runtime);
 
 // "Brindlex.DLL" -> "libBrindlex.so"; a folder part is kept.

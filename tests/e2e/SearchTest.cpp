@@ -234,6 +234,39 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 6);
 }
 
+// The darkest grey (0 black, 1 white) in a part of a picture, as ImageMagick measures it.
+double Darkest(const std::string& picture, const std::string& geometry) {
+    const std::string command = "convert " + Quoted(picture) + " -crop " + geometry + " -colorspace gray -format '%[fx:minima]' info:";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[64];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out.empty() ? -1 : std::atof(out.c_str());
+}
+
+// The game runs in a prefix of its own, not the ~/.wine of Terravane's user, and the settings
+// name the output folder as the game's drive path: the kept maps are in the game's drive C, and
+// the viewer that the search starts lists them.
+TEST_F(SearchTest, TheViewerListsTheMapsKeptInTheGamesPrefix) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    const fs::path prefix = dir / "game prefix";
+    fs::create_directories(prefix / "drive_c/Civ3Maps");
+    fs::create_directories(prefix / "dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+    const std::string picture = dir / "viewer.png";
+    ASSERT_TRUE(Run({"--max-accept", "1", "--game-prefix", prefix.string(), "--picture-viewer", picture}));
+    const fs::path kept = prefix / "drive_c/Civ3Maps";
+    EXPECT_EQ(ReadFile(kept / "00000001.sav"), ReadFile(kLate));
+    EXPECT_EQ(ReadFile(kept / "00000002.sav"), ReadFile(kEarly));
+    EXPECT_EQ(KeptFiles().size(), 0u) << "nothing kept beside the logs";
+    // The iteration column: dark text in the first two rows, the third row blank.
+    EXPECT_LT(Darkest(picture, "56x20+74+76"), 0.3) << "the first map is listed";
+    EXPECT_LT(Darkest(picture, "56x20+74+106"), 0.3) << "the second map is listed";
+    EXPECT_GT(Darkest(picture, "56x20+74+136"), 0.7) << "no third row";
+}
+
 // Under Wine: Terravane finds the game's prefix and loader through the game's process, activates
 // the Wine window the way Wine accepts, and restarts Civ3Conquests.exe in that prefix.
 TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut) {
@@ -242,7 +275,8 @@ TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut)
     GTEST_SKIP() << "the Windows stand-in was not built: no x86_64 mingw-w64 cross compiler";
 #else
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2"}));
+    const std::string picture = dir / "viewer.png";
+    ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2", "--picture-viewer", picture}));
     // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
     EXPECT_EQ(KeptFiles().size(), 12u);
     for (int n : {1, 3}) EXPECT_EQ(ReadFile(Kept(n, ".sav")), ReadFile(kLate)) << n;
@@ -256,6 +290,10 @@ TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut)
     const std::vector<std::string> restart{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"};
     EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart,
                               SaveKeys()}));
+    // The viewer found the maps in the game's prefix: four rows in the iteration column.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
+    EXPECT_GT(Darkest(picture, "56x20+74+196"), 0.7) << "no fifth row";
     std::printf("key presses sent %zu, received %zu\n", sent.size(), LogLines("key ").size());
 #endif
 }

@@ -4,7 +4,7 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
-#       [--picture-main FILE] [--wine]
+#       [--picture-main FILE] [--wine] [--game-prefix DIR] [--picture-viewer FILE]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -22,9 +22,15 @@
 # (--max-accept 1 or more keeps the search going that long).
 # --wine plays Conquests with the Windows stand-in (terravane_wine_game.exe) under Wine in a
 # fresh prefix of the run, as Civ3Conquests.exe in its game folder on drive C:; the settings use
-# the game's default Windows folders (the autosave folder, C:\Civ3Maps), which Terravane finds
-# through the game's process. The keys the X server was sent are recorded beside the game's log
-# (sent.log), and the kept maps are copied from the prefix into --out.
+# the game's default Windows folders (the autosave folder, C:\Civ3Maps), which Terravane (run
+# without WINEPREFIX and with an empty home) finds through the game's process. The keys the X
+# server was sent are recorded beside the game's log (sent.log), and the kept maps are copied
+# from the prefix into --out.
+# --game-prefix DIR runs the game in the Wine prefix DIR (its WINEPREFIX; the stand-in program
+# stands for the loader) and Terravane without WINEPREFIX and with an empty home, so that its
+# ~/.wine is another prefix; the settings name the output folder as the game's drive path
+# C:\Civ3Maps, which DIR must map (dosdevices/c:). --out then holds only the logs.
+# --picture-viewer FILE saves a PNG picture of the viewer's window once it is up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,6 +38,7 @@ repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
+game_prefix="" picture_viewer=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -51,9 +58,11 @@ while (($#)); do
     --timeout) timeout=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --picture-main) picture_main=$2; shift 2 ;;
+    --game-prefix) game_prefix=$2; shift 2 ;;
+    --picture-viewer) picture_viewer=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
     --wine) wine=1; shift ;;
-    -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,33p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -76,6 +85,7 @@ command -v xwininfo >/dev/null || die "xwininfo is not installed"
 if ((wine)); then
   [[ "$edition" == conquests ]] || die "--wine plays Conquests"
   ((!no_autosave)) || die "--wine plays a game that writes autosaves"
+  [[ -z "$game_prefix" ]] || die "--wine makes the game's prefix itself"
   # Debian's wine is a script that runs the loader (/usr/lib/wine/wine64) and names it in
   # WINELOADER, where Terravane looks for the loader of the game's process.
   wine_loader=$(command -v wine) || die "wine is not installed"
@@ -142,7 +152,8 @@ export QT_QPA_PLATFORM=xcb
 
 # The game folder: its INI, its autosave folder, and the program Terravane restarts.
 game="$work/Civilization III"
-autosave_dir="$game/Saves/Auto" output_dir="$out" restart_delay=1500 dialog_delay=300 save_delay=600
+autosave_dir="$game/Saves/Auto" output_setting=$out terravane_env=()
+restart_delay=1500 dialog_delay=300 save_delay=600
 if ((wine)); then
   # A fresh prefix, without Mono's and Gecko's installers, without menu entries in the user's
   # desktop and without Wine's debug output. Its desktop belongs to this display: Wine's programs
@@ -161,8 +172,9 @@ if ((wine)); then
   # The game's default folders, found by Terravane through the game's process.
   game="$prefix/drive_c/Program Files/Infogrames Interactive/Civilization III"
   autosave_dir='C:\Program Files\Infogrames Interactive\Civilization III\Saves\Auto'
-  output_dir='C:\Civ3Maps'
-  mkdir -p "$prefix/drive_c/Civ3Maps"
+  output_setting='C:\Civ3Maps'
+  mkdir -p "$prefix/drive_c/Civ3Maps" "$work/home"
+  terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home" WINEDEBUG=-all)
   # A Wine program starts in a second or two; keys may reach it half a second late.
   restart_delay=4000 dialog_delay=1500 save_delay=1500
 fi
@@ -180,6 +192,13 @@ else
     "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
     --log "$work/standin.log" --geometry 0,0,1024,768
   )
+  if [[ -n "$game_prefix" ]]; then
+    game_prefix=$(cd "$game_prefix" && pwd)
+    standin=(env WINEPREFIX="$game_prefix" WINELOADER="$bin/terravane_standin_game" "${standin[@]}")
+    output_setting='C:\Civ3Maps'
+    mkdir -p "$work/home"
+    terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home")
+  fi
   ((no_autosave)) && standin+=(--no-autosave)
   {
     echo '#!/bin/sh'
@@ -205,7 +224,7 @@ Delay4SaveGame=$save_delay
 Delay4RestartC3C=$restart_delay
 Delay4Keystrokes=80
 Delay4CivDialogs=$dialog_delay
-OutputDir=$output_dir
+OutputDir=$output_setting
 AutoSaveDir=$autosave_dir
 MaxAcceptGame=$max_accept
 QuickStartGame=$quick_start
@@ -234,11 +253,10 @@ if ((own_wm)); then
   fi
 fi
 
-env=()
+env=("${terravane_env[@]}")
 if ((wine)); then
   # Terravane learns the game's Wine from the game's process alone.
   wait_for "the game's window" 20 xdotool search --onlyvisible --name "^$title\$"
-  env=(-u WINEPREFIX WINEDEBUG=-all)
 fi
 if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
@@ -286,4 +304,8 @@ fi
 wait_for "the viewer" "$timeout" xdotool search --onlyvisible --name '^Terravane Report$'
 ended=$(date +%s%N)
 sleep 0.5
+if [[ -n "$picture_viewer" ]]; then
+  sleep 1 # the maximised window has drawn its rows
+  xwd -silent -id "$(xdotool search --onlyvisible --name '^Terravane Report$' | head -n 1)" | convert xwd:- "$picture_viewer"
+fi
 echo "run-search: the search ended after $(( (ended - started) / 1000000 )) ms; kept maps in $out"

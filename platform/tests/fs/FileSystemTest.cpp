@@ -291,13 +291,16 @@ TEST_F(WinePathTest, DrivePathsResolveThroughTheMappingIgnoringCase) {
     EXPECT_TRUE(fs::DirectoryExists(prefix_ + "/drive_c/Civ3Maps/Night 1"));
 }
 
-TEST_F(WinePathTest, ThePrefixComesFromTheEnvironmentThenTheGameThenHome) {
+// The running game's prefix wins over one that our own environment names: the settings'
+// drives are the game's.
+TEST_F(WinePathTest, ThePrefixComesFromTheGameThenTheEnvironmentThenHome) {
     EXPECT_EQ(fs::WinePrefix(), prefix_);
-    unsetenv("WINEPREFIX");
     fs::SetGameWinePrefix("/games/prefix");
     EXPECT_EQ(fs::WinePrefix(), "/games/prefix");
     EXPECT_EQ(fs::NativePath("C:\\x"), "/games/prefix/dosdevices/c:/x");
     fs::SetGameWinePrefix("");
+    EXPECT_EQ(fs::WinePrefix(), prefix_);
+    unsetenv("WINEPREFIX");
     const char* home = getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(fs::WinePrefix(), std::string(home) + "/.wine");

@@ -330,7 +330,6 @@ std::string RecordingWine(const std::string& out) {
 
 TEST_F(WineTest, StartsWindowsProgramsThroughTheWineOfTheGame) {
     WriteFile(work_ + "/Civ3Conquests.Exe", std::string("MZ\x90\0\x03", 5));
-    Executable(work_ + "/native", kRecorder);
     const std::string gameWineOut = root_ + "/game-wine.txt", pathWineOut = root_ + "/path-wine.txt";
     Executable(root_ + "/lib/wine64", RecordingWine(gameWineOut));
     Executable(root_ + "/bin/wine", RecordingWine(pathWineOut));
@@ -345,10 +344,17 @@ TEST_F(WineTest, StartsWindowsProgramsThroughTheWineOfTheGame) {
                                                    work_ + "/Civ3Conquests.Exe", "-quick"};
     EXPECT_EQ(WaitForLines(gameWineOut), throughGameWine);
 
-    // A native program is started as it is, in this process's environment.
+    // A native program (the viewer) is started as it is, told the game's Wine in its
+    // environment; a WINEPREFIX of this process's own is not passed on.
+    setenv("WINEPREFIX", (root_ + "/own prefix").c_str(), 1);
+    Executable(work_ + "/native", "#!/bin/sh\nPATH=/usr/bin:/bin\nout=\"$1\"; shift\n"
+                                  "{ pwd; printf '%s\\n' \"$@\"; env | grep '^WINE' | sort; } > \"$out.part\"\n"
+                                  "mv \"$out.part\" \"$out\"\n");
     const std::string nativeOut = root_ + "/native.txt";
     ASSERT_TRUE(proc::StartProgram("native " + nativeOut + " a", proc::ShowState::Hide, work_));
-    EXPECT_EQ(WaitForLines(nativeOut), (std::vector<std::string>{work_, "a"}));
+    EXPECT_EQ(WaitForLines(nativeOut), (std::vector<std::string>{work_, "a", "WINELOADER=" + root_ + "/lib/wine64",
+                                                                  "WINEPREFIX=" + root_ + "/game prefix"}));
+    unsetenv("WINEPREFIX");
 
     // Unset: wine along PATH, with this process's environment (no WINEPREFIX here).
     proc::SetWineRuntime(std::nullopt);
