@@ -279,14 +279,15 @@ TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut)
     ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2", "--picture-viewer", picture}));
     // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
     EXPECT_EQ(KeptFiles().size(), 12u);
-    for (int n : {1, 3}) EXPECT_EQ(ReadFile(Kept(n, ".sav")), ReadFile(kLate)) << n;
-    for (int n : {2, 4}) EXPECT_EQ(ReadFile(Kept(n, ".sav")), ReadFile(kEarly)) << n;
+    // Compared whole, without printing megabytes when they differ.
+    for (int n : {1, 3}) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(kLate)) << "map " << n;
+    for (int n : {2, 4}) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(kEarly)) << "map " << n;
     EXPECT_EQ(LogLines("exit").size(), 1u);
     EXPECT_EQ(LogLines("ready").size(), 2u) << "the game was started again in its prefix";
     // Every key press the X server was sent, modifiers included, reached the Windows program
     // in order, with the modifiers it was typed with.
     const auto sent = LogLines("key ", "sent.log");
-    EXPECT_EQ(LogLines("key "), sent);
+    EXPECT_EQ(LogLines("key "), sent) << "the game's log:\n" << ReadFile(Out() + "/standin.log");
     const std::vector<std::string> restart{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"};
     EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart,
                               SaveKeys()}));
