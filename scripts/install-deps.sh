@@ -16,6 +16,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
+  wine wine64 gcc-mingw-w64-x86-64
 )
 
 case "${1:-test}" in

@@ -2,145 +2,19 @@
 // server through run-search.sh; the kept maps, the settings file and the stand-in's key log are
 // compared with what the search must do.
 
-#include "terravane/DataDefinition.h"
-#include "terravane/tests/support/Rules.h"
+#include "tests/e2e/SearchHarness.h"
 
+#include "terravane/DataDefinition.h"
 #include "platform/screen/Jpeg.h"
-#include "platform/tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-using platform::test::ReadFile;
-using platform::test::TempDir;
-namespace fs = std::filesystem;
+using namespace e2etest;
 
 namespace {
-
-const std::string kSaves = std::string(TERRAVANE_TESTDATA) + "/saves";
-const std::string kLate = kSaves + "/conquests-1495ad.SAV";  // handed out first (name order)
-const std::string kEarly = kSaves + "/conquests-4000bc.SAV";
-
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-using tvtest::Rule;
-
-class SearchTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!fs::exists(kLate) || !fs::exists(kEarly)) GTEST_SKIP() << "the real saves are not beside the project";
-        if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null") != 0)
-            GTEST_SKIP() << "Xvfb, xdotool or xwininfo is not installed";
-        fs::create_directories(dir / "rules");
-    }
-
-    void WriteRuleSet(const std::string& name, const std::vector<Rule>& rules) {
-        tvtest::WriteRuleSetFile(dir / ("rules/" + name), rules);
-    }
-
-    // Runs one search; true when the harness saw it end with the viewer.
-    bool Run(const std::vector<std::string>& options, const std::string& saves = kSaves) {
-        std::string command = Quoted(TERRAVANE_RUN_SEARCH) + " --bin " + Quoted(TERRAVANE_BIN) + " --saves " +
-                              Quoted(saves) + " --rules " + Quoted(dir / "rules") + " --out " + Quoted(Out()) +
-                              " --timeout 240";
-        for (const auto& o : options) command += " " + Quoted(o);
-        command += " > " + Quoted(dir / "harness.out") + " 2>&1";
-        const bool ended = std::system(command.c_str()) == 0;
-        if (!ended) ADD_FAILURE() << ReadFile(dir / "harness.out");
-        return ended;
-    }
-
-    std::string Out() const { return dir / "out"; }
-    std::string Kept(int counter, const std::string& extension) const {
-        return Out() + "/" + FormatIterationNumber(counter) + extension;
-    }
-    std::vector<std::string> KeptFiles() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Out())) {
-            const std::string name = e.path().filename().string();
-            if (name != "standin.log" && name != "Terravane.INI") names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    TMapStatistics Statistics(int counter) const {
-        TMapStatistics s{};
-        const std::string bytes = ReadFile(Kept(counter, ".set"));
-        EXPECT_EQ(bytes.size(), sizeof s);
-        std::memcpy(&s, bytes.data(), std::min(bytes.size(), sizeof s));
-        return s;
-    }
-    int SavedCounter() const {
-        std::istringstream in(ReadFile(Out() + "/Terravane.INI"));
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("Counter=", 0) == 0) return std::atoi(line.c_str() + 8);
-        return -1;
-    }
-    std::vector<std::string> LogLines(const std::string& prefix) const {
-        std::istringstream in(ReadFile(Out() + "/standin.log"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-        return lines;
-    }
-    // The keys the stand-in received, in the notation Terravane types them ("^+Q", "{DOWN}",
-    // "~", "^s", "T"), without the modifier keys' own presses.
-    std::vector<std::string> Keys() const {
-        std::vector<std::string> keys;
-        for (const std::string& line : LogLines("key ")) {
-            std::istringstream words(line.substr(4));
-            std::string mods, name;
-            words >> mods >> name;
-            if (name == "Control_L" || name == "Shift_L" || name == "Alt_L") continue;
-            std::string prefix;
-            if (mods.find("ctrl") != std::string::npos) prefix += "^";
-            if (mods.find("shift") != std::string::npos && name.size() > 1) prefix += "+";
-            if (mods == "ctrl+shift") prefix = "^+";
-            if (name == "Down") name = "{DOWN}";
-            else if (name == "Return") name = "~";
-            else if (name == "Escape") name = "{ESC}";
-            else if (name == "period") name = ".";
-            keys.push_back(prefix + name);
-        }
-        return keys;
-    }
-
-    TempDir dir;
-};
-
-// The keys of one pass of Conquests with quick start, with `downs` extra {DOWN}s on the menu.
-std::vector<std::string> PassKeys(int downs) {
-    std::vector<std::string> keys{"^+Q", "{DOWN}", "~"};
-    keys.insert(keys.end(), size_t(downs), "{DOWN}");
-    keys.insert(keys.end(), {"~", "~"});
-    return keys;
-}
-
-// The game asked to save again under the temporary name, as for a map kept from an autosave.
-std::vector<std::string> SaveKeys() {
-    std::vector<std::string> keys{"^s"};
-    for (char c : std::string("TerravaneTmp.sav")) keys.push_back(std::string(1, c));
-    keys.push_back("~");
-    return keys;
-}
-
-std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 TEST_F(SearchTest, KeepsOneMapMoreThanTheMaximumWithSaveScreenAndStatistics) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
@@ -254,18 +128,6 @@ TEST_F(SearchTest, AMapThatCannotBeKeptStaysAsTheGamesSave) {
     EXPECT_EQ(ReadFile(dir / "run/Civilization III/Saves/TerravaneTmp.sav"), ReadFile(kLate));
     EXPECT_EQ(SavedCounter(), 1) << "the iteration number of a map not kept is not used up";
     EXPECT_EQ(LogLines("world ").size(), 1u) << "the search ended at the first map";
-}
-
-// The darkest grey (0 black, 1 white) in a part of a picture, as ImageMagick measures it.
-double Darkest(const std::string& picture, const std::string& geometry) {
-    const std::string command = "convert " + Quoted(picture) + " -crop " + geometry + " -colorspace gray -format '%[fx:minima]' info:";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[64];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out.empty() ? -1 : std::atof(out.c_str());
 }
 
 // The game runs in a prefix of its own, not the ~/.wine of Terravane's user, and the settings

@@ -4,7 +4,7 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
-#       [--picture-main FILE] [--read-only-out] [--until-window TITLE] [--game-prefix DIR]
+#       [--picture-main FILE] [--read-only-out] [--until-window TITLE] [--wine] [--game-prefix DIR]
 #       [--picture-viewer FILE]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
@@ -24,6 +24,12 @@
 # --read-only-out makes --out read-only for the run (a read-only bind mount: we run as root,
 # whom file modes do not stop). --until-window TITLE ends the run once a window of that title
 # (a message box: "Error") is up, instead of waiting for the viewer; no one can answer the box.
+# --wine plays Conquests with the Windows stand-in (terravane_wine_game.exe) under Wine in a
+# fresh prefix of the run, as Civ3Conquests.exe in its game folder on drive C:; the settings use
+# the game's default Windows folders (the autosave folder, C:\Civ3Maps), which Terravane (run
+# without WINEPREFIX and with an empty home) finds through the game's process. The keys the X
+# server was sent are recorded beside the game's log (sent.log), and the kept maps are copied
+# from the prefix into --out.
 # --game-prefix DIR runs the game in the Wine prefix DIR (its WINEPREFIX; the stand-in program
 # stands for the loader) and Terravane without WINEPREFIX and with an empty home, so that its
 # ~/.wine is another prefix; the settings name the output folder as the game's drive path
@@ -35,7 +41,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
-sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0
+sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
@@ -61,14 +67,17 @@ while (($#)); do
     --display-from-env) from_env=1; shift ;;
     --read-only-out) read_only_out=1; shift ;;
     --until-window) until_window=$2; shift 2 ;;
-    -h|--help) sed -n '2,31p' "$0"; exit 0 ;;
+    --wine) wine=1; shift ;;
+    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
 [[ -d "$saves" ]] || die "--saves must name a folder of saves"
 [[ -d "$rules" ]] || die "--rules must name a folder of .dat rule sets"
 [[ -n "$out" ]] || die "--out must name the folder for the kept maps"
-for f in Terravane Quenmoril libBrindlex.so terravane_standin_game; do
+programs=(Terravane Quenmoril libBrindlex.so terravane_standin_game)
+((wine)) && programs=(Terravane Quenmoril libBrindlex.so terravane_wine_game.exe terravane_key_recorder)
+for f in "${programs[@]}"; do
   [[ -e "$bin/$f" ]] || die "$bin/$f is missing (build the ci preset, or give --bin)"
 done
 case "$edition" in
@@ -79,6 +88,14 @@ case "$edition" in
 esac
 command -v xdotool >/dev/null || die "xdotool is not installed"
 command -v xwininfo >/dev/null || die "xwininfo is not installed"
+if ((wine)); then
+  [[ "$edition" == conquests ]] || die "--wine plays Conquests"
+  ((!no_autosave)) || die "--wine plays a game that writes autosaves"
+  [[ -z "$game_prefix" ]] || die "--wine makes the game's prefix itself"
+  # Debian's wine is a script that runs the loader (/usr/lib/wine/wine64) and names it in
+  # WINELOADER, where Terravane looks for the loader of the game's process.
+  wine_loader=$(command -v wine) || die "wine is not installed"
+fi
 saves=$(cd "$saves" && pwd) rules=$(cd "$rules" && pwd) bin=$(cd "$bin" && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -95,6 +112,12 @@ cleanup() {
   ((out_mounted)) && umount "$out" 2>/dev/null || true
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
+  if ((wine)); then
+    # Ends every program of the prefix, the game and Wine's own.
+    [[ -d "$work/prefix" ]] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+    [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
+    [[ -d "$work/prefix/drive_c/Civ3Maps" ]] && cp -r "$work/prefix/drive_c/Civ3Maps/." "$out/"
+  fi
   if [[ -n "$keep" ]]; then mkdir -p "$keep" && cp -r "$work/." "$keep/"; fi
   rm -rf "$work"
   exit "$code"
@@ -137,28 +160,62 @@ export QT_QPA_PLATFORM=xcb
 
 # The game folder: its INI, its autosave folder, and the program Terravane restarts.
 game="$work/Civilization III"
+autosave_dir="$game/Saves/Auto" output_setting=$out terravane_env=()
+restart_delay=1500 dialog_delay=300 save_delay=600
+if ((wine)); then
+  # A fresh prefix, without Mono's and Gecko's installers, without menu entries in the user's
+  # desktop and without Wine's debug output. Its desktop belongs to this display: Wine's programs
+  # share the one its services made.
+  prefix="$work/prefix"
+  wine_env=(WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+  env "${wine_env[@]}" "$wine_loader" wineboot --init > "$work/wineboot.out" 2>&1 ||
+    { cat "$work/wineboot.out" >&2; die "wineboot could not make the prefix"; }
+  # Wine ends its own services with the prefix's last program and starts them again with the
+  # next, which costs seconds at the game's restart. A console program waiting for input that
+  # only comes when this script ends (its FIFO closes) keeps them running.
+  mkfifo "$work/wine-keeper"
+  env "${wine_env[@]}" "$wine_loader" cmd.exe < "$work/wine-keeper" > /dev/null 2>&1 &
+  pids+=($!)
+  exec 9> "$work/wine-keeper"
+  # The game's default folders, found by Terravane through the game's process.
+  game="$prefix/drive_c/Program Files/Infogrames Interactive/Civilization III"
+  autosave_dir='C:\Program Files\Infogrames Interactive\Civilization III\Saves\Auto'
+  output_setting='C:\Civ3Maps'
+  mkdir -p "$prefix/drive_c/Civ3Maps" "$work/home"
+  terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home" WINEDEBUG=-all)
+  # A Wine program starts in a second or two; keys may reach it half a second late.
+  restart_delay=4000 dialog_delay=1500 save_delay=1500
+fi
 mkdir -p "$game/Saves/Auto"
 printf '[%s]\r\nTop Menu=%s\r\n' "$section" "$top_menu" > "$game/$ini"
-standin=(
-  "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
-  --log "$work/standin.log" --geometry 0,0,1024,768
-)
-output_setting=$out terravane_env=()
-if [[ -n "$game_prefix" ]]; then
-  game_prefix=$(cd "$game_prefix" && pwd)
-  standin=(env WINEPREFIX="$game_prefix" WINELOADER="$bin/terravane_standin_game" "${standin[@]}")
-  output_setting='C:\Civ3Maps'
-  mkdir -p "$work/home"
-  terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home")
+if ((wine)); then
+  # Wine sees the folders of this machine on drive Z:.
+  windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+  cp "$bin/terravane_wine_game.exe" "$game/Civ3Conquests.exe"
+  printf '[Standin]\r\nSaves=%s\r\nLog=%s\r\n' "$(windows_path "$saves")" "$(windows_path "$work/standin.log")" \
+    > "$game/standin.ini"
+  standin=(env "${wine_env[@]}" "$wine_loader" "$game/Civ3Conquests.exe")
+else
+  standin=(
+    "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
+    --log "$work/standin.log" --geometry 0,0,1024,768
+  )
+  if [[ -n "$game_prefix" ]]; then
+    game_prefix=$(cd "$game_prefix" && pwd)
+    standin=(env WINEPREFIX="$game_prefix" WINELOADER="$bin/terravane_standin_game" "${standin[@]}")
+    output_setting='C:\Civ3Maps'
+    mkdir -p "$work/home"
+    terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home")
+  fi
+  ((no_autosave)) && standin+=(--no-autosave)
+  {
+    echo '#!/bin/sh'
+    printf 'exec'
+    printf ' %q' "${standin[@]}"
+    printf '\n'
+  } > "$game/Civ3Conquests.Exe"
+  chmod +x "$game/Civ3Conquests.Exe"
 fi
-((no_autosave)) && standin+=(--no-autosave)
-{
-  echo '#!/bin/sh'
-  printf 'exec'
-  printf ' %q' "${standin[@]}"
-  printf '\n'
-} > "$game/Civ3Conquests.Exe"
-chmod +x "$game/Civ3Conquests.Exe"
 
 # Terravane in a folder of its own: it keeps its settings and Rules beside itself.
 run="$work/run"
@@ -171,12 +228,12 @@ shopt -u nullglob
 cat > "$run/Terravane.INI" <<EOF
 [Config]
 Delay4NewGame=2200
-Delay4SaveGame=600
-Delay4RestartC3C=1500
+Delay4SaveGame=$save_delay
+Delay4RestartC3C=$restart_delay
 Delay4Keystrokes=80
-Delay4CivDialogs=300
+Delay4CivDialogs=$dialog_delay
 OutputDir=$output_setting
-AutoSaveDir=$game/Saves/Auto
+AutoSaveDir=$autosave_dir
 MaxAcceptGame=$max_accept
 QuickStartGame=$quick_start
 NoRun2RestartC3C=$restart_every
@@ -191,16 +248,30 @@ if ((read_only_out)); then
     die "--read-only-out needs the right to mount (a read-only bind mount of $out)"
 fi
 
-"${standin[@]}" &
+if ((wine)); then
+  # Every key the X server is sent from here on, whoever gets it.
+  "$bin/terravane_key_recorder" --log "$work/sent.log" &
+  pids+=($!)
+  wait_for "the key recorder" 10 grep -q '^ready' "$work/sent.log"
+fi
+(cd "$game" && exec "${standin[@]}" > "$work/game.out" 2>&1) &
 pids+=($!)
-wait_for "the stand-in game" 20 grep -q '^ready' "$work/standin.log"
+wait_for "the stand-in game" 30 grep -q '^ready' "$work/standin.log"
 # The game takes the keyboard as Wine's windows do, when openbox asks it; it has it before
 # Terravane starts, as when the user switches from the game to Terravane.
 if ((own_wm)); then
-  wait_for "the game to take the keyboard" 20 grep -q '^focus taken' "$work/standin.log"
+  if ((wine)); then
+    wait_for "the game to take the keyboard" 20 grep -q '^focus in' "$work/standin.log"
+  else
+    wait_for "the game to take the keyboard" 20 grep -q '^focus taken' "$work/standin.log"
+  fi
 fi
 
 env=("${terravane_env[@]}")
+if ((wine)); then
+  # Terravane learns the game's Wine from the game's process alone.
+  wait_for "the game's window" 20 xdotool search --onlyvisible --name "^$title\$"
+fi
 if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
   env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")

@@ -1,0 +1,48 @@
+// A whole search under real Wine against the Windows stand-in game. It runs alone (the test
+// command gives it the machine), since Wine's own input handling loses keys when the machine is
+// loaded far beyond what a player's desktop is while the game is played.
+
+#include "tests/e2e/SearchHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace e2etest;
+
+namespace {
+
+// Under Wine: Terravane finds the game's prefix and loader through the game's process, activates
+// the Wine window the way Wine accepts, and restarts Civ3Conquests.exe in that prefix.
+TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut) {
+    if (std::system("command -v wine >/dev/null") != 0) GTEST_SKIP() << "Wine is not installed";
+#ifndef TERRAVANE_WINE_GAME
+    GTEST_SKIP() << "the Windows stand-in was not built: no x86_64 mingw-w64 cross compiler";
+#else
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    const std::string picture = dir / "viewer.png";
+    ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2", "--picture-viewer", picture}));
+    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
+    EXPECT_EQ(KeptFiles().size(), 12u);
+    // Compared whole, without printing megabytes when they differ.
+    for (int n : {1, 3}) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(kLate)) << "map " << n;
+    for (int n : {2, 4}) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(kEarly)) << "map " << n;
+    EXPECT_EQ(LogLines("exit").size(), 1u);
+    EXPECT_EQ(LogLines("ready").size(), 2u) << "the game was started again in its prefix";
+    // Every key press the X server was sent, modifiers included, reached the Windows program
+    // in order, with the modifiers it was typed with.
+    const auto sent = LogLines("key ", "sent.log");
+    EXPECT_EQ(LogLines("key "), sent) << "the game's log:\n" << ReadFile(Out() + "/standin.log");
+    const std::vector<std::string> restart{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"};
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart,
+                              SaveKeys()}));
+    // The viewer found the maps in the game's prefix: four rows in the iteration column.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
+    EXPECT_GT(Darkest(picture, "56x20+74+196"), 0.7) << "no fifth row";
+    std::printf("key presses sent %zu, received %zu\n", sent.size(), LogLines("key ").size());
+#endif
+}
+
+} // namespace
