@@ -353,6 +353,8 @@ bool Desktop::AppActivate(const std::string& title) {
                      [&](const std::string& t) { return StartsWithNoCase(t, title); });
         if (w) {
             const bool itself = TakesFocusItself(display_, w);
+            if (w == activated_ && Shown(display_, w) && (itself ? FocusInside(display_, w) : HasKeyboard(display_, w)))
+                return true;
             RequestActivation(display_, w, ServerTime());
             // Such a client is never given the focus. Without a window manager that would ask
             // it (or when the manager has not done so by now) it is asked directly, once its
@@ -369,12 +371,18 @@ bool Desktop::AppActivate(const std::string& title) {
                         asked = true;
                     }
                     // The keys go where the focus is: wait until the window itself has taken it.
-                    if (itself ? FocusInside(display_, w) : HasKeyboard(display_, w)) return true;
+                    if (itself ? FocusInside(display_, w) : HasKeyboard(display_, w)) {
+                        activated_ = w;
+                        return true;
+                    }
                     if (!itself) {
                         // Fails harmlessly when the window is unmapped again meanwhile.
                         XSetInputFocus(display_, w, RevertToParent, CurrentTime);
                         XSync(display_, False);
-                        if (HasKeyboard(display_, w)) return true;
+                        if (HasKeyboard(display_, w)) {
+                            activated_ = w;
+                            return true;
+                        }
                     }
                 }
                 if (Clock::now() >= askAgain) break;

@@ -46,7 +46,9 @@ public:
     // A window that takes the focus itself (input hint off, WM_TAKE_FOCUS listed, as Wine's)
     // is activated through the window manager and sent WM_TAKE_FOCUS with the server's current
     // time, never given the focus directly, and counts as active only once the focus is on it
-    // or inside it.
+    // or inside it. The window this object activated last, while the focus is still inside it,
+    // is active already: it is not asked again (asking a Wine window that has the keyboard
+    // makes Wine activate it anew, and keys arriving meanwhile can be lost).
     bool AppActivate(const std::string& title);
 
     // Types the key string into the window that has the keyboard. With `wait`, after each key
@@ -73,6 +75,7 @@ private:
     std::function<void()> pump_;
     std::map<std::uint32_t, unsigned> borrowed_; // keysym -> spare keycode bound for it
     unsigned long clock_ = 0; // an unmapped window of ours whose property changes tell the time
+    WindowId activated_ = 0;  // the window AppActivate gave the keyboard to last
 };
 
 } // namespace platform::keys

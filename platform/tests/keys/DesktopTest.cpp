@@ -301,6 +301,37 @@ TEST_P(DesktopTest, AWindowThatTakesTheFocusItselfIsAskedAndNeverGivenIt) {
     EXPECT_TRUE(askedNow) << "asked with a current time, not CurrentTime or an old one";
 }
 
+// The window activated last is not asked again while the keyboard is still inside it (a Wine
+// window asked again activates itself anew, and keys typed meanwhile can be lost); once the
+// focus went elsewhere it is asked again.
+TEST_P(DesktopTest, TheActiveWindowIsAskedAgainOnlyOnceTheFocusLeftIt) {
+    const std::string log = dir_ / "game.log";
+    const WindowId game = Open(kConquests, log, "0,0,640,480");
+    ASSERT_NE(game, 0u);
+    const auto asked = [&] {
+        const std::string text = ReadFile(log);
+        std::size_t n = 0;
+        for (std::size_t at = text.find("focus taken"); at != std::string::npos; at = text.find("focus taken", at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << ReadFile(log);
+    // Requests of the window manager and ours may still be arriving.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::size_t once = asked();
+    ASSERT_TRUE(desktop_->AppActivate(kConquests));
+    ASSERT_TRUE(desktop_->AppActivate(kConquests));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(asked(), once) << ReadFile(log);
+
+    XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(probe_, False);
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << ReadFile(log);
+    EXPECT_GT(asked(), once) << ReadFile(log);
+    ASSERT_TRUE(desktop_->SendKeys("k", true));
+    WaitUntil([&] { return !KeysIn(log).empty(); });
+    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"});
+}
+
 // An ordinary window (input hint on, as Qt's) is given the focus as before, also without a
 // window manager.
 TEST_P(DesktopTest, AnOrdinaryWindowIsGivenTheFocus) {
