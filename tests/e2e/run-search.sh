@@ -5,7 +5,7 @@
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
 #       [--picture-main FILE] [--read-only-out] [--until-window TITLE] [--wine] [--game-prefix DIR]
-#       [--picture-viewer FILE]
+#       [--picture-viewer FILE] [--picture-screen FILE]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -35,6 +35,8 @@
 # ~/.wine is another prefix; the settings name the output folder as the game's drive path
 # C:\Civ3Maps, which DIR must map (dosdevices/c:). --out then holds only the logs.
 # --picture-viewer FILE saves a PNG picture of the viewer's window once it is up.
+# --picture-screen FILE saves a PNG picture of the whole screen (the game with Terravane on top)
+# when --picture-main's is taken.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,7 +44,7 @@ repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
-read_only_out=0 until_window="" game_prefix="" picture_viewer=""
+read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -64,11 +66,12 @@ while (($#)); do
     --picture-main) picture_main=$2; shift 2 ;;
     --game-prefix) game_prefix=$2; shift 2 ;;
     --picture-viewer) picture_viewer=$2; shift 2 ;;
+    --picture-screen) picture_screen=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
     --read-only-out) read_only_out=1; shift ;;
     --until-window) until_window=$2; shift 2 ;;
     --wine) wine=1; shift ;;
-    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -105,10 +108,11 @@ pids=()
 out_mounted=0
 cleanup() {
   local code=$?
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  pkill -TERM -f "$work/" 2>/dev/null || true
+  # Every program the run started leads a process group of its own (setsid), which holds what it
+  # started in turn (the viewer, the restarted game): the groups end, and nothing else.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${pids[i]}" 2>/dev/null || true; done
   sleep 0.3
-  pkill -KILL -f "$work/" 2>/dev/null || true
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -KILL -- "-${pids[i]}" 2>/dev/null || true; done
   ((out_mounted)) && umount "$out" 2>/dev/null || true
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
@@ -144,12 +148,12 @@ else
   command -v Xvfb >/dev/null || die "Xvfb is not installed"
   command -v openbox >/dev/null || die "openbox is not installed"
   # Xvfb writes the display number it took once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   wait_for "the X server" 20 grep -q '[0-9]' "$work/display"
   export DISPLAY=":$(tr -dc '0-9' < "$work/display")"
   # Clients start once openbox has set itself up (it runs the start-up command then).
-  openbox --sm-disable --config-file "$repo/platform/tests/support/openbox.xml" \
+  setsid openbox --sm-disable --config-file "$repo/platform/tests/support/openbox.xml" \
     --startup "touch $(printf %q "$work/openbox-ready")" >/dev/null 2>&1 &
   pids+=($!)
   wait_for "openbox" 20 test -e "$work/openbox-ready"
@@ -174,7 +178,7 @@ if ((wine)); then
   # next, which costs seconds at the game's restart. A console program waiting for input that
   # only comes when this script ends (its FIFO closes) keeps them running.
   mkfifo "$work/wine-keeper"
-  env "${wine_env[@]}" "$wine_loader" cmd.exe < "$work/wine-keeper" > /dev/null 2>&1 &
+  setsid env "${wine_env[@]}" "$wine_loader" cmd.exe < "$work/wine-keeper" > /dev/null 2>&1 &
   pids+=($!)
   exec 9> "$work/wine-keeper"
   # The game's default folders, found by Terravane through the game's process.
@@ -250,11 +254,11 @@ fi
 
 if ((wine)); then
   # Every key the X server is sent from here on, whoever gets it.
-  "$bin/terravane_key_recorder" --log "$work/sent.log" &
+  setsid "$bin/terravane_key_recorder" --log "$work/sent.log" &
   pids+=($!)
   wait_for "the key recorder" 10 grep -q '^ready' "$work/sent.log"
 fi
-(cd "$game" && exec "${standin[@]}" > "$work/game.out" 2>&1) &
+(cd "$game" && exec setsid "${standin[@]}" > "$work/game.out" 2>&1) &
 pids+=($!)
 wait_for "the stand-in game" 30 grep -q '^ready' "$work/standin.log"
 # The game takes the keyboard as Wine's windows do, when openbox asks it; it has it before
@@ -276,9 +280,8 @@ if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
   env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
 fi
-(cd "$run" && exec env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
+(cd "$run" && exec setsid env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
-terravane_pid=$!
 wait_for "the Terravane window" 30 xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$'
 main=$(xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$' | head -n 1)
 sleep 0.5
@@ -296,16 +299,18 @@ click_toolbar() {
 click_toolbar 60
 started=$(date +%s%N)
 
-if [[ -n "$picture_main" ]]; then
+if [[ -n "$picture_main" || -n "$picture_screen" ]]; then
   # The second world is being made: the first map is analysed and counted.
   wait_for "an analysis" "$timeout" bash -c "(( \$(grep -c '^world ' '$work/standin.log') >= 2 ))"
   # The game's window is raised at each key before the window manager puts the main window back
   # above it; a picture of a single colour caught that moment.
   for _ in 1 2 3 4 5 6 7 8 9 10; do
-    xwd -silent -id "$main" | convert xwd:- -define png:exclude-chunk=date,time "$picture_main"
-    (( $(convert "$picture_main" -format %k info:) > 8 )) && break
+    xwd -silent -id "$main" | convert xwd:- -define png:exclude-chunk=date,time "$work/main.png"
+    (( $(convert "$work/main.png" -format %k info:) > 8 )) && break
     sleep 0.3
   done
+  [[ -n "$picture_main" ]] && cp "$work/main.png" "$picture_main"
+  [[ -n "$picture_screen" ]] && xwd -silent -root | convert xwd:- -define png:exclude-chunk=date,time "$picture_screen"
 fi
 
 # Stop, when asked for, once the stand-in has handed out that many worlds.
