@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the pictures of docs/ from the real programs on a private X server: the main window
-# during a short search against the stand-in game, the setup dialog on each tab, and the viewer's
+# Renders the pictures of docs/ from the real programs on a private X server: the main window,
+# and the whole screen with the stand-in game under it, during a short search against the
+# stand-in game, the setup dialog on each tab, and the viewer's
 # map list, screenshot page and two dialogs over the maps that search kept.
 #
 #   scripts/screenshots.sh [--bin DIR]     (default: the ci preset's bin folder)
@@ -68,8 +69,10 @@ mkdir -p "$work/rules"
 
 # A short search with its own X server; the main window's picture is taken during it.
 bash tests/e2e/run-search.sh --bin "$bin" --saves "$saves" --rules "$work/rules" --out "$work/maps" \
-  --max-accept 3 --picture-main "$docs/main-window.png" > "$work/search.out" || { cat "$work/search.out"; die "the search failed"; }
+  --max-accept 3 --picture-main "$docs/main-window.png" --picture-screen "$docs/game-and-terravane.png" \
+  > "$work/search.out" || { cat "$work/search.out"; die "the search failed"; }
 echo "screenshots: docs/main-window.png"
+echo "screenshots: docs/game-and-terravane.png"
 rm -f "$work/maps/standin.log" "$work/maps/Terravane.INI"
 
 # A desktop of our own for the dialogs, with the stand-in game so Terravane starts without a warning.
