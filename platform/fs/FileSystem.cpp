@@ -594,11 +594,14 @@ void DropTemp(TempFile& temp) {
 
 // Copies a regular file into a temporary file beside `to`, renamed into place once whole.
 int CopyWhole(const std::string& from, const std::string& to, bool replace) {
-    FdCloser in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) return errno;
+    // A FIFO in the source's place would block a plain open until a writer came.
+    RegularFile source(from);
+    if (!source.IsOpen()) return source.State() == RegularFile::Status::notRegular && source.Error() != EISDIR
+                                     ? EINVAL
+                                     : source.Error();
+    FdCloser in{source.Release()};
     struct stat src {};
     if (fstat(in.fd, &src) != 0) return errno;
-    if (!S_ISREG(src.st_mode)) return S_ISDIR(src.st_mode) ? EISDIR : EINVAL;
     struct stat dst {};
     if (lstat(to.c_str(), &dst) == 0) {
         if (S_ISDIR(dst.st_mode)) return EISDIR;

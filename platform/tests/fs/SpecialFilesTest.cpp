@@ -85,6 +85,13 @@ TEST(SpecialFilesTest, ReadAsUnreadableWithoutWaiting) {
          [](const std::string& p, Special k) {
              return "Cannot open file \"" + p + "\". " + platform::test::ReasonFor(k);
          }},
+        {"a copy (a kept save copied out)",
+         [](const std::string& p) {
+             const std::string to = p + ".copy";
+             const bool copied = fs::CopyFile(p, to, false);
+             return std::to_string(copied) + " " + Mode(to);
+         },
+         [](const std::string&, Special) { return std::string("0 gone"); }},
     };
     TempDir dir;
     platform::test::HangGuard guard;
