@@ -337,6 +337,29 @@ unsigned long Desktop::ServerTime() {
     return ev.xproperty.time;
 }
 
+void Desktop::WatchFocusOf(WindowId w) {
+    if (activated_ && activated_ != w) XSelectInput(display_, activated_, NoEventMask);
+    activated_ = w;
+    XSelectInput(display_, w, FocusChangeMask);
+    XSync(display_, False);
+    XEvent ev;
+    while (XCheckWindowEvent(display_, w, FocusChangeMask, &ev)) {
+    }
+}
+
+bool Desktop::FocusLeftWatched() {
+    XSync(display_, False);
+    bool left = false;
+    XEvent ev;
+    while (XCheckWindowEvent(display_, activated_, FocusChangeMask, &ev)) {
+        // A grab, or the focus moving to a window inside it, does not take the keyboard away.
+        if (ev.type == FocusOut && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab &&
+            ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer)
+            left = true;
+    }
+    return left;
+}
+
 bool Desktop::AppActivate(const std::string& title) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + kActivationWait;
@@ -353,8 +376,13 @@ bool Desktop::AppActivate(const std::string& title) {
                      [&](const std::string& t) { return StartsWithNoCase(t, title); });
         if (w) {
             const bool itself = TakesFocusItself(display_, w);
-            if (w == activated_ && Shown(display_, w) && (itself ? FocusInside(display_, w) : HasKeyboard(display_, w)))
+            // The keys go where the focus is: for a window that takes it itself, on it or inside it.
+            const auto hasKeys = [&] { return itself ? FocusInside(display_, w) : HasKeyboard(display_, w); };
+            const auto activated = [&] {
+                WatchFocusOf(w);
                 return true;
+            };
+            if (w == activated_ && !FocusLeftWatched() && Shown(display_, w) && hasKeys()) return true;
             RequestActivation(display_, w, ServerTime());
             // Such a client is never given the focus. Without a window manager that would ask
             // it (or when the manager has not done so by now) it is asked directly, once its
@@ -370,19 +398,13 @@ bool Desktop::AppActivate(const std::string& title) {
                         SendTakeFocus(display_, w, ServerTime());
                         asked = true;
                     }
-                    // The keys go where the focus is: wait until the window itself has taken it.
-                    if (itself ? FocusInside(display_, w) : HasKeyboard(display_, w)) {
-                        activated_ = w;
-                        return true;
-                    }
+                    // Wait until the window itself has taken the focus.
+                    if (hasKeys()) return activated();
                     if (!itself) {
                         // Fails harmlessly when the window is unmapped again meanwhile.
                         XSetInputFocus(display_, w, RevertToParent, CurrentTime);
                         XSync(display_, False);
-                        if (HasKeyboard(display_, w)) {
-                            activated_ = w;
-                            return true;
-                        }
+                        if (hasKeys()) return activated();
                     }
                 }
                 if (Clock::now() >= askAgain) break;

@@ -46,8 +46,8 @@ public:
     // A window that takes the focus itself (input hint off, WM_TAKE_FOCUS listed, as Wine's)
     // is activated through the window manager and sent WM_TAKE_FOCUS with the server's current
     // time, never given the focus directly, and counts as active only once the focus is on it
-    // or inside it. The window this object activated last, while the focus is still inside it,
-    // is active already: it is not asked again (asking a Wine window that has the keyboard
+    // or inside it. The window this object activated last is active already while the focus
+    // has not left it since: it is not asked again (asking a Wine window that has the keyboard
     // makes Wine activate it anew, and keys arriving meanwhile can be lost).
     bool AppActivate(const std::string& title);
 
@@ -70,6 +70,10 @@ private:
     unsigned KeycodeFor(std::uint32_t keysym, bool& needsShift);
     void Key(unsigned keycode, bool press);
     unsigned long ServerTime();
+    // Follows the focus changes of the window activated last, and tells whether the focus left
+    // it since (the events are taken).
+    void WatchFocusOf(WindowId w);
+    bool FocusLeftWatched();
 
     Display* display_ = nullptr;
     std::function<void()> pump_;

@@ -326,7 +326,7 @@ TEST_P(DesktopTest, TheActiveWindowIsAskedAgainOnlyOnceTheFocusLeftIt) {
     XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(probe_, False);
     ASSERT_TRUE(desktop_->AppActivate(kConquests)) << ReadFile(log);
-    EXPECT_GT(asked(), once) << ReadFile(log);
+    EXPECT_TRUE(WaitUntil([&] { return asked() > once; })) << ReadFile(log);
     ASSERT_TRUE(desktop_->SendKeys("k", true));
     WaitUntil([&] { return !KeysIn(log).empty(); });
     EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"});
