@@ -15,3 +15,10 @@ void FindGameWindow(TConfigInfo& config, Host& host) {
     platform::ui::ShowWarning(
         "CIV3/PTW/C3C is not currently running!  Please remember to start CIV before activating Terravane.");
 }
+
+void FailForMissingGameWindow(TSearchState& search, MainView& view) {
+    ++search.Failures;
+    search.StopFlag = true;
+    search.RetryFlag = true;
+    view.SetStatusText(0, kGameWindowNotFound);
+}

@@ -57,9 +57,10 @@ void Host::UseWineOfWindow(TWindowHandle window) {
     UseWineOfProcess(pid);
 }
 
-void Host::SendKeys(const std::string& title, const std::string& keys) {
-    Desktop().AppActivate(title);
+bool Host::SendKeys(const std::string& title, const std::string& keys) {
+    if (!Desktop().AppActivate(title)) return false;
     Desktop().SendKeys(keys, true);
+    return true;
 }
 
 void Host::SaveScreenShot(const std::string& fileName, int quality) {

@@ -38,8 +38,10 @@ public:
     // be told from the window.
     virtual void UseWineOfWindow(TWindowHandle window);
     // Activates the window by title (equal title first, else the first that begins with it,
-    // ignoring case), then types the key string into it and waits for its own key events.
-    virtual void SendKeys(const std::string& title, const std::string& keys);
+    // ignoring case), then types the key string into it and waits for its own key events. False,
+    // with nothing typed, when no such window could be activated: the keys would go to whatever
+    // window has the keyboard.
+    virtual bool SendKeys(const std::string& title, const std::string& keys);
 
     // Captures the whole screen to a JPEG file at the quality; raises when it cannot.
     virtual void SaveScreenShot(const std::string& fileName, int quality);

@@ -1,6 +1,7 @@
 #include "terravane/MapAnalysis.h"
 
 #include "terravane/AppLib.h"
+#include "terravane/GameWindow.h"
 #include "terravane/RuleRecord.h"
 #include "terravane/memdset/MemDataSet.h"
 
@@ -13,6 +14,9 @@
 #include <utility>
 
 namespace {
+
+// The game's window could not be activated for the save dialog's keys: the analysis fails there.
+struct GameWindowLost {};
 
 using Counter = std::int32_t TMapStatistics::*;
 
@@ -201,6 +205,10 @@ std::string MapAnalysis::FindNewestAutosave() {
     return newest ? prefix + newest->Name : std::string();
 }
 
+void MapAnalysis::TypeToGame(const std::string& keys) {
+    if (!host_.SendKeys(config_.GameTitle, keys)) throw GameWindowLost{};
+}
+
 std::string MapAnalysis::TemporarySavePath() const {
     return platform::fs::FindIgnoringCase(IncludeTrailingSeparator(config_.GameDir) + "Saves/" + kTemporarySaveName);
 }
@@ -209,26 +217,26 @@ void MapAnalysis::MakeTemporarySave() {
     const std::string stale = TemporarySavePath();
     if (host_.FileExists(stale)) host_.DeleteFile(stale);
     view_.SetStatusText(0, "Saving Game...");
-    host_.SendKeys(config_.GameTitle, "^s");
+    TypeToGame("^s");
     host_.ProcessMessages();
     host_.Sleep(config_.Delay4CivDialogs);
-    host_.SendKeys(config_.GameTitle, kTemporarySaveName);
+    TypeToGame(kTemporarySaveName);
     host_.Sleep(config_.Delay4CivDialogs);
-    host_.SendKeys(config_.GameTitle, "~");
+    TypeToGame("~");
     host_.ProcessMessages();
     host_.Sleep(config_.Delay4SaveGame);
     host_.ProcessMessages();
 }
 
 void MapAnalysis::SaveAgainForKeeping() {
-    host_.SendKeys(config_.GameTitle, "^s");
+    TypeToGame("^s");
     host_.ProcessMessages();
     host_.Sleep(config_.Delay4CivDialogs);
-    host_.SendKeys(config_.GameTitle, kTemporarySaveName);
+    TypeToGame(kTemporarySaveName);
     host_.ProcessMessages();
     host_.Sleep(config_.Delay4CivDialogs);
     host_.ProcessMessages();
-    host_.SendKeys(config_.GameTitle, "~");
+    TypeToGame("~");
     host_.ProcessMessages();
     host_.Sleep(config_.Delay4SaveGame);
 }
@@ -329,6 +337,14 @@ void MapAnalysis::KeepMap(const std::string& outputBase, bool temporarySave) {
 }
 
 void MapAnalysis::ProcessGeneratedMap() {
+    try {
+        AnalyseGeneratedMap();
+    } catch (const GameWindowLost&) {
+        FailForMissingGameWindow(search_, view_);
+    }
+}
+
+void MapAnalysis::AnalyseGeneratedMap() {
     std::string savePath = FindNewestAutosave();
     const bool temporarySave = savePath.empty() || !host_.FileExists(savePath);
     if (temporarySave) {

@@ -56,10 +56,15 @@ public:
     // ".sav" goes under a free iteration number first, and only then come its ".jpg" and ".set".
     // A save that cannot be kept raises EKeepMapError with the game's save left where the game
     // wrote it and nothing of the map in the output folder; a ".jpg" or ".set" that cannot be
-    // written raises platform::fs::EInOutError.
+    // written raises platform::fs::EInOutError. When the game's window cannot be activated for
+    // the keys of its save dialog, the rest of them is not typed, nothing is kept and the
+    // analysis fails.
     void ProcessGeneratedMap();
 
 private:
+    void AnalyseGeneratedMap();
+    // Types into the game's window; raises past the analysis when it cannot be activated.
+    void TypeToGame(const std::string& keys);
     // The game's temporary save, found ignoring case where the folder and file exist.
     std::string TemporarySavePath() const;
     // The game saves the world under the temporary name (as after a new world without autosave).

@@ -25,7 +25,17 @@ MapSearch::MapSearch(TConfigInfo& config, TSearchState& search, TMemDataSet& rul
     : config_(config), search_(search), ruleTable_(ruleTable), host_(host), view_(view),
       iniFileName_(std::move(iniFileName)), actions_(std::move(actions)) {}
 
-void MapSearch::Type(const std::string& keys) { host_.SendKeys(config_.GameTitle, keys); }
+bool MapSearch::Type(const std::string& keys) {
+    // Nothing more of a failed pass is typed.
+    if (search_.RetryFlag) return false;
+    // Keys typed without the game's window activated would go to whatever window has the keyboard.
+    if (!host_.SendKeys(config_.GameTitle, keys)) {
+        FailForMissingGameWindow(search_, view_);
+        return false;
+    }
+    gameAtMenu_ = false;
+    return true;
+}
 
 void MapSearch::MessagePass() { host_.ProcessMessages(); }
 
@@ -188,6 +198,7 @@ void MapSearch::BtnStartClick() {
     search_.MapsGenerated = 0;
     search_.PassesSinceRestart = 0;
     firstPass_ = true;
+    gameAtMenu_ = false;
     search_.Failures = 0;
     search_.RetryFlag = false;
 
@@ -216,9 +227,11 @@ bool MapSearch::Pass() {
     const int keystrokes = config_.Delay4Keystrokes;
     const int dialogs = config_.Delay4CivDialogs;
     view_.SetStatusText(0, "Starting New Game...");
-    // Leave the running game for the main menu.
+    // Leave the running game for the main menu; a game started again that has not had its first
+    // key (its window came too late) is there already.
     for (const char* keys : {"^+Q", "{DOWN}", "~"}) {
-        Type(keys);
+        if (gameAtMenu_) break;
+        if (!Type(keys)) return false;
         MessagePass();
         Wait(keystrokes);
         if (Stopped()) return false;
@@ -233,7 +246,7 @@ bool MapSearch::Pass() {
         }
     }
     if (Stopped()) return false;
-    Type("~");
+    if (!Type("~")) return false;
     MessagePass();
     Wait(keystrokes);
     if (Stopped()) return false;
@@ -241,21 +254,21 @@ bool MapSearch::Pass() {
         if (search_.ScenarioFlag) {
             Wait(dialogs);
             if (Stopped()) return false;
-            Type("~");
+            if (!Type("~")) return false;
             MessagePass();
             Wait(config_.Delay4NewGame - 1000);
         }
         Wait(dialogs);
         if (Stopped()) return false;
-        Type("~");
+        if (!Type("~")) return false;
         MessagePass();
         Wait(dialogs);
         if (Stopped()) return false;
-        Type("~");
+        if (!Type("~")) return false;
         MessagePass();
     }
     Wait(config_.Delay4NewGame);
-    Type("~");
+    if (!Type("~")) return false;
     MessagePass();
     view_.SetStatusText(0, "Verifying...");
     if (Stopped()) return false;
@@ -272,7 +285,6 @@ bool MapSearch::Pass() {
             RestartGame();
             MessagePass();
             if (Stopped()) return false;
-            search_.PassesSinceRestart = 0;
             Analyse();
         }
     }
@@ -289,12 +301,15 @@ void MapSearch::RestartGame() {
     if (Stopped()) return;
     for (const Step& step : steps) {
         Wait(step.wait);
-        Type(step.keys);
+        if (!Type(step.keys)) return;
         MessagePass();
         if (Stopped()) return;
     }
     Wait(keystrokes);
-    Type("~");
+    if (!Type("~")) return;
+    // The game quits: its passes count anew, and started again it is at its main menu.
+    search_.PassesSinceRestart = 0;
+    gameAtMenu_ = true;
 
     view_.SetStatusText(0, "Waiting for C3C to terminate...sleepping " + std::to_string(config_.Delay4RestartC3C) + "ms");
     Wait(config_.Delay4RestartC3C);
@@ -313,12 +328,12 @@ void MapSearch::RestartGame() {
     view_.SetStatusText(0, "Starting New Game...");
 
     if (Stopped()) return;
-    Type("~");
+    if (!Type("~")) return;
     if (Stopped()) return;
     Wait(config_.Delay4RestartC3C);
     MessagePass();
     if (Stopped()) return;
-    Type("~");
+    if (!Type("~")) return;
     MessagePass();
     if (Stopped()) return;
     Wait(config_.Delay4CivDialogs);

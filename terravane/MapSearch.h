@@ -3,7 +3,9 @@
 // out the edition and the way to its new-game menu entry, then runs passes that make the game
 // generate a world and have it analysed, until enough maps are kept, Stop is pressed or the sixth
 // analysis in a row fails; then the viewer starts. Everything runs on the user-interface thread:
-// each key string is followed by a message pass (where Stop can run) and a plain sleep.
+// each key string is followed by a message pass (where Stop can run) and a plain sleep. Keys go
+// only to the game's window: when it cannot be activated, nothing is typed and the pass fails as
+// a failed analysis does.
 
 #include "terravane/DataDefinition.h"
 #include "terravane/Host.h"
@@ -51,8 +53,9 @@ private:
     bool Prepare();
     // One pass; false when a check found the stop flag set.
     bool Pass();
-    // Activates the game window and types the keys.
-    void Type(const std::string& keys);
+    // Activates the game window and types the keys. False, with nothing typed, when the window
+    // cannot be activated (the pass has failed then) or the pass has failed already.
+    bool Type(const std::string& keys);
     // One pass over the pending events, where Stop and other handlers run.
     void MessagePass();
     void Wait(int milliseconds);
@@ -69,4 +72,6 @@ private:
     bool running_ = false;
     bool abandoned_ = false;
     bool firstPass_ = false;
+    // The game was quit and started again, and has not had a key since: it is at its main menu.
+    bool gameAtMenu_ = false;
 };

@@ -31,7 +31,7 @@ public:
     void Sleep(int) override {}
     void ProcessMessages() override {}
     TWindowHandle FindWindow(const std::string&) override { return 0; }
-    void SendKeys(const std::string&, const std::string&) override {}
+    bool SendKeys(const std::string&, const std::string&) override { return true; }
     void SaveScreenShot(const std::string&, int) override {}
 };
 

@@ -62,6 +62,21 @@ TEST_F(DesktopTest, TheBaseGameWinsOverConquests) {
     EXPECT_EQ(messages.shown[0].first, tvtest::Messages::Kind::Warning);
 }
 
+// Keys for a game window that is not there are typed nowhere, not into the window that has the
+// keyboard.
+TEST_F(DesktopTest, KeysForAMissingWindowAreNotTyped) {
+    const std::string log = dir_ / "editor.log";
+    ChildProcess editor = StartStandinGame(xvfb_.Display(), "Editor", log, "0,0,300,200", "ffffff");
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
+    Host host;
+    ASSERT_TRUE(host.SendKeys("Editor", "a")) << "the editor has the keyboard";
+    EXPECT_FALSE(host.SendKeys(kTitleConquests, "~"));
+    ASSERT_TRUE(host.SendKeys("Editor", "b"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("key - b") != std::string::npos; }));
+    const std::string received = ReadFile(log);
+    EXPECT_EQ(received.find("Return"), std::string::npos) << received;
+}
+
 TEST_F(DesktopTest, TheScreenshotIsTheWholeScreenAtTheQuality) {
     ChildProcess game = Window(kTitleConquests, "0,0,512,384", "c08040");
     // Detail in the picture, so the quality makes a difference in size.

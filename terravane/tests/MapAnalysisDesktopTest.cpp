@@ -26,9 +26,10 @@ namespace {
 class GameHost : public Host {
 public:
     std::function<void(const std::string&)> onKeys;
-    void SendKeys(const std::string& title, const std::string& keys) override {
-        Host::SendKeys(title, keys);
-        if (onKeys) onKeys(keys);
+    bool SendKeys(const std::string& title, const std::string& keys) override {
+        const bool typed = Host::SendKeys(title, keys);
+        if (typed && onKeys) onKeys(keys);
+        return typed;
     }
 };
 

@@ -640,6 +640,51 @@ TEST_F(ProcessTest, NoSaveAtAllIsAFailure) {
     EXPECT_EQ(search.Accepted + search.Rejected, 0);
 }
 
+// The game's window cannot be activated for one key string of its save dialog: the rest is not
+// typed (it would go to another window), nothing is kept, and the analysis fails, so the search
+// pauses and tries a new game. A temporary save left from before is not taken for the game's.
+TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
+    const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
+    TRuleStream* node = rules.Add("all.dat", {});
+    struct Case {
+        bool autosave; // the game saves again for the kept map; else it makes the temporary save
+        const char* lost;
+        std::vector<std::string> typed;
+    } cases[] = {
+        {false, "^s", {}},
+        {false, "TerravaneTmp.sav", {"^s"}},
+        {false, "~", {"^s", "TerravaneTmp.sav"}},
+        {true, "^s", {}},
+        {true, "TerravaneTmp.sav", {"^s"}},
+        {true, "~", {"^s", "TerravaneTmp.sav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.autosave ? "saved again" : "temporary save") + ", lost at " + c.lost);
+        std::filesystem::remove_all(dir / "auto");
+        std::filesystem::create_directories(dir / "auto");
+        if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
+        WriteFile(temporary, "stale");
+        host.events.clear();
+        host.activates = [&](const std::string& keys) { return keys != c.lost; };
+        search = TSearchState{};
+        Analysis().ProcessGeneratedMap();
+
+        std::vector<std::string> typed;
+        for (const auto& e : host.Events("keys ")) typed.push_back(e.substr(e.find('|') + 1));
+        EXPECT_EQ(typed, c.typed);
+        EXPECT_EQ(host.Events("no window "), std::vector<std::string>{"no window " + kConquests + "|" + c.lost});
+        EXPECT_EQ(host.events.back(), "status 0|" + std::string(kGameWindowNotFound));
+        EXPECT_TRUE(Listing(dir / "out").empty());
+        EXPECT_EQ(search.Accepted, 0);
+        EXPECT_EQ(node->Accepted, 0);
+        EXPECT_EQ(search.Failures, 1);
+        EXPECT_TRUE(search.StopFlag && search.RetryFlag);
+        if (c.autosave) {
+            EXPECT_EQ(ReadFile(temporary), "stale");
+        }
+    }
+}
+
 TEST_F(ProcessTest, WithoutTheLibraryTheRecordIsOnlyCleared) {
     const std::string autosave = Autosave("a.SAV", std::time(nullptr) - 60);
     library.Unbind();

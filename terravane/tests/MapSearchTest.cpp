@@ -38,6 +38,12 @@ const char* kScenario = "Are you using CivContent/Scenario to generate map?";
 const char* kNewGame = "In order for the Terravane to work correctly, Please start a \"New Game\", then activate the "
                        "Terravane during your 4000BC turn!";
 
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 // What the fake analysis decides for each map, in turn (the last one repeats).
 enum class Outcome { Accept, Reject, Fail };
 
@@ -331,6 +337,97 @@ TEST_F(MapSearchTest, FailuresPauseAndTheSixthInARowEndsTheSearch) {
     // The iteration number grows for failed analyses too, and is saved at once.
     EXPECT_EQ(config.Counter, 10);
     EXPECT_EQ(platform::IniFile(dir / "Terravane.INI").ReadInteger("Config", "Counter", 0), 10);
+}
+
+// The game's window cannot be activated for one key string: that string and the rest of its pass
+// are not typed (they would go to whatever window has the keyboard), the pass fails as a failed
+// analysis does, with the pause, and the search goes on. A game started again whose first key
+// was not typed is at its main menu: the retry goes on from there.
+TEST_F(MapSearchTest, KeysTheGamesWindowCannotTakeFailThePass) {
+    using Strings = std::vector<std::string>;
+    const Strings first{"^+Q", "{DOWN}", "~", "{DOWN}", "{DOWN}", "~", "~"};
+    const Strings later{"^+Q", "{DOWN}", "~", "~", "~"};
+    const Strings quit{"~", "~", "{ESC}", "{DOWN}", "~"}; // the restart up to the game's start
+    struct Case {
+        const char* name;
+        int restartEvery;
+        int maxAccept;
+        int lost;     // the key string, counted from 1, for which the window is not there
+        Strings typed; // every key string typed in the search
+        int analyses;
+        int starts;   // of the game
+    } cases[] = {
+        {"the first key", 50, 0, 1, first, 1, 0},
+        {"a menu key of the first pass", 50, 0, 5, Concat({{"^+Q", "{DOWN}", "~", "{DOWN}"}, later}), 1, 0},
+        {"the key after the new world", 50, 0, 7, Concat({{"^+Q", "{DOWN}", "~", "{DOWN}", "{DOWN}", "~"}, later}), 1,
+         0},
+        // Nothing of the restart goes on: the game is not started a second time beside the one
+        // that did not quit, and the retry restarts it again.
+        {"a key of the restart", 1, 2, 15, Concat({first, later, {"~", "~"}, later, quit, {"~", "~"}}), 4, 1},
+        {"the first key after the restart", 1, 2, 18, Concat({first, later, quit, {"~", "~"}}), 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Reset();
+        host.windows[kTitleConquests] = 7;
+        int sent = 0;
+        host.activates = [&](const std::string&) { return ++sent != c.lost; };
+        view = FakeView();
+        analyses = 0;
+        config.NoRun2RestartC3C = c.restartEvery;
+        config.MaxAcceptGame = c.maxAccept;
+        std::filesystem::remove(dir / "Game/conquests.ini");
+        Messages messages;
+        Search().BtnStartClick();
+        EXPECT_EQ(Keys(), c.typed);
+        EXPECT_EQ(analyses, c.analyses);
+        EXPECT_EQ(host.Events("start").size(), size_t(c.starts));
+        ASSERT_EQ(host.Events("no window ").size(), 1u);
+        // Nothing is typed between the lost key string and the pause.
+        const auto lost = std::find_if(host.events.begin(), host.events.end(),
+                                       [](const std::string& e) { return e.rfind("no window ", 0) == 0; });
+        const auto pause = std::find(lost, host.events.end(), "sleep 25000");
+        ASSERT_NE(pause, host.events.end()) << "the retry's pause";
+        EXPECT_EQ(std::count_if(lost, pause, [](const std::string& e) { return e.rfind("keys ", 0) == 0; }), 0);
+        EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 1);
+        // The status says why, until the retry's pass begins.
+        const auto shown = std::find(view.status[0].begin(), view.status[0].end(), kGameWindowNotFound);
+        ASSERT_NE(shown, view.status[0].end());
+        ASSERT_NE(shown + 1, view.status[0].end());
+        EXPECT_EQ(shown[1], "Starting New Game...");
+        EXPECT_EQ(search.Failures, 0) << "the later analysis succeeded";
+        EXPECT_EQ(viewer.size(), 1u);
+        viewer.clear();
+    }
+}
+
+// A game whose window never comes back gets no key at all: six passes fail, each after one try,
+// and the search ends. Failed analyses and lost windows count together.
+TEST_F(MapSearchTest, SixPassesInARowWithoutTheGamesWindowEndTheSearch) {
+    host.activates = [](const std::string&) { return false; };
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_EQ(host.Events("no window "), std::vector<std::string>(6, "no window " + std::string(kTitleConquests) + "|^+Q"));
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 6);
+    EXPECT_EQ(search.Failures, 6);
+    EXPECT_EQ(analyses, 0);
+    EXPECT_EQ(view.status[0].back(), kGameWindowNotFound);
+    EXPECT_EQ(viewer.size(), 1u);
+
+    host.Reset();
+    host.windows[kTitleConquests] = 7;
+    outcomes = {Outcome::Fail};
+    int passes = 0;
+    host.activates = [&](const std::string& keys) { return keys != "^+Q" || ++passes <= 3; };
+    analyses = 0;
+    viewer.clear();
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 3);
+    EXPECT_EQ(host.Events("no window ").size(), 3u);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 6);
+    EXPECT_EQ(search.Failures, 6);
+    EXPECT_EQ(viewer.size(), 1u);
 }
 
 // The last iteration number there is names one more map; then the search ends with a message

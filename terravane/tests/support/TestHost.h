@@ -15,7 +15,7 @@ namespace tvtest {
 class TestHost : public Host {
 public:
     // What happened, in order: "sleep 400", "pass", "keys Civilization III: Conquests|^+Q",
-    // "start Quenmoril.EXE |", "cd /folder/".
+    // "no window Civilization III: Conquests|~", "start Quenmoril.EXE |", "cd /folder/".
     std::vector<std::string> events;
     std::map<std::string, TWindowHandle> windows;
     std::vector<TWindowHandle> wineOf; // the windows whose Wine was taken
@@ -24,6 +24,9 @@ public:
     std::function<void()> onPass;
     // Run after each key string is typed (the stand-in game's answer).
     std::function<void(const std::string& keys)> onKeys;
+    // Whether the game's window can be activated for this key string; unset: always. When it
+    // cannot, nothing is typed.
+    std::function<bool(const std::string& keys)> activates;
     bool startSucceeds = true;
     bool cdSucceeds = true; // false: no folder can be made current
 
@@ -34,6 +37,7 @@ public:
         wineOf.clear();
         onPass = nullptr;
         onKeys = nullptr;
+        activates = nullptr;
         startSucceeds = true;
         cdSucceeds = true;
     }
@@ -49,9 +53,14 @@ public:
         return it == windows.end() ? 0 : it->second;
     }
     void UseWineOfWindow(TWindowHandle window) override { wineOf.push_back(window); }
-    void SendKeys(const std::string& title, const std::string& keys) override {
+    bool SendKeys(const std::string& title, const std::string& keys) override {
+        if (activates && !activates(keys)) {
+            events.push_back("no window " + title + "|" + keys);
+            return false;
+        }
         events.push_back("keys " + title + "|" + keys);
         if (onKeys) onKeys(keys);
+        return true;
     }
     bool StartProgram(const std::string& commandLine, const std::string& currentDir) override {
         events.push_back("start " + commandLine + "|" + currentDir);
