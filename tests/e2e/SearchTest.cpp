@@ -115,6 +115,30 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 6);
 }
 
+// The game started again shows its window only after the restart's first key is due (later than
+// the restart delay of 1.5 s and the activation's wait of 2 s). That key is typed nowhere: every
+// key the X server was sent is one the game received while it had the keyboard, so none went to
+// another window, nor to the game before its window was up. The pass fails, and after the pause
+// the search goes on from the game's main menu, where the restarted game is.
+TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    // The 25-second pause is cut to 7 s, the other delays stay.
+    ASSERT_TRUE(Run({"--max-accept", "2", "--restart-every", "1", "--late-restart", "6000", "--sleep-cap", "7000",
+                     "--record-keys"}));
+    const auto sent = LogLines("key ", "sent.log");
+    EXPECT_EQ(LogLines("key "), sent) << "the game's log:\n" << ReadFile(Out() + "/standin.log");
+    EXPECT_TRUE(LogLines("ignored ").empty());
+    const std::vector<std::string> quit{"~", "~", "{ESC}", "{DOWN}", "~"};
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), quit, {"~", "~"}, SaveKeys()}));
+    EXPECT_EQ(LogLines("ready").size(), 2u);
+    EXPECT_EQ(LogLines("wrong-entry").size(), 0u);
+    // Three maps kept, the third one made by the game started again; three analyses.
+    EXPECT_EQ(KeptFiles().size(), 9u);
+    // Compared whole, without printing megabytes when they differ.
+    EXPECT_TRUE(ReadFile(Kept(3, ".sav")) == ReadFile(kLate));
+    EXPECT_EQ(SavedCounter(), 4);
+}
+
 // An accepted map that cannot be kept is not lost: with the output folder read-only and no
 // autosave, the game's save stays where the game wrote it, nothing of the map is in the output
 // folder, and the search ends with an error (the run ends once its box is up).

@@ -5,7 +5,7 @@
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
 #       [--picture-main FILE] [--read-only-out] [--until-window TITLE] [--wine] [--game-prefix DIR]
-#       [--picture-viewer FILE] [--picture-screen FILE]
+#       [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS] [--record-keys]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -37,6 +37,10 @@
 # --picture-viewer FILE saves a PNG picture of the viewer's window once it is up.
 # --picture-screen FILE saves a PNG picture of the whole screen (the game with Terravane on top)
 # when --picture-main's is taken.
+# --late-restart MS starts the game, when Terravane starts it again, MS milliseconds late, so that
+# its window is up only then (as Wine's after a cold start on a loaded machine).
+# --record-keys records every key the X server is sent, whoever gets it, in sent.log beside the
+# game's log (as --wine does).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,7 +48,7 @@ repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
-read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen=""
+read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -70,8 +74,10 @@ while (($#)); do
     --display-from-env) from_env=1; shift ;;
     --read-only-out) read_only_out=1; shift ;;
     --until-window) until_window=$2; shift 2 ;;
-    --wine) wine=1; shift ;;
-    -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
+    --wine) wine=1; record_keys=1; shift ;;
+    --late-restart) late_restart=$2; shift 2 ;;
+    --record-keys) record_keys=1; shift ;;
+    -h|--help) sed -n '2,43p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -79,7 +85,9 @@ done
 [[ -d "$rules" ]] || die "--rules must name a folder of .dat rule sets"
 [[ -n "$out" ]] || die "--out must name the folder for the kept maps"
 programs=(Terravane Quenmoril libBrindlex.so terravane_standin_game)
-((wine)) && programs=(Terravane Quenmoril libBrindlex.so terravane_wine_game.exe terravane_key_recorder)
+((wine)) && programs=(Terravane Quenmoril libBrindlex.so terravane_wine_game.exe)
+((record_keys)) && programs+=(terravane_key_recorder)
+[[ "$late_restart" =~ ^[0-9]+$ ]] || die "--late-restart takes milliseconds"
 for f in "${programs[@]}"; do
   [[ -e "$bin/$f" ]] || die "$bin/$f is missing (build the ci preset, or give --bin)"
 done
@@ -95,6 +103,7 @@ if ((wine)); then
   [[ "$edition" == conquests ]] || die "--wine plays Conquests"
   ((!no_autosave)) || die "--wine plays a game that writes autosaves"
   [[ -z "$game_prefix" ]] || die "--wine makes the game's prefix itself"
+  ((!late_restart)) || die "--late-restart delays the stand-in game, not the one under Wine"
   # Debian's wine is a script that runs the loader (/usr/lib/wine/wine64) and names it in
   # WINELOADER, where Terravane looks for the loader of the game's process.
   wine_loader=$(command -v wine) || die "wine is not installed"
@@ -116,10 +125,10 @@ cleanup() {
   ((out_mounted)) && umount "$out" 2>/dev/null || true
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
+  [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
   if ((wine)); then
     # Ends every program of the prefix, the game and Wine's own.
     [[ -d "$work/prefix" ]] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-    [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
     [[ -d "$work/prefix/drive_c/Civ3Maps" ]] && cp -r "$work/prefix/drive_c/Civ3Maps/." "$out/"
   fi
   if [[ -n "$keep" ]]; then mkdir -p "$keep" && cp -r "$work/." "$keep/"; fi
@@ -214,6 +223,7 @@ else
   ((no_autosave)) && standin+=(--no-autosave)
   {
     echo '#!/bin/sh'
+    ((late_restart)) && printf 'sleep %d.%03d\n' $((late_restart / 1000)) $((late_restart % 1000))
     printf 'exec'
     printf ' %q' "${standin[@]}"
     printf '\n'
@@ -252,7 +262,7 @@ if ((read_only_out)); then
     die "--read-only-out needs the right to mount (a read-only bind mount of $out)"
 fi
 
-if ((wine)); then
+if ((record_keys)); then
   # Every key the X server is sent from here on, whoever gets it.
   setsid "$bin/terravane_key_recorder" --log "$work/sent.log" &
   pids+=($!)
