@@ -99,6 +99,8 @@ TEST_P(BoxStackingTest, ABoxRaisedRightAfterAFileDialogClosedSitsOnTheDialogThat
     }
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The private desktop has no session bus: the toolkit would go looking for one.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     std::unique_ptr<Display, decltype(&XCloseDisplay)> x(XOpenDisplay(xvfb.Display().c_str()), XCloseDisplay);
     ASSERT_TRUE(x);
 
