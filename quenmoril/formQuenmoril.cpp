@@ -30,6 +30,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -41,6 +43,9 @@ constexpr int kFormWidth = 870;
 constexpr int kFormHeight = 640;
 // A rule-set cell's comment: the names of all accepting rule sets, separated by CR.
 constexpr int kCommentRole = Qt::UserRole + 1;
+// The iteration cell keeps the path of the row's own statistics file: its name, not the Counter
+// inside it, names the map's files (a renamed or copied record may disagree).
+constexpr int kSetFileRole = Qt::UserRole + 2;
 
 // The folder browser: two thirds of the screen, the selected folder's path as its status.
 std::optional<std::string> BrowseForFolder(QWidget* parent, const char* title, const std::string& selected,
@@ -81,11 +86,33 @@ public:
     }
 };
 
-// Copies a kept save, replacing the destination; a file copied onto itself stays as it is.
-void CopySave(const std::string& from, const std::string& to) {
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Copies a kept save, replacing the destination; a file copied onto itself stays as it is. A
+// failure is added to `failed` with its reason.
+void CopySave(const std::string& from, const std::string& to, std::vector<std::string>& failed) {
     std::error_code ec;
     if (std::filesystem::equivalent(from, to, ec) && !ec) return;
-    platform::fs::CopyFile(from, to, false);
+    if (!platform::fs::CopyFile(from, to, false)) failed.push_back(from + " to " + to + ": " + std::strerror(errno) + ".");
+}
+
+// Deletes a file; a file that is gone already counts as deleted. A failure is added to `failed`.
+bool DeleteMapFile(const std::string& path, std::vector<std::string>& failed) {
+    if (platform::fs::DeleteFile(path) || errno == ENOENT) return true;
+    failed.push_back(path + ": " + std::strerror(errno) + ".");
+    return false;
+}
+
+// One error box for many files: the first few named, so that the box and its button stay on
+// the screen, the rest counted.
+void ShowFileErrors(const std::string& heading, const std::vector<std::string>& lines, const std::string& closing = "") {
+    if (lines.empty()) return;
+    constexpr std::size_t kNamed = 10;
+    std::string text = heading + "\r";
+    for (std::size_t i = 0; i < lines.size() && i < kNamed; ++i) text += "\r" + lines[i];
+    if (lines.size() > kNamed) text += "\r\rand " + std::to_string(lines.size() - kNamed) + " more.";
+    if (!closing.empty()) text += "\r\r" + closing;
+    platform::ui::ShowError(text);
 }
 
 } // namespace
@@ -191,11 +218,19 @@ QString TfrmQuenmoril::StatusText() const { return statusText_->text(); }
 void TfrmQuenmoril::LoadViewerSettings() {
     const platform::IniFile ini(GetAppDir() + "Terravane.INI");
     const std::string output = ini.ReadString(kConfigSection, "OutputDir", "");
-    // Saves are copied next to the game's own saves: the autosave folder's parent.
-    std::string copy = ExtractFilePath(ini.ReadString(kConfigSection, "AutoSaveDir", output));
-    if (!copy.empty()) copy.pop_back();
+    // Looked at only where Save Map As needs it: a folder that cannot be used there must not
+    // keep the maps from being listed.
+    autoSaveDir_ = ini.ReadString(kConfigSection, "AutoSaveDir", output);
     outputDir_ = SettingPath(output, "OutputDir");
-    copyDir_ = SettingPath(copy, "AutoSaveDir");
+}
+
+std::string TfrmQuenmoril::CopyDir() const {
+    // Refused by its own value, before its parent is taken.
+    SettingPath(autoSaveDir_, "AutoSaveDir");
+    // Saves are copied next to the game's own saves: the autosave folder's parent.
+    std::string copy = ExtractFilePath(autoSaveDir_);
+    if (!copy.empty()) copy.pop_back();
+    return SettingPath(copy, "AutoSaveDir");
 }
 
 void TfrmQuenmoril::SetHeaders() {
@@ -229,22 +264,14 @@ void TfrmQuenmoril::LoadMapList(const std::string& folder) {
         for (const platform::fs::SearchRec& entry : *entries) {
             if ((entry.Attr & ~platform::fs::faAnyFile) != 0 || entry.Name == "." || entry.Name == "..") continue;
             try {
-                AddMapRow(ReadMapStatistics(prefix + entry.Name));
+                AddMapRow(ReadMapStatistics(prefix + entry.Name), prefix + entry.Name);
             } catch (const platform::fs::EInOutError& e) {
                 unreadable.push_back(e.what());
             }
         }
     }
     grid->resizeColumnsToContents();
-
-    if (!unreadable.empty()) {
-        // The first few, so that the box and its button stay on the screen.
-        constexpr std::size_t kNamed = 10;
-        std::string text = "These map statistics files could not be read:\r";
-        for (std::size_t i = 0; i < unreadable.size() && i < kNamed; ++i) text += "\r" + unreadable[i];
-        if (unreadable.size() > kNamed) text += "\r\rand " + std::to_string(unreadable.size() - kNamed) + " more.";
-        platform::ui::ShowError(text);
-    }
+    ShowFileErrors("These map statistics files could not be read:", unreadable);
 }
 
 void TfrmQuenmoril::AddRuleSetName(const QString& name) {
@@ -254,7 +281,7 @@ void TfrmQuenmoril::AddRuleSetName(const QString& name) {
     ruleSetNames_.insert(at, name);
 }
 
-void TfrmQuenmoril::AddMapRow(const TMapStatistics& statistics) {
+void TfrmQuenmoril::AddMapRow(const TMapStatistics& statistics, const std::string& setFile) {
     QTableWidget* grid = ui->AdvStringGridRpt;
     const int row = grid->rowCount();
     grid->insertRow(row);
@@ -275,7 +302,8 @@ void TfrmQuenmoril::AddMapRow(const TMapStatistics& statistics) {
         ruleSet->setData(kCommentRole, names.join(QLatin1Char('\r')));
         ruleSet->setToolTip(names.join(QLatin1Char('\n')));
     }
-    put(kIterationColumn, QString::fromStdString(FormatIterationNumber(statistics.Counter)));
+    put(kIterationColumn, QString::fromStdString(FormatIterationNumber(statistics.Counter)))
+        ->setData(kSetFileRole, QString::fromStdString(setFile));
     put(kDomLimitColumn, QString::number(statistics.DominationLimit));
     for (int k = 0; k < kStatisticCount; ++k)
         put(kFirstStatisticColumn + k, QString::number(statistics.*kStatisticColumns[size_t(k)].Field));
@@ -408,8 +436,13 @@ void TfrmQuenmoril::ShowPage(QWidget* page) {
     ui->AdvPageControl1->setCurrentWidget(page);
 }
 
-std::string TfrmQuenmoril::MapFile(const QString& iteration, const char* extension) const {
-    return FolderPrefix(outputDir_) + iteration.toStdString() + extension;
+std::string TfrmQuenmoril::MapFile(int row, const char* extension) const {
+    const QTableWidgetItem* item = row >= 1 ? ui->AdvStringGridRpt->item(row - 1, kIterationColumn) : nullptr;
+    const std::string setFile = item ? item->data(kSetFileRole).toString().toStdString() : std::string();
+    // The listing matched "*.set" ignoring case: the record's own name stays as it is, its save
+    // and picture are the names Terravane writes beside it.
+    if (setFile.empty() || std::string_view(extension) == ".set") return setFile;
+    return setFile.substr(0, setFile.size() - std::strlen(".set")) + extension;
 }
 
 void TfrmQuenmoril::ShowScreenShot() {
@@ -419,7 +452,7 @@ void TfrmQuenmoril::ShowScreenShot() {
     ui->ImageStartLoc->clear();
     if (currentRow_ > 0) {
         SelectRow(currentRow_);
-        const std::string picture = MapFile(Cell(kIterationColumn, currentRow_), ".jpg");
+        const std::string picture = MapFile(currentRow_, ".jpg");
         if (platform::fs::FileExists(picture)) {
             const platform::screen::Image image = platform::screen::LoadJpeg(picture);
             const QImage view(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888);
@@ -559,61 +592,68 @@ void TfrmQuenmoril::ApplyRuleFilter() {
 
 void TfrmQuenmoril::popmenuSaveMapAs1Click() {
     const std::vector<int> rows = SelectedRows();
+    std::vector<std::string> failed;
     if (rows.size() < 2) {
         if (currentRow_ <= 0) return;
-        const QString iteration = Cell(kIterationColumn, currentRow_);
-        const std::string save = MapFile(iteration, ".sav");
+        const std::string save = MapFile(currentRow_, ".sav");
         if (!platform::fs::FileExists(save)) return;
         platform::ui::FileDialogRequest request;
         request.kind = platform::ui::FileDialogRequest::Kind::Save;
         request.title = "Copy Save Game To...";
         request.filter = "Civ3 Save Game (*.sav)|*.sav";
-        request.initialDir = copyDir_;
-        request.fileName = iteration.toStdString() + ".sav";
-        if (auto chosen = platform::ui::RunFileDialog(request, this)) CopySave(save, *chosen);
-        return;
+        request.initialDir = CopyDir();
+        request.fileName = FileName(save);
+        if (auto chosen = platform::ui::RunFileDialog(request, this)) CopySave(save, *chosen, failed);
+    } else {
+        auto chosen = BrowseForFolder(this, "Select a save game folder", CopyDir(), true);
+        if (!chosen) return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct RestoreCursor {
+            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        for (int row : rows) {
+            const std::string save = MapFile(row, ".sav");
+            if (platform::fs::FileExists(save)) CopySave(save, IncludeTrailingSeparator(*chosen) + FileName(save), failed);
+        }
     }
-    auto chosen = BrowseForFolder(this, "Select a save game folder", copyDir_, true);
-    if (!chosen) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    for (int row : rows) {
-        const std::string name = Cell(kIterationColumn, row).toStdString() + ".sav";
-        const std::string save = MapFile(Cell(kIterationColumn, row), ".sav");
-        if (platform::fs::FileExists(save)) CopySave(save, IncludeTrailingSeparator(*chosen) + name);
-    }
+    // CopyFile leaves nothing of a failed copy: a file it was to replace is as it was.
+    ShowFileErrors("These saves could not be copied:", failed, "Nothing was written in their place.");
 }
 
-void TfrmQuenmoril::DeleteMapFiles(const QString& iteration) const {
-    for (const char* extension : {".sav", ".jpg", ".set"}) platform::fs::DeleteFile(MapFile(iteration, extension));
+bool TfrmQuenmoril::DeleteMapFiles(int row, std::vector<std::string>& failed) const {
+    // The record goes last, and only once the save and the picture are gone: a map with a file
+    // left stays listed, where the user sees it and can try again.
+    bool rest = true;
+    for (const char* extension : {".sav", ".jpg"}) rest = DeleteMapFile(MapFile(row, extension), failed) && rest;
+    return rest && DeleteMapFile(MapFile(row, ".set"), failed);
 }
 
 void TfrmQuenmoril::popmneuDeleteMap1Click() {
     const std::vector<int> rows = SelectedRows();
     QTableWidget* grid = ui->AdvStringGridRpt;
     int current = currentRow_;
+    std::vector<int> deleting = rows;
     if (rows.size() < 2) {
         if (currentRow_ <= 0) return;
-        const std::string n = Cell(kIterationColumn, currentRow_).toStdString();
-        if (!platform::ui::AskConfirmation("Do you wish to delete the following files?\r\r" + n + ".sav\r" + n +
-                                           ".jpg\r" + n + ".set\r"))
-            return;
-        DeleteMapFiles(Cell(kIterationColumn, currentRow_));
-        grid->clearSelection();
-        grid->removeRow(currentRow_ - 1);
+        std::string text = "Do you wish to delete the following files?\r\r";
+        for (const char* extension : {".sav", ".jpg", ".set"}) text += FileName(MapFile(currentRow_, extension)) + "\r";
+        if (!platform::ui::AskConfirmation(text)) return;
+        deleting = {currentRow_};
     } else {
         if (!platform::ui::AskConfirmation("You have selected " + std::to_string(rows.size()) +
                                            " maps to be deleted!  Are you sure you want to delete them forever?"))
             return;
-        for (int row : rows) DeleteMapFiles(Cell(kIterationColumn, row));
-        grid->clearSelection();
-        // Exactly the marked rows the user can see go; from the last, so the numbers hold.
-        for (auto row = rows.rbegin(); row != rows.rend(); ++row) grid->removeRow(*row - 1);
     }
+    std::vector<std::string> failed;
+    std::vector<int> deleted;
+    for (int row : deleting)
+        if (DeleteMapFiles(row, failed)) deleted.push_back(row);
+    grid->clearSelection();
+    // Exactly the rows of the maps that went; from the last, so the numbers hold.
+    for (auto row = deleted.rbegin(); row != deleted.rend(); ++row) grid->removeRow(*row - 1);
     // The current row stays where it was, or becomes the last row.
     SelectRow(VisibleRowNear(std::min(current, DataRowCount())));
     // The picture shown is the current map's, never the deleted one's.
     if (ui->AdvPageControl1->currentWidget() == ui->TabSheet2) ShowScreenShot();
+    ShowFileErrors("These files could not be deleted:", failed, "Their maps stay in the list.");
 }

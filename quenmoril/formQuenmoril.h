@@ -44,7 +44,9 @@ public:
 
     int CurrentRow() const { return currentRow_; }
     const std::string& OutputDir() const { return outputDir_; }
-    const std::string& CopyDir() const { return copyDir_; }
+    // The folder Save Map As starts in: the autosave folder's parent. Raises, naming the setting's
+    // own value, when the setting names no folder here (a network or drive-relative path).
+    std::string CopyDir() const;
     // The rule-set names of the listed maps, sorted and without duplicates, ignoring case.
     const QStringList& RuleSetNames() const { return ruleSetNames_; }
     int DataRowCount() const;
@@ -84,7 +86,7 @@ private:
     void FormCreate();
     void FormResize();
     void SetHeaders();
-    void AddMapRow(const TMapStatistics& statistics);
+    void AddMapRow(const TMapStatistics& statistics, const std::string& setFile);
     void AddRuleSetName(const QString& name);
     void SortByColumn(int column);
     void ApplyRuleFilter();
@@ -96,8 +98,10 @@ private:
     void ShowPage(QWidget* page);
     // Prev and Next: the next row the user can see in that direction, else the message.
     void StepToVisibleRow(int step, const char* atTheEnd);
-    void DeleteMapFiles(const QString& iteration) const;
-    std::string MapFile(const QString& iteration, const char* extension) const;
+    // True when the map is gone (its record deleted); failures are added to `failed`.
+    bool DeleteMapFiles(int row, std::vector<std::string>& failed) const;
+    // A file of the row's map: its statistics file (".set") or the save or picture beside it.
+    std::string MapFile(int row, const char* extension) const;
 
     std::unique_ptr<Ui::TfrmQuenmoril> ui;
     QLabel* statusText_ = nullptr;
@@ -108,7 +112,7 @@ private:
 
     int currentRow_ = 0;
     std::string outputDir_;
-    std::string copyDir_;
+    std::string autoSaveDir_; // the setting as written
     QStringList ruleSetNames_;
     // The rule sets whose maps are hidden (the rule filter's unticked names).
     QStringList hiddenRuleSets_;

@@ -162,7 +162,10 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-    if (DirectoryExists(path)) return false;
+    if (DirectoryExists(path)) {
+        errno = EISDIR;
+        return false;
+    }
     return unlink(path.c_str()) == 0;
 }
 
@@ -683,7 +686,10 @@ void WriteFileSafely(const std::string& path, const void* data, std::size_t size
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
-    if (!FileExists(from) || DirectoryExists(to)) return false;
+    if (!FileExists(from) || DirectoryExists(to)) {
+        errno = DirectoryExists(to) || DirectoryExists(from) ? EISDIR : ENOENT;
+        return false;
+    }
     if (int err = CopyWhole(from, to, !failIfExists)) {
         errno = err;
         return false;

@@ -53,7 +53,7 @@ bool DirectoryExists(const std::string& path);
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 // Fails when the destination exists; across file systems it copies whole and then deletes.
 bool RenameFile(const std::string& from, const std::string& to);
-// Files only; a folder is not deleted.
+// Files only; a folder is not deleted. On failure errno tells why (EISDIR for a folder).
 bool DeleteFile(const std::string& path);
 // Creates the folder with all missing parents; true when it exists afterwards. The path is
 // normalised first, so ".." never leaves a folder made on the way; a create that fails part of

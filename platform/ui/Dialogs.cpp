@@ -24,10 +24,19 @@ MessageBoxHook& Hook() {
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
+QWidget* MessageBoxOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog))
+            return window;
+    return nullptr;
+}
+
 MessageResult ShowMessage(MessageKind kind, const std::string& text) {
     if (Hook()) return Hook()(kind, text);
 
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(MessageBoxOwner());
     box.setText(QString::fromStdString(text));
     switch (kind) {
     case MessageKind::Warning:

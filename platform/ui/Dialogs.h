@@ -4,10 +4,18 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 namespace platform::ui {
 
 enum class MessageKind { Warning, Error, Information, Confirmation };
 enum class MessageResult { Ok, Yes, No };
+
+// The window a box is shown over, and kept on top of as its transient: the topmost modal window
+// while one is open (right after a file dialog has closed no window is active yet, and a box of
+// no window is stacked below the dialog that raised it), else the active window, else a visible
+// window of the program; none when there is none.
+QWidget* MessageBoxOwner();
 
 // Shows the box modally and gives the button that closed it: Ok for the first three kinds,
 // Yes or No for a confirmation (closing it otherwise counts as No).

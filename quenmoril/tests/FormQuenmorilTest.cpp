@@ -13,6 +13,9 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/screen/Jpeg.h"
+#include "platform/tests/support/FileSizeLimit.h"
+#include "platform/tests/support/ReadOnlyFolder.h"
+#include "platform/tests/support/SmallTmpfs.h"
 #include "platform/tests/support/SpecialFiles.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/ui/Application.h"
@@ -37,6 +40,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -84,6 +88,18 @@ void WriteKeptMap(const std::string& folder, const Map& map) {
 }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// The names in a folder, in name order.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteJpeg(const std::string& path, int width, int height) {
+    platform::screen::SaveJpeg(path, platform::screen::Image{width, height, std::vector<std::uint8_t>(size_t(width * height * 3), 90)}, 90);
+}
 
 // Answers the next modal dialog: `answer` runs once the dialog's loop runs, then the close box
 // ends it. A dialog still open after the deadline is closed and fails the test.
@@ -811,6 +827,172 @@ private slots:
         QVERIFY(!Exists(folder + "/00000042.sav") && !Exists(folder + "/00000045.sav"));
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(v.messages.shown.empty());
+    }
+
+    // A copy that fails is named with its reason, and leaves nothing in the destination: a file
+    // it was to replace stays as it was.
+    void saveMapAsReportsEveryCopyThatFailed() {
+        Viewer v;
+        for (int i : {42, 43, 44}) WriteKeptMap(v.maps, Map{i});
+        WriteFile(SetFile(v.maps, 42, ".sav"), std::string(160 * 1024, 's')); // more than the small disk holds
+        TfrmQuenmoril& form = v.Open();
+        std::optional<std::string> answer;
+        platform::ui::SetFileDialogHook([&](const FileDialogRequest&) { return answer; });
+
+        // One save onto a file of a folder no one may write.
+        const std::string locked = v.dir / "locked";
+        std::filesystem::create_directories(locked);
+        WriteFile(locked + "/mine.sav", "older");
+        {
+            platform::test::ReadOnlyFolder readOnly(locked);
+            if (!readOnly.Made()) QSKIP("no right to mount a folder read-only here");
+            answer = locked + "/mine.sav";
+            v.Grid().setCurrentCell(1, 0);
+            form.popmenuSaveMapAs1Click();
+            QCOMPARE(v.messages.Texts(), std::vector<std::string>{
+                "These saves could not be copied:\r\r" + SetFile(v.maps, 43, ".sav") + " to " + locked +
+                "/mine.sav: " + readOnly.Reason() + ".\r\rNothing was written in their place."});
+            QCOMPARE(v.messages.shown[0].first, Messages::Kind::Error);
+        }
+        QCOMPARE(ReadFile(locked + "/mine.sav"), std::string("older"));
+        QCOMPARE(Names(locked), std::vector<std::string>{"mine.sav"});
+
+        // Several onto a disk with room for the small saves only (where no small file system can
+        // be mounted, a limit on the size of files stands in for it): each copy that failed is named.
+        platform::test::SmallTmpfs disk(128);
+        const std::string full = disk.Mounted() ? disk.Path() : v.dir / "full";
+        std::filesystem::create_directories(full);
+        std::optional<platform::test::FileSizeLimit> limit;
+        if (!disk.Mounted()) limit.emplace(1024);
+        answer = full;
+        v.MarkRows(1, 3);
+        v.messages.shown.clear();
+        form.popmenuSaveMapAs1Click();
+        limit.reset();
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{
+            "These saves could not be copied:\r\r" + SetFile(v.maps, 42, ".sav") + " to " + full + "/00000042.sav: " +
+            (disk.Mounted() ? "No space left on device" : "File too large") + ".\r\rNothing was written in their place."});
+        QCOMPARE(Names(full), (std::vector<std::string>{"00000043.sav", "00000044.sav"}));
+        QCOMPARE(ReadFile(full + "/00000044.sav"), std::string("save 44"));
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
+    // A map whose files could not all be deleted keeps its record and its row; each file that
+    // stayed is named with its reason.
+    void deleteMapKeepsTheMapsItCouldNotDelete() {
+        Viewer v;
+        for (int i = 1; i <= 4; ++i) WriteKeptMap(v.maps, Map{i});
+        // Map 2's picture is a folder, which is never deleted.
+        std::filesystem::remove(SetFile(v.maps, 2, ".jpg"));
+        std::filesystem::create_directories(SetFile(v.maps, 2, ".jpg"));
+        TfrmQuenmoril& form = v.Open();
+        v.MarkRows(1, 3);
+        form.popmneuDeleteMap1Click();
+        QCOMPARE(v.messages.Texts(), (std::vector<std::string>{
+            "You have selected 3 maps to be deleted!  Are you sure you want to delete them forever?",
+            "These files could not be deleted:\r\r" + SetFile(v.maps, 2, ".jpg") +
+            ": Is a directory.\r\rTheir maps stay in the list."}));
+        QCOMPARE(v.messages.shown[1].first, Messages::Kind::Error);
+        for (int i : {1, 3})
+            for (const char* ext : {".sav", ".jpg", ".set"}) QVERIFY(!Exists(SetFile(v.maps, i, ext)));
+        QVERIFY(Exists(SetFile(v.maps, 2)));
+        QCOMPARE(v.Iterations(), (QStringList{"00000002", "00000004"}));
+
+        // A folder no one may write: nothing goes, the row stays current.
+        platform::test::ReadOnlyFolder readOnly(v.maps);
+        if (!readOnly.Made()) QSKIP("no right to mount a folder read-only here");
+        v.Grid().setCurrentCell(1, 0);
+        v.messages.shown.clear();
+        form.popmneuDeleteMap1Click();
+        const std::string reason = std::string(": ") + readOnly.Reason() + ".";
+        QCOMPARE(v.messages.Texts(), (std::vector<std::string>{
+            "Do you wish to delete the following files?\r\r00000004.sav\r00000004.jpg\r00000004.set\r",
+            "These files could not be deleted:\r\r" + SetFile(v.maps, 4, ".sav") + reason + "\r" +
+            SetFile(v.maps, 4, ".jpg") + reason + "\r\rTheir maps stay in the list."}));
+        for (const char* ext : {".sav", ".jpg", ".set"}) QVERIFY(Exists(SetFile(v.maps, 4, ext)));
+        QCOMPARE(v.Iterations(), (QStringList{"00000002", "00000004"}));
+        QCOMPARE(form.CurrentRow(), 2);
+        QCOMPARE(form.SelectedRows(), std::vector<int>{2});
+    }
+
+    // A record copied or renamed keeps the Counter it was written with; the commands act on the
+    // files of its own name, never on those of the map its Counter names.
+    void theCommandsActOnTheFilesOfTheRowsOwnRecord() {
+        Viewer v;
+        WriteKeptMap(v.maps, Map{1});
+        WriteJpeg(SetFile(v.maps, 1, ".jpg"), 40, 30);
+        std::filesystem::copy_file(SetFile(v.maps, 1), SetFile(v.maps, 2));
+        WriteFile(SetFile(v.maps, 2, ".sav"), "save of the copy");
+        WriteJpeg(SetFile(v.maps, 2, ".jpg"), 20, 10);
+        TfrmQuenmoril& form = v.Open();
+        form.show();
+        QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000001"}));
+
+        emit v.Grid().cellDoubleClicked(1, 0);
+        QCOMPARE(v.Picture().pixmap().size(), QSize(20, 10));
+
+        std::vector<FileDialogRequest> asked;
+        platform::ui::SetFileDialogHook([&](const FileDialogRequest& r) {
+            asked.push_back(r);
+            return std::optional<std::string>(v.saves + "/copied.sav");
+        });
+        form.popmenuSaveMapAs1Click();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].fileName, std::string("00000002.sav"));
+        QCOMPARE(ReadFile(v.saves + "/copied.sav"), std::string("save of the copy"));
+
+        form.popmneuDeleteMap1Click();
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{
+            "Do you wish to delete the following files?\r\r00000002.sav\r00000002.jpg\r00000002.set\r"});
+        for (const char* ext : {".sav", ".jpg", ".set"}) {
+            QVERIFY(!Exists(SetFile(v.maps, 2, ext)));
+            QVERIFY(Exists(SetFile(v.maps, 1, ext)));
+        }
+        QCOMPARE(ReadFile(SetFile(v.maps, 1, ".sav")), std::string("save 1"));
+        QCOMPARE(v.Iterations(), QStringList{"00000001"});
+        QCOMPARE(v.Picture().pixmap().size(), QSize(40, 30));
+    }
+
+    // An autosave folder that names no folder here serves only as Save Map As's starting point:
+    // the maps are listed, and Save Map As refuses it by its own value.
+    void aRefusedAutoSaveDirIsRefusedWhereSaveMapAsUsesIt_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("network") << "\\\\server\\share\\Auto" << "is a network path";
+        QTest::newRow("drive-relative") << "c:m" << "is relative to the current folder of drive c:";
+        QTest::newRow("drive-relative below") << "c:saves\\auto" << "is relative to the current folder of drive c:";
+    }
+    void aRefusedAutoSaveDirIsRefusedWhereSaveMapAsUsesIt() {
+        QFETCH(QString, setting);
+        QFETCH(QString, refusal);
+        Viewer v;
+        for (int i : {1, 2}) WriteKeptMap(v.maps, Map{i});
+        v.Settings("[Config]\nOutputDir=" + v.maps + "\nAutoSaveDir=" + setting.toStdString() + "\n");
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000002"}));
+        QVERIFY(v.messages.shown.empty());
+
+        bool asked = false;
+        platform::ui::SetFileDialogHook([&](const FileDialogRequest&) {
+            asked = true;
+            return std::optional<std::string>();
+        });
+        QAction* saveMapAs = ActionNamed(form.PopupMenu(), QStringLiteral("Save Map As..."));
+        v.Grid().setCurrentCell(0, 0);
+        saveMapAs->trigger();
+        v.MarkRows(1, 2);
+        saveMapAs->trigger();
+        const std::string named = "The setting AutoSaveDir \"" + setting.toStdString() + "\" " + refusal.toStdString();
+        QCOMPARE(v.messages.shown.size(), size_t(2));
+        for (const auto& [kind, text] : v.messages.shown) {
+            QCOMPARE(kind, Messages::Kind::Error);
+            QVERIFY2(text.rfind(named, 0) == 0, text.c_str());
+        }
+        QVERIFY(!asked);
+        // The rest of the viewer goes on with the listed maps.
+        QCOMPARE(form.OutputDir(), v.maps);
+        form.popmneuDeleteMap1Click();
+        QCOMPARE(v.Iterations(), QStringList{});
     }
 
     void damagedStatisticsFilesAreNamedAfterTheReadableOnesAreListed() {

@@ -4,6 +4,8 @@
 // stops and `missing` gets the class's name. Free of any test framework, so GoogleTest and
 // Qt Test suites share it.
 
+#include "platform/ui/Dialogs.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -34,13 +36,13 @@ void AnswerNextModal(std::function<void(Dialog*)> answer, std::function<void(con
     timer->start(10);
 }
 
-// Shows a real modal dialog over the active window and closes it from its own event loop once
+// Shows a real modal dialog over the window a message box would sit on and closes it from its own event loop once
 // it has the keyboard focus: the focus leaves the window and comes back as it does around a
 // message box. Hooks that answer messages call it, so that what a box does to the focus
 // happens in tests too.
 inline void ShowAndCloseModalDialog()
 {
-    QDialog box(QApplication::activeWindow());
+    QDialog box(platform::ui::MessageBoxOwner());
     box.setWindowTitle(QStringLiteral("Message"));
     QElapsedTimer clock;
     clock.start();
