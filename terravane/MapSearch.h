@@ -10,6 +10,7 @@
 #include "terravane/memdset/MemDataSet.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class MapSearch {
@@ -49,6 +50,9 @@ public:
 
 private:
     bool Prepare();
+    // One search at a time: the output folder and the settings file's folder stay locked while
+    // it runs (null, after a message, when another search holds them).
+    std::unique_ptr<platform::fs::FolderLocks> LockSearch();
     // One pass; false when a check found the stop flag set.
     bool Pass();
     // Activates the game window and types the keys.
