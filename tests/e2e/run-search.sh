@@ -4,7 +4,8 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
-#       [--picture-main FILE] [--read-only-out] [--until-window TITLE] [--wine] [--game-prefix DIR]
+#       [--picture-main FILE] [--read-only-out] [--out-disk KIB] [--until-window TITLE] [--wine]
+#       [--game-prefix DIR]
 #       [--picture-viewer FILE] [--picture-screen FILE]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
@@ -22,7 +23,9 @@
 # --picture-main FILE saves a PNG picture of the main window once a map has been analysed
 # (--max-accept 1 or more keeps the search going that long).
 # --read-only-out makes --out read-only for the run (a read-only bind mount: we run as root,
-# whom file modes do not stop). --until-window TITLE ends the run once a window of that title
+# whom file modes do not stop). --out-disk KIB puts --out on a file system of its own of that
+# size for the run (a tmpfs), a disk that fills up; what the run left on it is copied into --out
+# afterwards, hidden files included. --until-window TITLE ends the run once a window of that title
 # (a message box: "Error") is up, instead of waiting for the viewer; no one can answer the box.
 # --wine plays Conquests with the Windows stand-in (terravane_wine_game.exe) under Wine in a
 # fresh prefix of the run, as Civ3Conquests.exe in its game folder on drive C:; the settings use
@@ -44,7 +47,7 @@ repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
-read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen=""
+read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" out_disk=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -69,9 +72,10 @@ while (($#)); do
     --picture-screen) picture_screen=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
     --read-only-out) read_only_out=1; shift ;;
+    --out-disk) out_disk=$2; shift 2 ;;
     --until-window) until_window=$2; shift 2 ;;
     --wine) wine=1; shift ;;
-    -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,42p' "$0"; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -113,7 +117,11 @@ cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${pids[i]}" 2>/dev/null || true; done
   sleep 0.3
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -KILL -- "-${pids[i]}" 2>/dev/null || true; done
+  if ((out_mounted)) && [[ -n "$out_disk" ]]; then
+    mkdir -p "$work/out-disk" && cp -a "$out/." "$work/out-disk/" 2>/dev/null || true
+  fi
   ((out_mounted)) && umount "$out" 2>/dev/null || true
+  [[ -d "$work/out-disk" ]] && cp -a "$work/out-disk/." "$out/" 2>/dev/null || true
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
   if ((wine)); then
@@ -250,6 +258,11 @@ EOF
 if ((read_only_out)); then
   mount --bind "$out" "$out" && out_mounted=1 && mount -o remount,bind,ro "$out" ||
     die "--read-only-out needs the right to mount (a read-only bind mount of $out)"
+fi
+if [[ -n "$out_disk" ]]; then
+  ((!read_only_out)) || die "--out-disk and --read-only-out do not go together"
+  mount -t tmpfs -o "size=${out_disk}k,mode=0777" tmpfs "$out" && out_mounted=1 ||
+    die "--out-disk needs the right to mount (a small file system on $out)"
 fi
 
 if ((wine)); then
