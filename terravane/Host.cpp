@@ -63,9 +63,7 @@ bool Host::SendKeys(const std::string& title, const std::string& keys) {
     return true;
 }
 
-void Host::SaveScreenShot(const std::string& fileName, int quality) {
-    SaveScreenShotAsJpeg(fileName, quality);
-}
+std::vector<std::uint8_t> Host::ScreenShotJpeg(int quality) { return ScreenShotAsJpeg(quality); }
 
 bool Host::StartProgram(const std::string& commandLine, const std::string& currentDir) {
     return platform::process::StartProgram(commandLine, platform::process::ShowState::Hide, currentDir);
@@ -77,6 +75,7 @@ std::optional<std::vector<platform::fs::SearchRec>> Host::FindFiles(const std::s
 std::int32_t Host::FileAge(const std::string& path) { return platform::fs::FileAge(path); }
 bool Host::FileExists(const std::string& path) { return platform::fs::FileExists(path); }
 bool Host::DirectoryExists(const std::string& path) { return platform::fs::DirectoryExists(path); }
+bool Host::EntryExists(const std::string& path) { return platform::fs::EntryExists(path); }
 bool Host::ForceDirectories(const std::string& path) { return platform::fs::ForceDirectories(path); }
 void Host::MoveFileWhole(const std::string& from, const std::string& to) {
     platform::fs::MoveFileWhole(from, to);
@@ -85,4 +84,11 @@ bool Host::DeleteFile(const std::string& path) { return platform::fs::DeleteFile
 bool Host::SetCurrentDir(const std::string& path) { return platform::fs::SetCurrentDir(path); }
 void Host::WriteFileSafely(const std::string& path, const void* data, std::size_t size) {
     platform::fs::WriteFileSafely(path, data, size);
+}
+std::string Host::WriteBeside(const std::string& path, const void* data, std::size_t size) {
+    return platform::fs::WriteBeside(path, data, size);
+}
+void Host::LinkOrCopyNew(const std::string& from, const std::string& to) { platform::fs::LinkOrCopyNew(from, to); }
+std::vector<platform::fs::LeftTemporary> Host::LeftTemporaries(const std::string& folder) {
+    return platform::fs::LeftTemporaries(folder);
 }

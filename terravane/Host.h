@@ -8,6 +8,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +44,8 @@ public:
     // window has the keyboard.
     virtual bool SendKeys(const std::string& title, const std::string& keys);
 
-    // Captures the whole screen to a JPEG file at the quality; raises when it cannot.
-    virtual void SaveScreenShot(const std::string& fileName, int quality);
+    // The whole screen as a JPEG image of the quality; raises when it cannot be read.
+    virtual std::vector<std::uint8_t> ScreenShotJpeg(int quality);
     // Starts a program from a command line in a folder (empty: the current one).
     virtual bool StartProgram(const std::string& commandLine, const std::string& currentDir);
 
@@ -53,12 +54,20 @@ public:
     virtual std::int32_t FileAge(const std::string& path);
     virtual bool FileExists(const std::string& path);
     virtual bool DirectoryExists(const std::string& path);
+    // Any entry of the name, a link that leads nowhere included.
+    virtual bool EntryExists(const std::string& path);
     virtual bool ForceDirectories(const std::string& path);
     // Raises platform::fs::EInOutError; the original stays where it was on failure.
     virtual void MoveFileWhole(const std::string& from, const std::string& to);
     virtual bool DeleteFile(const std::string& path);
     virtual bool SetCurrentDir(const std::string& path);
     virtual void WriteFileSafely(const std::string& path, const void* data, std::size_t size);
+    // The no-replace creation of platform::fs: a new file written whole beside its name (the
+    // temporary name is returned), a new name for a file's content, and the temporary files that
+    // processes which have ended left in a folder.
+    virtual std::string WriteBeside(const std::string& path, const void* data, std::size_t size);
+    virtual void LinkOrCopyNew(const std::string& from, const std::string& to);
+    virtual std::vector<platform::fs::LeftTemporary> LeftTemporaries(const std::string& folder);
 
 protected:
     // The X display, opened on first use.

@@ -274,13 +274,14 @@ void MapAnalysis::ReadSave(const std::string& savePath) {
                                Decimal(std::int64_t(m.GoldSum) - m.GoldSumBase));
 }
 
-void MapAnalysis::TakeScreenShot(const std::string& picture) {
+std::vector<std::uint8_t> MapAnalysis::TakeScreenShot() {
     view_.HideMainWindow();
     host_.ProcessMessages();
     host_.Sleep(300);
     host_.ProcessMessages();
+    std::vector<std::uint8_t> picture;
     try {
-        host_.SaveScreenShot(picture, config_.JPGCompressionQuality);
+        picture = host_.ScreenShotJpeg(config_.JPGCompressionQuality);
     } catch (...) {
         // The error ends the search; the window must not stay hidden behind it.
         view_.ShowMainWindow();
@@ -288,52 +289,158 @@ void MapAnalysis::TakeScreenShot(const std::string& picture) {
     }
     view_.ShowMainWindow();
     host_.ProcessMessages();
+    return picture;
 }
 
-void MapAnalysis::ChooseFreeIteration(const std::string& outputFolder) {
+bool MapAnalysis::ChooseFreeIteration(const std::string& outputFolder) {
+    // Any entry takes a name, a link that leads nowhere too: a kept file is never made through one.
     auto taken = [&](std::int32_t counter) {
-        for (const char* extension : {".sav", ".jpg", ".set"}) {
-            const std::string path = outputFolder + FormatIterationNumber(counter) + extension;
-            if (host_.FileExists(path) || host_.DirectoryExists(path)) return true;
-        }
+        for (const char* extension : {".sav", ".jpg", ".set"})
+            if (host_.EntryExists(outputFolder + FormatIterationNumber(counter) + extension)) return true;
         return false;
     };
     const std::int32_t first = config_.Counter;
+    bool found = true;
     while (taken(config_.Counter)) {
-        if (config_.Counter == std::numeric_limits<std::int32_t>::max())
-            throw EKeepMapError("The accepted map could not be kept in " + config_.OutputDir +
-                                ": every iteration number from " + FormatIterationNumber(first) +
-                                " to 2147483647 is taken. Set \"Counter\" in " + iniFileName_ +
-                                " to a free lower number, or choose another output folder in Setup.");
+        if (config_.Counter == std::numeric_limits<std::int32_t>::max()) {
+            found = false;
+            break;
+        }
         ++config_.Counter;
     }
     // Saved at once, so that a search that ends here does not start on these numbers again.
     if (config_.Counter != first)
         platform::IniFile(iniFileName_).WriteInteger(kConfigSection, "Counter", config_.Counter);
+    return found;
 }
 
-void MapAnalysis::KeepMap(const std::string& outputBase, bool temporarySave) {
-    view_.SetStatusText(0, "Saving Acceptable Map...");
+std::string MapAnalysis::SetAsideSave(const std::string& saved, const std::string& name, const std::string& cannotKeep) {
+    const std::string folder = ExtractFilePath(saved);
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const std::string aside = folder + kSetAsidePrefix + name +
+                                  (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".sav";
+        try {
+            host_.MoveFileWhole(saved, aside);
+            return aside;
+        } catch (const platform::fs::EInOutError& e) {
+            // A map set aside by an earlier search keeps its name.
+            if (e.Code() == 80) continue;
+            throw EKeepMapError(cannotKeep + "its save could not be given a name of its own in the game's folder (" +
+                                e.what() + "). It is still in " + saved +
+                                ", which the next search writes over: copy it elsewhere before you start again.");
+        }
+    }
+    throw EKeepMapError(cannotKeep + "the game's folder " + folder + " holds no free name " + kSetAsidePrefix +
+                        name + "-N.sav for its save. It is still in " + saved +
+                        ", which the next search writes over: copy it elsewhere before you start again.");
+}
+
+void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave) {
+    const std::int32_t first = config_.Counter;
+    const bool numbered = ChooseFreeIteration(outputFolder);
     const std::string name = FormatIterationNumber(config_.Counter);
-    const std::string destination = outputBase + ".sav";
+    const std::string cannotKeep = "The accepted map " + name + " could not be kept in " + config_.OutputDir + ": ";
+    const std::string allTaken = "every iteration number from " + FormatIterationNumber(first) +
+                                 " to 2147483647 is taken. Set \"Counter\" in " +
+                                 iniFileName_ + " to a free lower number, or choose another output folder in Setup.";
+    // The game is not asked to save again for a map that has no number to go under.
+    if (!numbered && !temporarySave)
+        throw EKeepMapError("The accepted map could not be kept in " + config_.OutputDir + ": " + allTaken);
+    view_.SetStatusText(0, "Saving Acceptable Map...");
     if (!temporarySave) SaveAgainForKeeping();
     const std::string saved = TemporarySavePath();
-    const std::string cannotKeep = "The accepted map " + name + " could not be kept in " + config_.OutputDir + ": ";
     if (!host_.FileExists(saved))
         throw EKeepMapError(cannotKeep + "the game's save " + saved +
-                            " was not there after saving. The \"save game\" delay in Setup (Time (ms) delay for "
-                            "Saving Game) may be too short for this game: make it longer.");
-    // The save is the map: it goes whole under its name, or stays where the game wrote it.
-    try {
-        host_.MoveFileWhole(saved, destination);
-    } catch (const platform::fs::EInOutError& e) {
-        throw EKeepMapError(cannotKeep + e.what() + ". The game's save stays in " + saved +
-                            " until the next search. Make the output folder writable and give its disk room, or "
-                            "choose another output folder in Setup.");
-    }
+                            " was not there after saving. Either the game did not follow the keys (another window "
+                            "was in front of it, a delay in Setup is too short for it, or it was left on another "
+                            "menu entry), or the \"save game\" delay in Setup (Time (ms) delay for Saving Game) is "
+                            "too short for this game. Keep other windows away from the game and make the delays "
+                            "longer; when the game is not at the first turn of a new game, start one before you press "
+                            "Start again.");
+    // From here on the save has a name no search writes: a failure, or a kill at any moment, leaves
+    // it there when the map is not whole in the output folder.
+    const std::string aside = SetAsideSave(saved, name, cannotKeep);
     if (temporarySave) host_.ProcessMessages();
+    const std::string stays = " The map's save is in " + aside +
+                              ", where no search writes: load it in the game from there, or copy it where you keep maps.";
+    if (!numbered) throw EKeepMapError(cannotKeep + allTaken + stays);
+
+    try {
+        PutMapInPlace(outputFolder + name, aside);
+    } catch (const std::exception& e) {
+        std::string advice;
+        if (const auto* io = dynamic_cast<const platform::fs::EInOutError*>(&e)) {
+            advice = io->Code() == 80 ? " Another program made a file of that name in the output folder meanwhile."
+                                      : " Make the output folder writable and give its disk room, or choose another "
+                                        "output folder in Setup.";
+        }
+        throw EKeepMapError(cannotKeep + e.what() + "." + advice + stays);
+    }
+    host_.DeleteFile(aside);
     ++search_.Accepted;
-    TakeScreenShot(outputBase + ".jpg");
+}
+
+void MapAnalysis::PutMapInPlace(const std::string& base, const std::string& aside) {
+    std::string stagedPicture, stagedRecord;
+    bool savePut = false, picturePut = false;
+    try {
+        const std::vector<std::uint8_t> picture = TakeScreenShot();
+        statistics_.Counter = config_.Counter;
+        statistics_.TimeStamp = host_.Now();
+        stagedPicture = host_.WriteBeside(base + ".jpg", picture.data(), picture.size());
+        stagedRecord = host_.WriteBeside(base + ".set", &statistics_, sizeof statistics_);
+        host_.LinkOrCopyNew(aside, base + ".sav");
+        savePut = true;
+        host_.MoveFileWhole(stagedPicture, base + ".jpg");
+        picturePut = true;
+        host_.MoveFileWhole(stagedRecord, base + ".set");
+    } catch (...) {
+        // Undone in an order that a kill in between still leaves a map a later search finishes,
+        // or nothing: the picture back under its temporary name, then the save, then the rest.
+        if (picturePut) {
+            try {
+                host_.MoveFileWhole(base + ".jpg", stagedPicture);
+            } catch (const platform::fs::EInOutError&) {
+                host_.DeleteFile(base + ".jpg");
+            }
+        }
+        if (savePut) host_.DeleteFile(base + ".sav");
+        for (const std::string& staged : {stagedRecord, stagedPicture})
+            if (!staged.empty()) host_.DeleteFile(staged);
+        throw;
+    }
+}
+
+void FinishInterruptedKeeps(Host& host, const std::string& outputFolder) {
+    const std::string folder = IncludeTrailingSeparator(outputFolder);
+    const std::vector<platform::fs::LeftTemporary> left = host.LeftTemporaries(folder);
+    // A kept map's name: the iteration number's digits and one of its three extensions.
+    auto numberOf = [](const std::string& name, const char* extension) {
+        const std::size_t digits = name.size() - std::min<std::size_t>(name.size(), 4);
+        if (digits < 8 || name.compare(digits, std::string::npos, extension) != 0 ||
+            !std::all_of(name.begin(), name.begin() + std::ptrdiff_t(digits), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::string();
+        return name.substr(0, digits);
+    };
+    for (const platform::fs::LeftTemporary& record : left) {
+        const std::string number = numberOf(record.name, ".set");
+        if (number.empty()) continue;
+        const std::string base = folder + number;
+        // Only a save already in place is finished; without it the map is still set aside.
+        if (!host.EntryExists(base + ".sav") || host.EntryExists(base + ".set")) continue;
+        try {
+            for (const platform::fs::LeftTemporary& picture : left)
+                if (picture.name == number + ".jpg" && !host.EntryExists(base + ".jpg"))
+                    host.MoveFileWhole(picture.path, base + ".jpg");
+            host.MoveFileWhole(record.path, base + ".set");
+        } catch (const platform::fs::EInOutError&) {
+            // Left for the next search to try again.
+        }
+    }
+    for (const platform::fs::LeftTemporary& temporary : left)
+        for (const char* extension : {".sav", ".jpg", ".set"})
+            if (!numberOf(temporary.name, extension).empty() && host.EntryExists(temporary.path))
+                host.DeleteFile(temporary.path);
 }
 
 void MapAnalysis::ProcessGeneratedMap() {
@@ -372,9 +479,8 @@ void MapAnalysis::AnalyseGeneratedMap() {
     ReadSave(savePath);
 
     const std::string outputFolder = IncludeTrailingSeparator(SettingPath(config_.OutputDir, "OutputDir"));
-    std::string outputBase;
-    bool kept = false;
-    bool saveStored = false;
+    // Every rule set is tested first: the record of a kept map names all that accept it.
+    std::vector<TRuleStream*> accepting;
     platform::db::TMemoryStream noRules;
     for (TRuleStream* node = config_.RuleStreams; node; node = node->Next) {
         platform::db::TMemoryStream& stream = node->Stream ? *node->Stream : noRules;
@@ -382,32 +488,20 @@ void MapAnalysis::AnalyseGeneratedMap() {
         stream.SetPosition(0);
         ruleTable_.LoadFromStream(stream);
         ruleTable_.Open();
-        if (!EvaluateRuleSet(statistics_, ruleTable_)) {
-            ++node->Rejected;
-            continue;
-        }
-        if (!saveStored) {
-            ChooseFreeIteration(outputFolder);
-            outputBase = outputFolder + FormatIterationNumber(config_.Counter);
-            KeepMap(outputBase, temporarySave);
-            saveStored = true;
-            std::memset(statistics_.RuleSetNames, 0, sizeof statistics_.RuleSetNames);
-        }
-        AppendRuleSetName(statistics_, node->FileName);
-        ++node->Accepted;
-        kept = true;
+        if (EvaluateRuleSet(statistics_, ruleTable_)) accepting.push_back(node);
+        else ++node->Rejected;
     }
 
-    if (kept) {
-        statistics_.Counter = config_.Counter;
-        statistics_.TimeStamp = host_.Now();
-        host_.WriteFileSafely(outputBase + ".set", &statistics_, sizeof statistics_);
-    } else {
+    if (accepting.empty()) {
         view_.SetStatusText(0, "Rejecting Map...");
         ++search_.Rejected;
         if (temporarySave) {
             host_.DeleteFile(savePath);
             host_.ProcessMessages();
         }
+        return;
     }
+    for (const TRuleStream* node : accepting) AppendRuleSetName(statistics_, node->FileName);
+    KeepMap(outputFolder, temporarySave);
+    for (TRuleStream* node : accepting) ++node->Accepted;
 }

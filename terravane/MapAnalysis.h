@@ -12,11 +12,16 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TCustomMemDataSet;
 
 // The name the game is asked to save under, in its "Saves" folder.
 inline constexpr const char* kTemporarySaveName = "TerravaneTmp.sav";
+// An accepted map's save waits in the game's "Saves" folder under this prefix, the iteration
+// number and ".sav" (then "-2", "-3" ... before ".sav" where the name is taken) until its map is
+// whole in the output folder, and stays there when it cannot be kept: no search writes the name.
+inline constexpr const char* kSetAsidePrefix = "TerravaneMap";
 
 // Clears the record for the next map: everything up to ForestOnPlains and the rule-set names;
 // VisibleTiles stays until the next successful count, Counter, Reserved and TimeStamp stay too.
@@ -40,6 +45,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Finishes what a search killed while keeping a map left in the output folder: a save already in
+// place gets its picture and record from their temporary files; every other temporary file of a
+// kept map's name that an ended process left there is removed. Run while no search keeps maps.
+void FinishInterruptedKeeps(Host& host, const std::string& outputFolder);
+
 class MapAnalysis {
 public:
     MapAnalysis(TConfigInfo& config, TSearchState& search, TMapStatistics& statistics, const SaveLibrary& library,
@@ -52,13 +62,12 @@ public:
     // The settings file, where an iteration number moved past kept maps is saved at once.
     void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
 
-    // Analyses the world the game shows now. An accepted map is kept whole or not at all: its
-    // ".sav" goes under a free iteration number first, and only then come its ".jpg" and ".set".
-    // A save that cannot be kept raises EKeepMapError with the game's save left where the game
-    // wrote it and nothing of the map in the output folder; a ".jpg" or ".set" that cannot be
-    // written raises platform::fs::EInOutError. When the game's window cannot be activated for
-    // the keys of its save dialog, the rest of them is not typed, nothing is kept and the
-    // analysis fails.
+    // Analyses the world the game shows now. An accepted map is kept whole or not at all, under
+    // the first iteration number whose three names no entry takes, each file made new. A map
+    // that cannot be kept raises EKeepMapError, which names where its save is (set aside in the
+    // game's folder), with nothing of the map in the output folder. When the game's window cannot
+    // be activated for the keys of its save dialog, the rest of them is not typed, nothing is
+    // kept and the analysis fails.
     void ProcessGeneratedMap();
 
 private:
@@ -72,11 +81,17 @@ private:
     // The game saves again for a map kept from its autosave.
     void SaveAgainForKeeping();
     void ReadSave(const std::string& savePath);
-    // Moves Counter on to the first number whose three file names are all free; raises when
+    // Moves Counter on to the first number whose three file names are all free; false when
     // none is left.
-    void ChooseFreeIteration(const std::string& outputFolder);
-    void KeepMap(const std::string& outputBase, bool temporarySave);
-    void TakeScreenShot(const std::string& picture);
+    bool ChooseFreeIteration(const std::string& outputFolder);
+    // Gives the game's save its set-aside name; raises EKeepMapError when it cannot.
+    std::string SetAsideSave(const std::string& saved, const std::string& name, const std::string& cannotKeep);
+    void KeepMap(const std::string& outputFolder, bool temporarySave);
+    // The map's three files under `base`, none over anything: the picture and the record wait
+    // under temporary names beside their places, then the save, the picture and the record go in;
+    // the map is whole once its record is there. A failure undoes what was done and raises again.
+    void PutMapInPlace(const std::string& base, const std::string& aside);
+    std::vector<std::uint8_t> TakeScreenShot();
 
     TConfigInfo& config_;
     TSearchState& search_;

@@ -2,6 +2,7 @@
 
 #include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
+#include "terravane/MapAnalysis.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/ini/IniFile.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -193,6 +195,8 @@ void MapSearch::BtnStartClick() {
         ~Running() { flag = false; }
     } guard{running_};
     if (!Prepare()) return;
+    const std::unique_ptr<platform::fs::FolderLocks> locks = LockSearch();
+    if (!locks) return;
 
     view_.SetSearchButtons(false, true);
     search_.MapsGenerated = 0;
@@ -214,6 +218,23 @@ void MapSearch::BtnStartClick() {
     }
     running_ = false;
     if (!abandoned_) actions_.launchReportModule(config_.OutputDir);
+}
+
+std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch() {
+    const std::string outputDir = SettingPath(config_.OutputDir, "OutputDir");
+    auto locks = std::make_unique<platform::fs::FolderLocks>(
+        std::vector<std::string>{outputDir, ExtractFilePath(iniFileName_)});
+    if (!locks->Held()) {
+        platform::ui::ShowError("Another search is running with " +
+                                (locks->Busy() == outputDir ? "the output folder " + config_.OutputDir
+                                                            : "the settings file " + iniFileName_ + " (or another one in its folder)") +
+                                ": only one search can run at a time. Wait until it ends, or press Stop in its "
+                                "window, then press Start again.");
+        return nullptr;
+    }
+    // A search killed while it kept a map left it for this one to finish.
+    FinishInterruptedKeeps(host_, outputDir);
+    return locks;
 }
 
 void MapSearch::Analyse() {

@@ -12,6 +12,7 @@
 #include "terravane/memdset/MemDataSet.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class MapSearch {
@@ -51,6 +52,9 @@ public:
 
 private:
     bool Prepare();
+    // One search at a time: the output folder and the settings file's folder stay locked while
+    // it runs (null, after a message, when another search holds them).
+    std::unique_ptr<platform::fs::FolderLocks> LockSearch();
     // One pass; false when a check found the stop flag set.
     bool Pass();
     // Activates the game window and types the keys. False, with nothing typed, when the window

@@ -5,10 +5,14 @@
 #include "platform/screen/Jpeg.h"
 
 void SaveScreenShotAsJpeg(const std::string& fileName, int quality) {
-    platform::screen::Image bitmap = platform::screen::CaptureScreen();
-    std::vector<std::uint8_t> stream;
-    BitmapToJpegStream(bitmap, stream, quality);
+    const std::vector<std::uint8_t> stream = ScreenShotAsJpeg(quality);
     platform::fs::WriteFileSafely(fileName, stream.data(), stream.size());
+}
+
+std::vector<std::uint8_t> ScreenShotAsJpeg(int quality) {
+    std::vector<std::uint8_t> stream;
+    BitmapToJpegStream(platform::screen::CaptureScreen(), stream, quality);
+    return stream;
 }
 
 void CaptureScreenRect(int left, int top, int width, int height, platform::screen::Image& bitmap) {

@@ -11,6 +11,8 @@
 // in the setup dialog). The file is replaced whole or not at all; a screen that cannot be read
 // raises a CaptureError and writes nothing.
 void SaveScreenShotAsJpeg(const std::string& fileName, int quality);
+// The same picture as the bytes of a JPEG file.
+std::vector<std::uint8_t> ScreenShotAsJpeg(int quality);
 
 // Copies a rectangle of the screen into the bitmap; nothing for a zero width or height.
 void CaptureScreenRect(int left, int top, int width, int height, platform::screen::Image& bitmap);

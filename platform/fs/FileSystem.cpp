@@ -16,6 +16,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -512,22 +513,34 @@ bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The name a temporary file stands for and the process that made it, from its own name; false
+// for any other name.
+bool ParseTempName(std::string_view entry, std::string_view& name, pid_t& pid) {
+    if (entry.size() < 6 || entry.front() != '.' || entry.back() != '~') return false;
+    const std::string_view rest = entry.substr(0, entry.size() - 1);
+    const size_t dash = rest.rfind('-');
+    if (dash == std::string_view::npos || !AllDigits(rest.substr(dash + 1))) return false;
+    const size_t dot = rest.rfind('.', dash);
+    if (dot == std::string_view::npos || dot < 2) return false;
+    const std::string_view id = rest.substr(dot + 1, dash - dot - 1);
+    if (!AllDigits(id) || id.size() > 9) return false;
+    name = rest.substr(1, dot - 1);
+    pid = pid_t(std::stol(std::string(id)));
+    return pid > 0;
+}
+
+// A process that no longer runs (one we may not ask about counts as running).
+bool ProcessEnded(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+
 // Removes the temporary files of this stem that a process left when it died.
 void RemoveStaleTemps(const std::string& folder, const std::string& stem) {
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) return;
+    const std::string_view ownName = std::string_view(stem).substr(1, stem.size() - 2);
     while (struct dirent* e = readdir(dir.get())) {
-        std::string_view entry = e->d_name;
-        if (entry.size() <= stem.size() + 1 || entry.compare(0, stem.size(), stem) != 0 || entry.back() != '~')
-            continue;
-        std::string_view rest = entry.substr(stem.size(), entry.size() - stem.size() - 1);
-        size_t dash = rest.find('-');
-        if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)) ||
-            dash > 9)
-            continue;
-        const pid_t pid = pid_t(std::stol(std::string(rest.substr(0, dash))));
-        if (pid <= 0 || pid == getpid()) continue;
-        if (kill(pid, 0) == 0 || errno != ESRCH) continue; // still running (or not ours to ask)
+        std::string_view name;
+        pid_t pid = 0;
+        if (!ParseTempName(e->d_name, name, pid) || name != ownName || !ProcessEnded(pid)) continue;
         unlinkat(dirfd(dir.get()), e->d_name, 0);
     }
 }
@@ -711,6 +724,87 @@ void MoveFileWhole(const std::string& from, const std::string& to) {
     // Another file system, or a rename refused: a whole copy, and the original goes only then.
     if (int copyErr = CopyWhole(from, to, false)) RaiseFor(copyErr, to);
     ::unlink(from.c_str());
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+std::string WriteBeside(const std::string& path, const void* data, std::size_t size) {
+    if (path.empty() || path.back() == '/') RaiseFor(EISDIR, path);
+    TempFile temp;
+    if (int err = CreateTempBeside(path, 0666, temp)) RaiseFor(err, path);
+    int err = WriteAll(temp.fd, static_cast<const char*>(data), size);
+    if (err == 0 && ::fsync(temp.fd) != 0 && errno != EINVAL) err = errno;
+    if (err == 0) {
+        const int fd = temp.fd;
+        temp.fd = -1;
+        if (::close(fd) != 0) err = errno;
+    }
+    if (err != 0) {
+        DropTemp(temp);
+        RaiseFor(err, path);
+    }
+    return temp.path;
+}
+
+void LinkOrCopyNew(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(from.c_str(), &st) != 0) RaiseFor(errno, from);
+    // A link would give the new name to the link itself, not to the file: that is copied.
+    if (S_ISREG(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) return;
+        const int err = errno;
+        // Another file system, or one without (more) hard links: a whole copy instead.
+        if (err != EXDEV && err != EPERM && err != EOPNOTSUPP && err != ENOSYS && err != EMLINK) RaiseFor(err, to);
+    }
+    if (int err = CopyWhole(from, to, false)) RaiseFor(err, to);
+}
+
+std::vector<LeftTemporary> LeftTemporaries(const std::string& folder) {
+    std::vector<LeftTemporary> left;
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) return left;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (struct dirent* e = readdir(dir.get())) {
+        std::string_view name;
+        pid_t pid = 0;
+        struct stat st {};
+        if (!ParseTempName(e->d_name, name, pid) || !ProcessEnded(pid) ||
+            fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        left.push_back({prefix + e->d_name, std::string(name)});
+    }
+    return left;
+}
+
+FolderLocks::FolderLocks(const std::vector<std::string>& folders) {
+    std::vector<std::pair<dev_t, ino_t>> locked;
+    for (const std::string& folder : folders) {
+        FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        struct stat st {};
+        if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0) continue;
+        // A second lock of this process on the same folder would wait for the first.
+        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        if (std::find(locked.begin(), locked.end(), id) != locked.end()) continue;
+        if (::flock(dir.fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) continue;
+            busy_ = folder;
+            Release();
+            return;
+        }
+        locked.push_back(id);
+        fds_.push_back(dir.fd);
+        dir.fd = -1;
+    }
+}
+
+FolderLocks::~FolderLocks() { Release(); }
+
+void FolderLocks::Release() {
+    for (int fd : fds_) ::close(fd);
+    fds_.clear();
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {

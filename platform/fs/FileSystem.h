@@ -168,4 +168,52 @@ void WriteFileSafely(const std::string& path, const void* data, std::size_t size
 // nothing is left under the new name.
 void MoveFileWhole(const std::string& from, const std::string& to);
 
+// True when the folder holds an entry of this name of any kind: a file, a folder, a device, or a
+// symbolic link whether or not it leads anywhere.
+bool EntryExists(const std::string& path);
+
+// Writes a new file under a temporary name beside `path` (in its folder, a name that no listing
+// mask of the programs matches), flushed to the disk, and returns that name; MoveFileWhole then
+// puts it in place. The file is created new, never through a link. Raises EInOutError naming
+// `path`, with nothing left behind.
+std::string WriteBeside(const std::string& path, const void* data, std::size_t size);
+
+// Makes `to` a new file with the content of `from`, which stays: a second name of the same file
+// where both lie on one file system, else a whole copy as MoveFileWhole makes one. Any entry
+// named `to`, a link included, refuses it (file exists); nothing is written through a link.
+// Raises EInOutError naming the file at fault, with nothing left under `to` or beside it.
+void LinkOrCopyNew(const std::string& from, const std::string& to);
+
+// The temporary files of WriteBeside, WriteFileSafely and the copies that a process left in the
+// folder when it ended before finishing: the path of each, and the name of the file it stood for
+// (shortened as the temporary name was, where that name was long).
+struct LeftTemporary {
+    std::string path;
+    std::string name;
+};
+std::vector<LeftTemporary> LeftTemporaries(const std::string& folder);
+
+// Exclusive locks on folders, held together while the object lives: no other process holds one
+// of them meanwhile. The system drops them when the process ends, however it ends; programs
+// started meanwhile do not get them. A folder named twice, or under another name, is locked
+// once; one that cannot be opened, or whose file system has no locks, is passed over.
+class FolderLocks {
+public:
+    explicit FolderLocks(const std::vector<std::string>& folders);
+    ~FolderLocks();
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+    // False when another process holds one of them; none is held then.
+    bool Held() const { return busy_.empty(); }
+    // The folder another process holds.
+    const std::string& Busy() const { return busy_; }
+
+private:
+    void Release();
+
+    std::vector<int> fds_;
+    std::string busy_;
+};
+
 } // namespace platform::fs

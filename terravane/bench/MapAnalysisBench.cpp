@@ -25,14 +25,19 @@ namespace fs = std::filesystem;
 
 const std::string kSave = std::string(TERRAVANE_TESTDATA) + "/saves/conquests-1495ad.SAV";
 
-// Nothing waits, no key reaches a game, no picture is taken.
+// Nothing waits, no key reaches a game, no picture is taken; Enter in the save dialog writes the
+// game's save.
 class QuietHost : public Host {
 public:
+    std::string gameSave;
     void Sleep(int) override {}
     void ProcessMessages() override {}
     TWindowHandle FindWindow(const std::string&) override { return 0; }
-    bool SendKeys(const std::string&, const std::string&) override { return true; }
-    void SaveScreenShot(const std::string&, int) override {}
+    bool SendKeys(const std::string&, const std::string& keys) override {
+        if (keys == "~" && !gameSave.empty()) std::ofstream(gameSave) << "the game's save";
+        return true;
+    }
+    std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
 };
 
 class QuietView : public MainView {
@@ -143,10 +148,13 @@ void BM_ProcessGeneratedMap(benchmark::State& state) {
     TMemDataSet table;
     DefineRuleFields(table);
     QuietHost host;
+    host.gameSave = (w->root / "game/Saves/TerravaneTmp.sav").string();
     QuietView view;
     MapAnalysis analysis(config, search, statistics, w->library, table, host, view);
+    analysis.SetIniFileName((w->root / "Terravane.INI").string()); // where the numbers moved past go
     steady::Run(state, [&] {
         search.LastSaveAge = 0; // the same save again is not a failure here
+        ++config.Counter;       // as the search counts after each map
         analysis.ProcessGeneratedMap();
         return true;
     });

@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <functional>
 
 #include <algorithm>
 #include <chrono>
@@ -366,14 +370,63 @@ void BindFake(SaveLibrary& lib) {
     };
 }
 
-// The test host with a screen: the picture is a small file written whole, or a failure.
+// The name of a path for the steps: its file name, a temporary file as "~" and the name it
+// stands for.
+std::string StepName(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() > 2 && name.front() == '.' && name.back() == '~') {
+        name = name.substr(1, name.rfind('-'));
+        name = "~" + name.substr(0, name.rfind('.'));
+    }
+    return name;
+}
+
+// The test host with a screen: the picture is a few bytes, or a failure. The steps of keeping a
+// map are recorded apart from the other events, by the name they make ("stage 00000042.jpg",
+// "link 00000042.sav", "move TerravaneMap00000042.sav", "delete ~00000042.set"); a test may act
+// before a step (raise in its place, put a file in its way) or after it.
 class AnalysisHost : public tvtest::TestHost {
 public:
     bool screenFails = false;
-    void SaveScreenShot(const std::string& fileName, int quality) override {
-        events.push_back("screenshot " + fileName + "|" + std::to_string(quality));
+    std::string picture = "JPEG";
+    std::vector<std::string> steps;
+    std::function<void(const std::string& step)> beforeStep, afterStep;
+
+    std::vector<std::uint8_t> ScreenShotJpeg(int quality) override {
+        events.push_back("screenshot|" + std::to_string(quality));
         if (screenFails) throw std::runtime_error("Cannot read the screen");
-        Host::WriteFileSafely(fileName, "JPEG", 4);
+        return std::vector<std::uint8_t>(picture.begin(), picture.end());
+    }
+    std::string WriteBeside(const std::string& path, const void* data, std::size_t size) override {
+        Before("stage " + StepName(path));
+        std::string staged = Host::WriteBeside(path, data, size);
+        After();
+        return staged;
+    }
+    void LinkOrCopyNew(const std::string& from, const std::string& to) override {
+        Before("link " + StepName(to));
+        Host::LinkOrCopyNew(from, to);
+        After();
+    }
+    void MoveFileWhole(const std::string& from, const std::string& to) override {
+        Before("move " + StepName(to));
+        Host::MoveFileWhole(from, to);
+        After();
+    }
+    bool DeleteFile(const std::string& path) override {
+        Before("delete " + StepName(path));
+        const bool deleted = Host::DeleteFile(path);
+        After();
+        return deleted;
+    }
+
+private:
+    void Before(const std::string& step) {
+        steps.push_back(step);
+        if (beforeStep) beforeStep(step);
+    }
+    void After() {
+        if (afterStep) afterStep(steps.back());
     }
 };
 
@@ -483,7 +536,7 @@ TEST_F(ProcessTest, AnAcceptedAutosaveIsKeptStepByStep) {
 
     EXPECT_EQ(host.events, Concat({{kSummary, "status 0|Saving Acceptable Map..."}, kSaveAgain,
                                    {"hide", "pass", "sleep 300", "pass",
-                                    "screenshot " + Out("00000042.jpg") + "|70", "show", "pass"}}));
+                                    "screenshot|70", "show", "pass"}}));
     std::vector<std::string> calls{"open " + newest, "limit 5", "river 5 1", "visible 5 1", "food 5 1 1 1",
                                    "gold 5 1 1 1", "shields 5 1 1 1", "food 5 1 1 0", "gold 5 1 1 0",
                                    "shields 5 1 1 0", "tile 5 1 0", "tile 5 1 1", "tile 5 1 2", "tile 5 1 3",
@@ -508,11 +561,16 @@ TEST_F(ProcessTest, AnAcceptedAutosaveIsKeptStepByStep) {
     // The game's new save is kept, the autosave left where it is.
     EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"}));
     EXPECT_EQ(ReadFile(Out("00000042.sav")), "the game's save");
-    EXPECT_FALSE(platform::fs::FileExists(dir / "game/Saves/TerravaneTmp.sav"));
+    EXPECT_TRUE(Listing(dir / "game/Saves").empty());
     EXPECT_EQ(ReadFile(newest), "autosave Auto 4000 BC.SAV");
     const std::string set = ReadFile(Out("00000042.set"));
     ASSERT_EQ(set.size(), 1248u);
     EXPECT_EQ(std::memcmp(set.data(), &statistics, sizeof statistics), 0);
+    // The save first under a name no search writes; the picture and the record ready beside
+    // their places before the save is put in place; the record last.
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"move TerravaneMap00000042.sav", "stage 00000042.jpg",
+                                                    "stage 00000042.set", "link 00000042.sav", "move 00000042.jpg",
+                                                    "move 00000042.set", "delete TerravaneMap00000042.sav"}));
 }
 
 class FileNameTest : public ProcessTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
@@ -621,7 +679,7 @@ TEST_F(ProcessTest, AnAcceptedTemporarySaveIsMovedToTheOutputFolder) {
     Analysis().ProcessGeneratedMap();
     EXPECT_EQ(host.events, Concat({kMakeTemporarySave,
                                    {kSummary, "status 0|Saving Acceptable Map...", "pass", "hide", "pass",
-                                    "sleep 300", "pass", "screenshot " + Out("00000042.jpg") + "|70", "show",
+                                    "sleep 300", "pass", "screenshot|70", "show",
                                     "pass"}}));
     EXPECT_EQ(ReadFile(Out("00000042.sav")), "the game's save");
     EXPECT_FALSE(platform::fs::FileExists(dir / "game/Saves/TerravaneTmp.sav"));
@@ -722,33 +780,6 @@ TEST_P(FailedOpenTest, TheClearedRecordIsEvaluated) {
 INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1),
                          [](const auto& info) { return info.param == 0 ? "Zero" : "Negative"; });
 
-TEST_F(ProcessTest, ASetFileThatCannotBeWrittenRaisesAfterTheSaveAndPicture) {
-    Autosave("a.SAV", std::time(nullptr) - 60);
-    rules.Add("all.dat", {});
-    tvtest::Messages messages;
-    {
-        platform::test::FileSizeLimit full; // room for the small picture, not for the statistics
-        platform::ui::RunGuarded([&] { Analysis().ProcessGeneratedMap(); });
-    }
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, tvtest::Messages::Kind::Error);
-    EXPECT_NE(messages.shown[0].second.find(Out("00000042.set")), std::string::npos) << messages.shown[0].second;
-    EXPECT_EQ(ReadFile(Out("00000042.sav")), "the game's save");
-    EXPECT_EQ(ReadFile(Out("00000042.jpg")), "JPEG");
-    EXPECT_EQ(search.Accepted, 1);
-    // Nothing half-written is left beside it.
-    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000042.sav"}));
-
-    // Raised out of the analysis as the input/output error; the next map goes under a free number.
-    Autosave("b.SAV", std::time(nullptr) - 30);
-    {
-        platform::test::FileSizeLimit full;
-        EXPECT_THROW(Analysis().ProcessGeneratedMap(), platform::fs::EInOutError);
-    }
-    EXPECT_EQ(search.Accepted, 2);
-    EXPECT_TRUE(platform::fs::FileExists(Out("00000043.sav")));
-}
-
 TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
     Autosave("a.SAV", std::time(nullptr) - 60);
     rules.Add("all.dat", {});
@@ -758,8 +789,9 @@ TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
     ASSERT_NE(at, host.events.end());
     EXPECT_EQ(std::vector<std::string>(at, host.events.end()),
               (std::vector<std::string>{"hide", "pass", "sleep 300", "pass",
-                                        "screenshot " + Out("00000042.jpg") + "|70", "show"}));
-    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"00000042.sav"});
+                                        "screenshot|70", "show"}));
+    EXPECT_TRUE(Listing(dir / "out").empty());
+    EXPECT_EQ(ReadFile(dir / "game/Saves/TerravaneMap00000042.sav"), "the game's save");
 }
 
 // Kept maps are never overwritten: the files go under the first iteration number whose three
@@ -797,25 +829,49 @@ TEST_F(ProcessTest, AKeptMapNeverReplacesAnother) {
     EXPECT_TRUE(host.Events("keys").empty()) << "the game was not asked to save again";
 }
 
-// An accepted map whose save cannot be kept leaves nothing of itself in the output folder, not
-// even a part, and the game's save stays where the game wrote it; the error says what failed,
-// where, and what to do.
-TEST_F(ProcessTest, AMapIsKeptWholeOrNotAtAll) {
+// Each step of keeping a map, failing in turn: the map is whole in the output folder, or nothing
+// of it is there (no part, no temporary file) and its save waits in the game's folder under a
+// name no search writes. The error says what failed, where the save is and what to do.
+TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
     const std::string saveBytes(200 * 1024, 's');
+    const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
+    const std::string aside = dir / "game/Saves/TerravaneMap00000042.sav";
+    auto raise = [](int code) { return [code] { throw platform::fs::EInOutError(code, "Injected " + std::to_string(code)); }; };
+    auto linkAt = [this](const char* name) {
+        return [this, name] { std::filesystem::create_symlink(dir / "elsewhere", config.OutputDir + "/" + name); };
+    };
     struct Case {
         const char* what;
-        int kib;        // the output folder on a file system of its own of this size; 0: none
+        int kib;            // the output folder on a file system of its own of this size; 0: none
         bool readOnly;
-        bool autosave;  // kept from an autosave, so the game is asked to save again
-        bool gameSaves; // the game writes its save under the temporary name
+        bool autosave;      // kept from an autosave: the game is asked to save again
+        bool gameSaves;     // the game writes its save under the temporary name
+        std::size_t pictureKib;
+        const char* step;   // the step before which `act` runs
+        std::function<void()> act;
         std::vector<std::string> saying; // empty: kept
     } cases[] = {
-        {"another file system with room: a whole copy", 1024, false, false, true, {}},
-        {"a full disk", 64, false, false, true, {"could not be kept in ", "Disk full", "stays in ", "room"}},
-        {"a read-only folder", 64, true, false, true,
-         {"could not be kept in ", "File access denied", "stays in ", "writable"}},
-        {"no save after the save delay", 0, false, true, false,
-         {"could not be kept in ", "was not there after saving", "\"save game\" delay in Setup", "too short"}},
+        {"one file system", 0, false, true, true, 1, "", nullptr, {}},
+        {"another file system with room: a whole copy", 1024, false, false, true, 100, "", nullptr, {}},
+        {"no save after saving", 0, false, true, false, 1, "", nullptr,
+         {"was not there after saving", "did not follow the keys", "another window", "another menu entry",
+          "\"save game\" delay in Setup", "too short"}},
+        {"the save cannot be set aside", 0, false, false, true, 1, "move TerravaneMap00000042.sav", raise(5),
+         {"Injected 5", "It is still in " + temporary, "writes over"}},
+        {"the screen cannot be read", 0, false, true, true, 1, "", nullptr, {"Cannot read the screen"}},
+        {"a full disk: no room for the picture", 64, false, false, true, 100, "", nullptr,
+         {"Disk full", "00000042.jpg", "room"}},
+        {"the record cannot be written", 0, false, false, true, 1, "stage 00000042.set", raise(101),
+         {"Injected 101", "room"}},
+        {"a full disk once the picture and the record are written: no room for the save", 200, false, false, true, 4,
+         "", nullptr, {"Disk full", "00000042.sav", "room"}},
+        {"a read-only folder", 64, true, true, true, 1, "", nullptr, {"File access denied", "writable"}},
+        {"a link put in the picture's way", 0, false, false, true, 1, "move 00000042.jpg", linkAt("00000042.jpg"),
+         {"File exists", "00000042.jpg", "Another program made a file of that name"}},
+        {"a link put in the record's way", 0, false, true, true, 1, "move 00000042.set", linkAt("00000042.set"),
+         {"File exists", "00000042.set", "Another program"}},
+        {"the record cannot be put in place", 0, false, false, true, 1, "move 00000042.set", raise(5),
+         {"Injected 5", "writable"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -825,17 +881,24 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrNotAtAll) {
             if (!disk->Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
             config.OutputDir = disk->Path();
         }
-        const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
-        std::filesystem::remove(temporary);
-        std::filesystem::remove_all(dir / "auto");
-        std::filesystem::create_directory(dir / "auto");
+        for (const char* folder : {"auto", "game/Saves", "out"}) {
+            std::filesystem::remove_all(dir / folder);
+            std::filesystem::create_directory(dir / folder);
+        }
+        config.Counter = 42;
         if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
         host.onKeys = [&](const std::string& keys) {
             if (keys == "~" && c.gameSaves) WriteFile(temporary, saveBytes);
         };
+        host.picture = std::string(c.pictureKib * 1024, 'j');
+        host.screenFails = std::string(c.what) == "the screen cannot be read";
+        host.steps.clear();
+        host.beforeStep = [&](const std::string& step) {
+            if (step == c.step) c.act();
+        };
         search = TSearchState{};
         FreeRuleStreams(rules.head);
-        rules.Add("all.dat", {});
+        TRuleStream* node = rules.Add("all.dat", {});
         host.events.clear();
         std::string error;
         try {
@@ -843,24 +906,168 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrNotAtAll) {
         } catch (const EKeepMapError& e) {
             error = e.what();
         }
-        const std::vector<std::string> outFiles = Listing(config.OutputDir);
+        std::vector<std::string> outFiles = Listing(config.OutputDir);
+        EXPECT_EQ(host.Events("hide").size(), host.Events("show").size()) << "the main window is shown again";
+        EXPECT_FALSE(platform::fs::FileExists(dir / "elsewhere")) << "nothing written through a link";
         if (c.saying.empty()) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(outFiles, (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"}));
-            EXPECT_EQ(ReadFile(config.OutputDir + "/00000042.sav"), saveBytes);
-            EXPECT_FALSE(platform::fs::FileExists(temporary));
+            EXPECT_TRUE(ReadFile(config.OutputDir + "/00000042.sav") == saveBytes);
+            EXPECT_TRUE(ReadFile(config.OutputDir + "/00000042.jpg") == host.picture);
+            EXPECT_EQ(ReadFile(config.OutputDir + "/00000042.set").size(), 1248u);
+            EXPECT_TRUE(Listing(dir / "game/Saves").empty());
             EXPECT_EQ(search.Accepted, 1);
+            EXPECT_EQ(node->Accepted, 1);
         } else {
             for (const std::string& part : c.saying) EXPECT_NE(error.find(part), std::string::npos) << error;
-            EXPECT_NE(error.find(config.OutputDir), std::string::npos) << error;
-            EXPECT_TRUE(outFiles.empty());
-            if (c.gameSaves) {
-                EXPECT_EQ(ReadFile(temporary), saveBytes);
+            EXPECT_NE(error.find("could not be kept in " + config.OutputDir), std::string::npos) << error;
+            // Nothing of the map in the output folder; a link the test put there stays as it was.
+            if (std::string(c.what).rfind("a link put", 0) == 0) {
+                EXPECT_EQ(outFiles, std::vector<std::string>{std::string(c.step).substr(5)});
+                EXPECT_TRUE(std::filesystem::is_symlink(config.OutputDir + "/" + outFiles[0]));
+            } else {
+                EXPECT_EQ(outFiles, std::vector<std::string>{});
             }
-            EXPECT_TRUE(host.Events("screenshot").empty());
+            if (!c.gameSaves) {
+                EXPECT_TRUE(Listing(dir / "game/Saves").empty());
+            } else if (std::string(c.step) == "move TerravaneMap00000042.sav") {
+                EXPECT_TRUE(ReadFile(temporary) == saveBytes);
+                EXPECT_FALSE(platform::fs::EntryExists(aside));
+            } else {
+                EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{"TerravaneMap00000042.sav"});
+                EXPECT_TRUE(ReadFile(aside) == saveBytes);
+                EXPECT_NE(error.find("The map's save is in " + aside + ", where no search writes"), std::string::npos)
+                    << error;
+            }
             EXPECT_EQ(search.Accepted, 0);
+            EXPECT_EQ(node->Accepted, 0);
         }
         config.OutputDir = dir / "out";
+    }
+}
+
+// A save set aside stays as it is: the next pass makes and deletes its own temporary save, and the
+// next search that cannot keep its map at the same number sets that one aside under another name.
+TEST_F(ProcessTest, ASetAsideSaveIsLeftAloneByLaterPassesAndSearches) {
+    const std::string saves = dir / "game/Saves/";
+    int saved = 0;
+    host.onKeys = [&](const std::string& keys) {
+        if (keys == "~") WriteFile(saves + "TerravaneTmp.sav", "save " + std::to_string(++saved));
+    };
+    const std::time_t start = std::time(nullptr) - 600;
+    host.onPass = [&] {
+        // Each save of the game is newer than the one before it.
+        if (platform::fs::FileExists(saves + "TerravaneTmp.sav")) SetAge(saves + "TerravaneTmp.sav", start + 10 * saved);
+    };
+    rules.Add("all.dat", {});
+    auto keepFails = [&] {
+        host.beforeStep = [](const std::string& step) {
+            if (step == "stage 00000042.jpg") throw platform::fs::EInOutError(101, "Disk full");
+        };
+        EXPECT_THROW(Analysis().ProcessGeneratedMap(), EKeepMapError);
+        host.beforeStep = nullptr;
+    };
+    keepFails();
+    EXPECT_EQ(ReadFile(saves + "TerravaneMap00000042.sav"), "save 1");
+
+    // The next pass: a rejected map.
+    FreeRuleStreams(rules.head);
+    rules.Add("none.dat", {{"And", "hut", ">", 5}});
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(search.Rejected, 1);
+
+    // The next search, at the same number, fails again; then one keeps its map.
+    FreeRuleStreams(rules.head);
+    rules.Add("all.dat", {});
+    keepFails();
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(ReadFile(Out("00000042.sav")), "save 4");
+    EXPECT_EQ(Listing(dir / "game/Saves"),
+              (std::vector<std::string>{"TerravaneMap00000042-2.sav", "TerravaneMap00000042.sav"}));
+    EXPECT_EQ(ReadFile(saves + "TerravaneMap00000042.sav"), "save 1");
+    EXPECT_EQ(ReadFile(saves + "TerravaneMap00000042-2.sav"), "save 3");
+}
+
+// Links in the output folder: an entry of any kind takes its name's number, a link that leads
+// nowhere too, so no kept file is ever made through one and no later search fails on it.
+TEST_F(ProcessTest, LinksInTheOutputFolderTakeTheirNumbers) {
+    std::filesystem::create_directory(dir / "elsewhere");
+    std::filesystem::create_symlink(dir / "elsewhere/x.sav", Out("00000042.sav"));
+    std::filesystem::create_symlink(dir / "elsewhere/y.jpg", Out("00000043.jpg"));
+    std::filesystem::create_symlink(dir / "elsewhere", Out("00000044.set"));
+    rules.Add("all.dat", {});
+    for (const char* name : {"a.SAV", "b.SAV"}) {
+        Autosave(name, std::time(nullptr) - (name[0] == 'a' ? 60 : 30));
+        Analysis().ProcessGeneratedMap();
+        config.Counter = 42; // a later search starting on the same numbers
+    }
+    EXPECT_EQ(search.Accepted, 2);
+    EXPECT_EQ(Listing(dir / "out"),
+              (std::vector<std::string>{"00000042.sav", "00000043.jpg", "00000044.set", "00000045.jpg",
+                                        "00000045.sav", "00000045.set", "00000046.jpg", "00000046.sav",
+                                        "00000046.set"}));
+    EXPECT_TRUE(Listing(dir / "elsewhere").empty()) << "nothing written where a link leads";
+    for (const char* link : {"00000042.sav", "00000043.jpg", "00000044.set"})
+        EXPECT_TRUE(std::filesystem::is_symlink(Out(link))) << link;
+}
+
+// Terravane killed at any moment of keeping a map, also while it undoes a failed step: what the
+// viewer lists is whole at every moment, and once the next search has finished what the killed
+// one left, the map is whole in the output folder or nothing of it is there and its save is set
+// aside in the game's folder.
+TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
+    const std::string aside = dir / "game/Saves/TerravaneMap00000042.sav";
+    host.picture = std::string(4096, 'j');
+    rules.Add("all.dat", {});
+    // Kills after each step of a keeping that succeeds, then of one whose last step fails.
+    for (const char* failing : {"", "move 00000042.set"}) {
+        for (int kill = 1;; ++kill) {
+            SCOPED_TRACE(std::string("failing at \"") + failing + "\", killed after step " + std::to_string(kill));
+            for (const char* folder : {"out", "game/Saves"}) {
+                std::filesystem::remove_all(dir / folder);
+                std::filesystem::create_directory(dir / folder);
+            }
+            const pid_t child = fork();
+            if (child == 0) {
+                int steps = 0;
+                host.beforeStep = [&](const std::string& step) {
+                    if (step == failing) throw platform::fs::EInOutError(5, "Injected");
+                };
+                host.afterStep = [&](const std::string&) {
+                    if (++steps == kill) raise(SIGKILL);
+                };
+                try {
+                    Analysis().ProcessGeneratedMap();
+                } catch (const EKeepMapError&) {
+                    _exit(3);
+                }
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status);
+
+            for (const std::string& name : Listing(dir / "out")) {
+                if (name.size() < 4 || name.compare(name.size() - 4, 4, ".set") != 0) continue;
+                const std::string base = Out(name.substr(0, name.size() - 4));
+                EXPECT_TRUE(platform::fs::FileExists(base + ".sav") && platform::fs::FileExists(base + ".jpg"))
+                    << name << " is listed in part";
+            }
+            FinishInterruptedKeeps(host, dir / "out");
+            const std::vector<std::string> out = Listing(dir / "out");
+            const bool whole = out == std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"} &&
+                               ReadFile(Out("00000042.sav")) == "the game's save" &&
+                               ReadFile(Out("00000042.jpg")) == host.picture &&
+                               ReadFile(Out("00000042.set")).size() == 1248u;
+            const bool setAside = out.empty() && ReadFile(aside) == "the game's save";
+            EXPECT_TRUE(whole || setAside) << testing::PrintToString(out);
+            if (!killed) {
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), *failing ? 3 : 0);
+                EXPECT_EQ(*failing ? setAside : whole, true);
+                break;
+            }
+        }
     }
 }
 
@@ -1043,7 +1250,7 @@ TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
     std::filesystem::create_symlink(save, dir / "auto/Conquests Autosave.SAV"); // read in place
     class NoScreen : public tvtest::TestHost {
     public:
-        void SaveScreenShot(const std::string&, int) override {}
+        std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
     } host;
     // The game saves again for keeping: the same world under the temporary name.
     host.onKeys = [&](const std::string& keys) {

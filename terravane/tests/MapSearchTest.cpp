@@ -10,10 +10,13 @@
 #include "terravane/tests/support/TestHost.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/tests/support/LockHolder.h"
 #include "platform/tests/support/SpecialFiles.h"
 #include "platform/tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -323,6 +326,58 @@ TEST_F(MapSearchTest, AStartDuringARunningSearchIsRefused) {
     EXPECT_EQ(analyses, 2);
     EXPECT_EQ(viewer.size(), 1u);
     EXPECT_FALSE(s.Running());
+}
+
+// One search at a time: while another Terravane searches with the same output folder or settings
+// file, Start is refused with a message saying so, and nothing is typed. Once that search has been
+// killed (in the middle of keeping a map), Start searches and first finishes the map it left.
+TEST_F(MapSearchTest, OneSearchAtATime) {
+    config.MaxAcceptGame = 0;
+    struct Case {
+        const char* what;
+        std::string folder; // what the other search holds
+        std::string named;  // in the message
+    } cases[] = {
+        {"the output folder", dir / "maps", "the output folder " + config.OutputDir},
+        {"the settings file", dir.Path().string(), "the settings file " + dir / "Terravane.INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "maps");
+        std::filesystem::create_directory(dir / "maps");
+        // It was killed while it kept a map: the save in place, the picture and the record still
+        // beside their names.
+        platform::test::LockHolder other({c.folder}, [this] {
+            const std::string id = std::to_string(getpid());
+            WriteFile(dir / "maps/00000007.sav", "save");
+            WriteFile(dir / ("maps/.00000007.jpg." + id + "-0~"), "picture");
+            WriteFile(dir / ("maps/.00000007.set." + id + "-0~"), "record");
+        });
+        ASSERT_TRUE(other.Held());
+
+        host.events.clear();
+        analyses = 0;
+        viewer.clear();
+        Messages messages;
+        Search().BtnStartClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].first, Messages::Kind::Error);
+        const std::string& text = messages.shown[0].second;
+        EXPECT_NE(text.find("Another search is running with " + c.named), std::string::npos) << text;
+        EXPECT_TRUE(Keys().empty());
+        EXPECT_EQ(analyses, 0);
+        EXPECT_TRUE(viewer.empty());
+        EXPECT_FALSE(search_->Running());
+
+        other.Kill();
+        Search().BtnStartClick();
+        EXPECT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(analyses, 1);
+        EXPECT_EQ(viewer.size(), 1u);
+        EXPECT_EQ(ReadFile(dir / "maps/00000007.jpg"), "picture");
+        EXPECT_EQ(ReadFile(dir / "maps/00000007.set"), "record");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "maps"), {}), 3);
+    }
 }
 
 TEST_F(MapSearchTest, FailuresPauseAndTheSixthInARowEndsTheSearch) {

@@ -139,19 +139,35 @@ TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
     EXPECT_EQ(SavedCounter(), 4);
 }
 
-// An accepted map that cannot be kept is not lost: with the output folder read-only and no
-// autosave, the game's save stays where the game wrote it, nothing of the map is in the output
-// folder, and the search ends with an error (the run ends once its box is up).
-TEST_F(SearchTest, AMapThatCannotBeKeptStaysAsTheGamesSave) {
-    // The folder is made read-only by a bind mount, since root's writes ignore file modes.
+// An accepted map that cannot be kept is not lost: with the output folder read-only, or on a disk
+// that has room for the save but not for its picture and record too, nothing of the map (no
+// part, no temporary file) is in the output folder, the game's save waits in its Saves folder
+// under a name no search writes, and the search ends with an error (the run ends once its box is
+// up).
+TEST_F(SearchTest, AMapThatCannotBeKeptIsSetAsideInTheGamesFolder) {
+    // The folder is made read-only, or small, by a mount: root's writes ignore file modes.
     if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no right to mount here";
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "1", "--no-autosave", "--edition", "base", "--read-only-out", "--until-window",
-                     "Error", "--keep", dir / "run"}));
-    EXPECT_TRUE(KeptFiles().empty()) << "no kept map and no part of one";
-    EXPECT_EQ(ReadFile(dir / "run/Civilization III/Saves/TerravaneTmp.sav"), ReadFile(kLate));
-    EXPECT_EQ(SavedCounter(), 1) << "the iteration number of a map not kept is not used up";
-    EXPECT_EQ(LogLines("world ").size(), 1u) << "the search ended at the first map";
+    const std::uintmax_t saveKib = (fs::file_size(kLate) + 4095) / 4096 * 4;
+    const std::vector<std::vector<std::string>> cases{
+        {"--read-only-out"},
+        {"--out-disk", std::to_string(saveKib + 8)}, // the save and the record, not the picture too
+    };
+    for (const auto& disk : cases) {
+        SCOPED_TRACE(disk.front());
+        fs::remove_all(Out());
+        fs::remove_all(dir / "run");
+        std::vector<std::string> options{"--max-accept", "1", "--no-autosave", "--edition", "base",
+                                         "--until-window", "Error", "--keep", dir / "run"};
+        options.insert(options.end(), disk.begin(), disk.end());
+        ASSERT_TRUE(Run(options));
+        EXPECT_EQ(KeptFiles(), std::vector<std::string>{}) << "no kept map, no part of one";
+        const fs::path saves = dir / "run/Civilization III/Saves";
+        EXPECT_TRUE(ReadFile(saves / "TerravaneMap00000001.sav") == ReadFile(kLate));
+        EXPECT_FALSE(fs::exists(saves / "TerravaneTmp.sav"));
+        EXPECT_EQ(SavedCounter(), 1) << "the iteration number of a map not kept is not used up";
+        EXPECT_EQ(LogLines("world ").size(), 1u) << "the search ended at the first map";
+    }
 }
 
 // The game runs in a prefix of its own, not the ~/.wine of Terravane's user, and the settings

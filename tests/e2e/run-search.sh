@@ -4,8 +4,9 @@
 #   tests/e2e/run-search.sh --saves DIR --rules DIR --out DIR [--bin DIR] [--max-accept N]
 #       [--restart-every N] [--edition base|ptw|conquests] [--no-autosave] [--quick-start 0|1]
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
-#       [--picture-main FILE] [--read-only-out] [--until-window TITLE] [--wine] [--game-prefix DIR]
-#       [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS] [--record-keys]
+#       [--picture-main FILE] [--read-only-out] [--out-disk KIB] [--until-window TITLE] [--wine]
+#       [--game-prefix DIR] [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS]
+#       [--record-keys] [--display-from-env]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -22,7 +23,9 @@
 # --picture-main FILE saves a PNG picture of the main window once a map has been analysed
 # (--max-accept 1 or more keeps the search going that long).
 # --read-only-out makes --out read-only for the run (a read-only bind mount: we run as root,
-# whom file modes do not stop). --until-window TITLE ends the run once a window of that title
+# whom file modes do not stop). --out-disk KIB puts --out on a file system of its own of that
+# size for the run (a tmpfs), a disk that fills up; what the run left on it is copied into --out
+# afterwards, hidden files included. --until-window TITLE ends the run once a window of that title
 # (a message box: "Error") is up, instead of waiting for the viewer; no one can answer the box.
 # --wine plays Conquests with the Windows stand-in (terravane_wine_game.exe) under Wine in a
 # fresh prefix of the run, as Civ3Conquests.exe in its game folder on drive C:; the settings use
@@ -49,6 +52,7 @@ saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
+out_disk=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -73,11 +77,12 @@ while (($#)); do
     --picture-screen) picture_screen=$2; shift 2 ;;
     --display-from-env) from_env=1; shift ;;
     --read-only-out) read_only_out=1; shift ;;
+    --out-disk) out_disk=$2; shift 2 ;;
     --until-window) until_window=$2; shift 2 ;;
     --wine) wine=1; record_keys=1; shift ;;
     --late-restart) late_restart=$2; shift 2 ;;
     --record-keys) record_keys=1; shift ;;
-    -h|--help) sed -n '2,43p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo pipefail/p' "$0" | sed '$d'; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
 done
@@ -122,7 +127,11 @@ cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${pids[i]}" 2>/dev/null || true; done
   sleep 0.3
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -KILL -- "-${pids[i]}" 2>/dev/null || true; done
+  if ((out_mounted)) && [[ -n "$out_disk" ]]; then
+    mkdir -p "$work/out-disk" && cp -a "$out/." "$work/out-disk/" 2>/dev/null || true
+  fi
   ((out_mounted)) && umount "$out" 2>/dev/null || true
+  [[ -d "$work/out-disk" ]] && cp -a "$work/out-disk/." "$out/" 2>/dev/null || true
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
   [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
@@ -260,6 +269,11 @@ EOF
 if ((read_only_out)); then
   mount --bind "$out" "$out" && out_mounted=1 && mount -o remount,bind,ro "$out" ||
     die "--read-only-out needs the right to mount (a read-only bind mount of $out)"
+fi
+if [[ -n "$out_disk" ]]; then
+  ((!read_only_out)) || die "--out-disk and --read-only-out do not go together"
+  mount -t tmpfs -o "size=${out_disk}k,mode=0777" tmpfs "$out" && out_mounted=1 ||
+    die "--out-disk needs the right to mount (a small file system on $out)"
 fi
 
 if ((record_keys)); then

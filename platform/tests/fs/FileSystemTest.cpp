@@ -1,5 +1,6 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/tests/support/FileSizeLimit.h"
+#include "platform/tests/support/LockHolder.h"
 #include "platform/tests/support/SmallTmpfs.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/tests/support/Unprivileged.h"
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+
+#include <csignal>
+#include <fcntl.h>
 
 namespace fs = platform::fs;
 using platform::test::AsUnprivileged;
@@ -551,6 +555,148 @@ TEST_F(FileSystemTest, MovesAcrossFileSystemsAreWholeOrNothing) {
     }
     EXPECT_TRUE(fs::RenameFile(disk / "00000001.sav", dir / "back.sav"));
     EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{});
+}
+
+// The files of a kept map are made new: a name held by any entry, a link that leads nowhere
+// included, refuses them and nothing is written where the link leads; a new name is a second name
+// of the file on one file system and a whole copy across two.
+TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    const std::string save = dir / "TerravaneMap00000042.sav";
+    WriteFile(save, "the game's save");
+    std::filesystem::create_symlink(dir / "elsewhere.jpg", dir / "out/00000042.jpg");
+    EXPECT_TRUE(fs::EntryExists(dir / "out/00000042.jpg"));
+    EXPECT_FALSE(fs::FileExists(dir / "out/00000042.jpg")) << "the link leads nowhere";
+    EXPECT_FALSE(fs::EntryExists(dir / "out/00000042.set"));
+
+    // Written beside its name under a name no listing mask matches, then put in place.
+    const std::string staged = fs::WriteBeside(dir / "out/00000042.set", "record", 6);
+    EXPECT_EQ(ReadFile(staged), "record");
+    EXPECT_EQ(staged.rfind(dir / "out/.", 0), 0u) << staged;
+    EXPECT_EQ(staged.back(), '~');
+    fs::MoveFileWhole(staged, dir / "out/00000042.set");
+    EXPECT_EQ(ReadFile(dir / "out/00000042.set"), "record");
+
+    const std::string picture = fs::WriteBeside(dir / "out/00000042.jpg", "JPEG", 4);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } refused[] = {
+        {"a picture put onto a link", [&] { fs::MoveFileWhole(picture, dir / "out/00000042.jpg"); }},
+        {"a save linked onto a link", [&] { fs::LinkOrCopyNew(save, dir / "out/00000042.jpg"); }},
+        {"a save linked onto a kept file", [&] { fs::LinkOrCopyNew(save, dir / "out/00000042.set"); }},
+    };
+    for (const Case& c : refused) {
+        try {
+            c.act();
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const fs::EInOutError& e) {
+            EXPECT_EQ(e.Code(), 80) << c.what << ": " << e.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.jpg")) << "nothing written where the link leads";
+    EXPECT_EQ(ReadFile(dir / "out/00000042.set"), "record");
+    EXPECT_EQ(ReadFile(picture), "JPEG");
+
+    fs::LinkOrCopyNew(save, dir / "out/00000043.sav");
+    EXPECT_EQ(Inode(dir / "out/00000043.sav"), Inode(save)) << "one file system: a second name";
+    EXPECT_EQ(ReadFile(save), "the game's save");
+
+    platform::test::SmallTmpfs disk(64);
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    fs::LinkOrCopyNew(save, disk / "00000044.sav");
+    EXPECT_EQ(ReadFile(disk / "00000044.sav"), "the game's save");
+    EXPECT_EQ(ReadFile(save), "the game's save");
+    const std::string big = dir / "big.sav";
+    WriteFile(big, std::string(100 * 1024, 'b'));
+    try {
+        fs::LinkOrCopyNew(big, disk / "00000045.sav");
+        ADD_FAILURE() << "copied onto a full disk";
+    } catch (const fs::EInOutError& e) {
+        EXPECT_EQ(e.Code(), 101) << e.what();
+    }
+    try {
+        fs::WriteBeside(disk / "00000045.jpg", std::string(100 * 1024, 'j').data(), 100 * 1024);
+        ADD_FAILURE() << "written onto a full disk";
+    } catch (const fs::EInOutError& e) {
+        EXPECT_EQ(e.Code(), 101) << e.what();
+    }
+    EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"00000044.sav"}) << "nothing left of either";
+}
+
+// The temporary files a process left when it ended are found with the names they stood for;
+// those of running processes, and other entries, are not.
+TEST_F(FileSystemTest, LeftTemporariesAreThoseOfEndedProcesses) {
+    TempDir dir;
+    const std::string dead = std::to_string(DeadPid());
+    WriteFile(dir / (".00000042.set." + dead + "-0~"), "record");
+    WriteFile(dir / (".My.Map.jpg." + dead + "-12~"), "picture");
+    WriteFile(dir / ".00000042.jpg.1-0~", "init's");
+    WriteFile(dir / (".00000042.sav." + std::to_string(getpid()) + "-0~"), "ours");
+    WriteFile(dir / ("00000042.set." + dead + "-0~"), "not hidden");
+    WriteFile(dir / (".00000042.set." + dead + "-0"), "no tilde");
+    std::filesystem::create_symlink(dir / "x", dir / (".00000043.set." + dead + "-0~"));
+    std::filesystem::create_directory(dir / (".00000044.set." + dead + "-0~"));
+    std::vector<std::string> found;
+    for (const fs::LeftTemporary& t : fs::LeftTemporaries(dir.Path().string())) {
+        EXPECT_EQ(t.path.rfind(dir.Path().string() + "/", 0), 0u) << t.path;
+        found.push_back(t.name + " " + ReadFile(t.path));
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"00000042.set record", "My.Map.jpg picture"}));
+    EXPECT_TRUE(fs::LeftTemporaries(dir / "missing").empty());
+}
+
+// One lock holder at a time: a second process is refused while the first lives, and the lock is
+// free once it has been killed or has let go, also when a program it started still runs.
+TEST_F(FileSystemTest, FolderLocksHoldOneProcessAtATime) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "out");
+    std::filesystem::create_directory_symlink(dir / "out", dir / "link to out");
+    const std::vector<std::string> folders{dir / "out", dir / "link to out", dir.Path().string(), dir / "missing"};
+    // Another process's try: 1 when it got every lock, 0 when one was busy.
+    auto tryInChild = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(fs::FolderLocks({dir / "out"}).Held() ? 1 : 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    platform::test::LockHolder holder(folders);
+    EXPECT_TRUE(holder.Held()) << "a folder named twice is locked once";
+    {
+        fs::FolderLocks second({dir.Path().string(), dir / "out"});
+        EXPECT_FALSE(second.Held());
+        EXPECT_EQ(second.Busy(), dir.Path().string());
+    }
+    EXPECT_EQ(tryInChild(), 0);
+    holder.Kill();
+    EXPECT_EQ(tryInChild(), 1) << "a killed holder holds nothing";
+
+    // A program started under the lock does not keep it.
+    pid_t program = 0;
+    {
+        fs::FolderLocks locks({dir / "out"});
+        ASSERT_TRUE(locks.Held());
+        // Until it runs the program, the child has the lock's descriptor; the pipe closes then.
+        int started[2];
+        ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+        program = fork();
+        if (program == 0) {
+            execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(started[1]);
+        char byte;
+        EXPECT_EQ(read(started[0], &byte, 1), 0);
+        close(started[0]);
+        EXPECT_EQ(tryInChild(), 0);
+    }
+    EXPECT_EQ(tryInChild(), 1);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
 }
 
 } // namespace
