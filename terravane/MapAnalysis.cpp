@@ -229,6 +229,9 @@ void MapAnalysis::MakeTemporarySave() {
 }
 
 void MapAnalysis::SaveAgainForKeeping() {
+    // A save left from before must not be kept as this map's when the game does not save now.
+    const std::string stale = TemporarySavePath();
+    if (host_.FileExists(stale)) host_.DeleteFile(stale);
     TypeToGame("^s");
     host_.ProcessMessages();
     host_.Sleep(config_.Delay4CivDialogs);

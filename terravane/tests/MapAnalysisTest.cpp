@@ -737,9 +737,8 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         EXPECT_EQ(node->Accepted, 0);
         EXPECT_EQ(search.Failures, 1);
         EXPECT_TRUE(search.StopFlag && search.RetryFlag);
-        if (c.autosave) {
-            EXPECT_EQ(ReadFile(temporary), "stale");
-        }
+        // Deleted before the game was asked to save, so it is never kept as the game's.
+        EXPECT_FALSE(platform::fs::EntryExists(temporary));
     }
 }
 
@@ -944,6 +943,24 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
         }
         config.OutputDir = dir / "out";
     }
+}
+
+// An old save under the temporary name is not taken for the accepted autosave's map when the
+// game does not save again.
+TEST_F(ProcessTest, AnOldTemporarySaveIsNeverKeptForANewMap) {
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    WriteFile(dir / "game/Saves/TerravaneTmp.sav", "an old save");
+    gameSaves = false;
+    rules.Add("all.dat", {});
+    std::string error;
+    try {
+        Analysis().ProcessGeneratedMap();
+    } catch (const EKeepMapError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("was not there after saving"), std::string::npos) << error;
+    EXPECT_TRUE(Listing(dir / "out").empty());
+    EXPECT_EQ(search.Accepted, 0);
 }
 
 // A save set aside stays as it is: the next pass makes and deletes its own temporary save, and the
