@@ -187,7 +187,8 @@ MapAnalysis::MapAnalysis(TConfigInfo& config, TSearchState& search, TMapStatisti
       host_(host), view_(view) {}
 
 std::string MapAnalysis::FindNewestAutosave() {
-    const std::string folder = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
+    // Resolved at Start; the case of a folder the game made since is looked up again.
+    const std::string folder = platform::fs::FindIgnoringCase(config_.AutoSaveFolder);
     if (folder.empty()) return std::string();
     const std::string prefix = IncludeTrailingSeparator(folder);
     auto entries = host_.FindFiles(prefix + "*.*", platform::fs::faAnyFile);
@@ -355,7 +356,7 @@ void MapAnalysis::ProcessGeneratedMap() {
     if (!library_.OpenSavFile) return;
     ReadSave(savePath);
 
-    const std::string outputFolder = IncludeTrailingSeparator(SettingPath(config_.OutputDir, "OutputDir"));
+    const std::string outputFolder = IncludeTrailingSeparator(config_.OutputFolder);
     std::string outputBase;
     bool kept = false;
     bool saveStored = false;

@@ -26,6 +26,7 @@ public:
     std::function<void(const std::string& keys)> onKeys;
     bool startSucceeds = true;
     bool cdSucceeds = true; // false: no folder can be made current
+    bool cdChanges = false; // true: a folder made current really becomes the current folder
 
     // Back to a host with nothing recorded and no windows.
     void Reset() {
@@ -36,6 +37,7 @@ public:
         onKeys = nullptr;
         startSucceeds = true;
         cdSucceeds = true;
+        cdChanges = false;
     }
 
     void Sleep(int milliseconds) override { events.push_back("sleep " + std::to_string(milliseconds)); }
@@ -59,6 +61,7 @@ public:
     }
     bool SetCurrentDir(const std::string& path) override {
         events.push_back("cd " + path);
+        if (cdChanges) return Host::SetCurrentDir(path);
         return cdSucceeds && Host::DirectoryExists(path);
     }
 
