@@ -69,7 +69,7 @@ mkdir -p "$work/rules"
 
 # A short search with its own X server; the main window's picture is taken during it.
 bash tests/e2e/run-search.sh --bin "$bin" --saves "$saves" --rules "$work/rules" --out "$work/maps" \
-  --max-accept 3 --picture-main "$docs/main-window.png" --picture-screen "$docs/game-and-terravane.png" \
+  --max-accept 10 --picture-main "$docs/main-window.png" --picture-screen "$docs/game-and-terravane.png" \
   > "$work/search.out" || { cat "$work/search.out"; die "the search failed"; }
 echo "screenshots: docs/main-window.png"
 echo "screenshots: docs/game-and-terravane.png"

@@ -3,6 +3,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ini/IniFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -58,6 +59,14 @@ void LoadSettings(TConfigInfo& c, const std::string& iniFileName) {
     c.Counter = ini.ReadInteger(s, "Counter", 1);
     c.JPGCompressionQuality = ini.ReadInteger(s, "JPGCompressionQuality", 70);
     c.DisableRuleSetWarning = ini.ReadBool(s, "DisableRuleSetWarning", false);
+    for (const SettingRange& range : kSettingRanges)
+        c.*range.field = std::clamp(c.*range.field, range.minimum, range.maximum);
+}
+
+const SettingRange& RangeOf(std::int32_t TConfigInfo::*field) {
+    for (const SettingRange& range : kSettingRanges)
+        if (range.field == field) return range;
+    throw std::logic_error("no range for this setting");
 }
 
 void SaveSettings(const TConfigInfo& c, const std::string& iniFileName) {
@@ -92,7 +101,12 @@ std::string SettingPath(const std::string& setting, const char* key) {
                                  setting.substr(0, 2) + "\\" + setting.substr(2) + ")");
     case UnusablePath::none: break;
     }
-    return platform::fs::NativePath(setting);
+    const std::string native = platform::fs::NativePath(setting);
+    if (!native.empty() && native.front() == '/') return native;
+    // Once, from the folder current now: the search changes it when it restarts the game.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(native, ec).lexically_normal();
+    return ec ? native : absolute.string();
 }
 
 std::string DialogFolder(const std::string& setting) {

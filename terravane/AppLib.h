@@ -4,6 +4,7 @@
 
 #include "terravane/DataDefinition.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,41 @@ inline constexpr const char* kDefaultOutputDir = "c:\\Civ3Maps";
 inline constexpr const char* kDefaultAutoSaveDir =
     "C:\\Program Files\\Infogrames Interactive\\Civilization III\\Saves\\Auto";
 
-// Reads the 15 keys into the configuration, each with its default when missing; values are taken
-// as they stand.
+// A number of the settings with the range and step of its control in Setup. The settings file's
+// values are taken into the same range when read: out of it a delay could sleep for weeks with the
+// window deaf to Stop and close, or overflow the search's arithmetic.
+struct SettingRange {
+    const char* key;
+    std::int32_t TConfigInfo::*field;
+    std::int32_t minimum;
+    std::int32_t maximum;
+    std::int32_t step;
+};
+inline constexpr SettingRange kSettingRanges[] = {
+    {"Delay4NewGame", &TConfigInfo::Delay4NewGame, 2000, 120000, 1000},
+    {"Delay4SaveGame", &TConfigInfo::Delay4SaveGame, 1000, 120000, 1000},
+    {"Delay4Keystrokes", &TConfigInfo::Delay4Keystrokes, 0, 10000, 50},
+    {"Delay4CivDialogs", &TConfigInfo::Delay4CivDialogs, 500, 20000, 1000},
+    {"MaxAcceptGame", &TConfigInfo::MaxAcceptGame, 10, 10000, 50},
+    {"NoRun2RestartC3C", &TConfigInfo::NoRun2RestartC3C, 2, 256, 25},
+    {"Delay4RestartC3C", &TConfigInfo::Delay4RestartC3C, 5000, 90000, 1000},
+    {"JPGCompressionQuality", &TConfigInfo::JPGCompressionQuality, 25, 100, 1},
+};
+// The entry of kSettingRanges for a field of it.
+const SettingRange& RangeOf(std::int32_t TConfigInfo::*field);
+
+// Reads the 15 keys into the configuration, each with its default when missing; the numbers of
+// kSettingRanges are taken into their ranges (the nearest bound), the others as they stand.
 void LoadSettings(TConfigInfo& config, const std::string& iniFileName);
 // Writes the 13 keys that the user can change.
 void SaveSettings(const TConfigInfo& config, const std::string& iniFileName);
 
-// A folder setting as a native path: "X:\..." through Wine's drive mapping, names matched
-// ignoring case, ".." stopping at the drive's root; empty stays empty. A network path
-// ("\\server\share") or a drive-relative one ("c:maps") raises std::runtime_error with a
-// message naming the setting `key`: taken as it stands it would name a folder in the current one.
+// A folder setting as an absolute native path: "X:\..." through Wine's drive mapping, names
+// matched ignoring case, ".." stopping at the drive's root; a relative one taken from the current
+// folder at the call, which later changes of it (the game's restart) do not move; empty stays
+// empty. A network path ("\\server\share", "//server/share") or a drive-relative one ("c:maps")
+// raises std::runtime_error with a message naming the setting `key`: taken as it stands it would
+// name a folder in the current one.
 std::string SettingPath(const std::string& setting, const char* key);
 // The folder a file or folder dialog starts in for a setting: its native path, empty when the
 // setting is refused (the dialog then starts where it would without one).

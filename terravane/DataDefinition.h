@@ -53,6 +53,10 @@ struct TConfigInfo {
     std::string RulesDir;    // GetAppDir + "Rules"; never saved
     std::string AutoSaveDir; // as the user wrote it
     std::string GameDir;     // derived from AutoSaveDir at each Start; never saved
+    // OutputDir and AutoSaveDir as absolute native paths, resolved at each Start and used for the
+    // whole search (a relative setting must not follow the current folder); never saved.
+    std::string OutputFolder;
+    std::string AutoSaveFolder;
     std::int32_t JPGCompressionQuality = 0;
     std::int32_t Counter = 0;
     std::int32_t MaxAcceptGame = 0;

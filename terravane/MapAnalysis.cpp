@@ -191,7 +191,8 @@ MapAnalysis::MapAnalysis(TConfigInfo& config, TSearchState& search, TMapStatisti
       host_(host), view_(view) {}
 
 std::string MapAnalysis::FindNewestAutosave() {
-    const std::string folder = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
+    // Resolved at Start; the case of a folder the game made since is looked up again.
+    const std::string folder = platform::fs::FindIgnoringCase(config_.AutoSaveFolder);
     if (folder.empty()) return std::string();
     const std::string prefix = IncludeTrailingSeparator(folder);
     auto entries = host_.FindFiles(prefix + "*.*", platform::fs::faAnyFile);
@@ -481,7 +482,7 @@ void MapAnalysis::AnalyseGeneratedMap() {
     if (!library_.OpenSavFile) return;
     ReadSave(savePath);
 
-    const std::string outputFolder = IncludeTrailingSeparator(SettingPath(config_.OutputDir, "OutputDir"));
+    const std::string outputFolder = IncludeTrailingSeparator(config_.OutputFolder);
     // Every rule set is tested first: the record of a kept map names all that accept it.
     std::vector<TRuleStream*> accepting;
     platform::db::TMemoryStream noRules;

@@ -41,7 +41,9 @@ bool MapSearch::Type(const std::string& keys) {
 
 void MapSearch::MessagePass() { host_.ProcessMessages(); }
 
-void MapSearch::Wait(int milliseconds) { host_.Sleep(std::max(milliseconds, 0)); }
+void MapSearch::Wait(std::int64_t milliseconds) {
+    host_.Sleep(int(std::clamp<std::int64_t>(milliseconds, 0, std::numeric_limits<int>::max())));
+}
 
 void MapSearch::BtnStopClick() {
     view_.SetSearchButtons(true, false);
@@ -112,10 +114,12 @@ void MapSearch::UpdateCounters() {
     show(CounterPanel::NumReject, search_.Rejected);
 }
 
-std::string MapSearch::GameDirOf(const std::string& nativeAutoSaveDir) {
-    std::string folder = ExtractFilePath(nativeAutoSaveDir);
-    if (!folder.empty()) folder.pop_back();
-    return ExtractFilePath(folder);
+std::string MapSearch::GameDirOf(const std::string& autoSaveSetting) {
+    // Within the drive: the game's INI is written there, never into the prefix or above it.
+    if (auto folder = platform::fs::FolderAbove(autoSaveSetting, 2)) return *folder;
+    throw std::runtime_error("The setting AutoSaveDir \"" + autoSaveSetting +
+                             "\" is not two folders below a drive's root, so it names no game folder (two levels "
+                             "above it): give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
 }
 
 bool MapSearch::Prepare() {
@@ -146,9 +150,11 @@ bool MapSearch::Prepare() {
     else search_.GameVersion = 2, search_.MenuPosition = 2;
     if (!config_.QuickStartGame) --search_.MenuPosition;
 
-    // Both folders are checked before anything is created.
+    // Every folder is resolved once, from the current folder now (restarting the game changes it),
+    // and checked before anything is created.
     const std::string outputDir = SettingPath(config_.OutputDir, "OutputDir");
     const std::string autoSaveDir = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
+    const std::string gameDir = GameDirOf(config_.AutoSaveDir);
     if (!host_.DirectoryExists(outputDir)) {
         MessagePass();
         if (platform::ui::AskConfirmation("Directory \"" + config_.OutputDir +
@@ -163,11 +169,16 @@ bool MapSearch::Prepare() {
         }
     }
 
-    config_.GameDir = GameDirOf(autoSaveDir);
+    config_.OutputFolder = outputDir;
+    config_.AutoSaveFolder = autoSaveDir;
+    config_.GameDir = gameDir;
     search_.ScenarioFlag = false;
     search_.TopMenu = ReadGameTopMenu();
-    if (search_.TopMenu > search_.MenuPosition) {
-        if (search_.GameVersion == 1 || search_.GameVersion == 2) {
+    // A cursor before the menu's first entry is as unknown as one past the new-game entry, and
+    // moving down from it would take endless keys.
+    const bool beforeFirstEntry = search_.TopMenu < 0;
+    if (beforeFirstEntry || search_.TopMenu > search_.MenuPosition) {
+        if (!beforeFirstEntry && (search_.GameVersion == 1 || search_.GameVersion == 2)) {
             MessagePass();
             if (platform::ui::AskConfirmation("Are you using CivContent/Scenario to generate map?")) {
                 search_.ScenarioFlag = true;
@@ -221,7 +232,7 @@ void MapSearch::BtnStartClick() {
 }
 
 std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch() {
-    const std::string outputDir = SettingPath(config_.OutputDir, "OutputDir");
+    const std::string& outputDir = config_.OutputFolder;
     auto locks = std::make_unique<platform::fs::FolderLocks>(
         std::vector<std::string>{outputDir, ExtractFilePath(iniFileName_)});
     if (!locks->Held()) {
@@ -260,10 +271,11 @@ bool MapSearch::Pass() {
     // The game keeps its menu cursor from one new game to the next: only the first pass moves it.
     if (firstPass_) {
         firstPass_ = false;
-        for (int i = search_.MenuPosition - search_.TopMenu; i >= 1; --i) {
+        for (std::int64_t i = std::int64_t(search_.MenuPosition) - search_.TopMenu; i >= 1; --i) {
             Type("{DOWN}");
             MessagePass();
             Wait(keystrokes);
+            if (Stopped()) return false;
         }
     }
     if (Stopped()) return false;
@@ -277,7 +289,7 @@ bool MapSearch::Pass() {
             if (Stopped()) return false;
             if (!Type("~")) return false;
             MessagePass();
-            Wait(config_.Delay4NewGame - 1000);
+            Wait(std::int64_t(config_.Delay4NewGame) - 1000);
         }
         Wait(dialogs);
         if (Stopped()) return false;

@@ -11,6 +11,7 @@
 #include "terravane/Host.h"
 #include "terravane/memdset/MemDataSet.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,9 +47,10 @@ public:
     // Quits Conquests by keys and starts it again from its folder.
     void RestartGame();
 
-    // The game folder: two levels above the autosave folder (its parent when the setting ends
-    // with a separator).
-    static std::string GameDirOf(const std::string& nativeAutoSaveDir);
+    // The game folder of an AutoSaveDir setting: two levels above the autosave folder, within its
+    // drive, as a native path with a trailing "/". An autosave folder fewer than two levels below
+    // a drive's root (or "/") names no game folder: std::runtime_error naming the setting.
+    static std::string GameDirOf(const std::string& autoSaveSetting);
 
 private:
     bool Prepare();
@@ -62,7 +64,8 @@ private:
     bool Type(const std::string& keys);
     // One pass over the pending events, where Stop and other handlers run.
     void MessagePass();
-    void Wait(int milliseconds);
+    // Taken into 0..2147483647 ms, so arithmetic on a delay cannot go wrong.
+    void Wait(std::int64_t milliseconds);
     bool Stopped() const { return search_.StopFlag; }
     void Analyse();
 

@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using platform::ui::DBNavigator;
@@ -33,6 +36,18 @@ FileDialogRequest RuleSetFileRequest(FileDialogRequest::Kind kind, const std::st
     return request;
 }
 
+// Each spin edit with the setting it edits; their ranges are the settings file's.
+std::vector<std::pair<platform::ui::SpinEdit*, std::int32_t TConfigInfo::*>> SpinEdits(Ui::TfrmMapConfig& ui) {
+    return {{ui.efNewGame, &TConfigInfo::Delay4NewGame},
+            {ui.efSaveGame, &TConfigInfo::Delay4SaveGame},
+            {ui.efKeystrokeDelay, &TConfigInfo::Delay4Keystrokes},
+            {ui.efCivDialogDelay, &TConfigInfo::Delay4CivDialogs},
+            {ui.efStop, &TConfigInfo::MaxAcceptGame},
+            {ui.efRestartC3C, &TConfigInfo::NoRun2RestartC3C},
+            {ui.efDelay4RestartC3C, &TConfigInfo::Delay4RestartC3C},
+            {ui.efJPGCompressionQuality, &TConfigInfo::JPGCompressionQuality}};
+}
+
 QStringList RuleVariableNames() {
     QStringList names;
     for (const TRuleVariable& variable : RuleVariables) names << QString::fromLatin1(variable.Name);
@@ -44,6 +59,13 @@ QStringList RuleVariableNames() {
 TfrmMapConfig::TfrmMapConfig(std::string rulesDir, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmMapConfig>()), rulesDir_(std::move(rulesDir)) {
     ui->setupUi(this);
+    for (const auto& [spin, field] : SpinEdits(*ui)) {
+        const SettingRange& range = RangeOf(field);
+        spin->setRange(range.minimum, range.maximum);
+        spin->setSingleStep(range.step);
+    }
+    const SettingRange& restarts = RangeOf(&TConfigInfo::NoRun2RestartC3C);
+    ui->efRestartC3C->setToolTip(QStringLiteral("Valid range from %1 to %2").arg(restarts.minimum).arg(restarts.maximum));
 
     // The rule table, opened empty; FormCreate may replace it with "default.dat".
     DefineRuleFields(MemDataSet1);

@@ -287,24 +287,16 @@ std::string FindIgnoringCase(const std::string& path) {
     return out;
 }
 
-UnusablePath UnusableWindowsPath(const std::string& path) {
-    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return UnusablePath::network;
-    const bool letter = !path.empty() && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
-    if (letter && path.size() > 2 && path[1] == ':' && !IsDrivePath(path)) return UnusablePath::driveRelative;
-    return UnusablePath::none;
-}
+namespace {
 
-std::string NativePath(const std::string& path) {
-    if (UnusableWindowsPath(path) != UnusablePath::none) return path;
-    if (!IsDrivePath(path)) return FindIgnoringCase(std::filesystem::path(path).lexically_normal().string());
-    char drive = path[0] >= 'A' && path[0] <= 'Z' ? char(path[0] - 'A' + 'a') : path[0];
-    const std::string root = WinePrefix() + "/dosdevices/" + drive + ":";
-    if (path.size() == 2) return root;
-    // Windows semantics, lexically: "." is dropped, ".." takes away the folder before it and
-    // stops at the drive's root; the drive's link is never left upwards.
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The folders below the drive's root of a "X:\..." text, with Windows semantics: "." dropped,
+// ".." taking away the folder before it and stopping at the root.
+std::vector<std::string> DriveFolders(const std::string& path) {
     std::vector<std::string> parts;
     size_t start = 2;
-    while (start <= path.size()) {
+    while (start < path.size()) {
         size_t end = path.find_first_of("\\/", start);
         if (end == std::string::npos) end = path.size();
         std::string part = path.substr(start, end - start);
@@ -316,10 +308,57 @@ std::string NativePath(const std::string& path) {
         }
         parts.push_back(std::move(part));
     }
-    std::string native = root;
-    for (const std::string& part : parts) native += "/" + part;
-    if (parts.empty() || path.back() == '\\' || path.back() == '/') native += '/';
+    return parts;
+}
+
+// The native folder of a drive's root, "<prefix>/dosdevices/x:".
+std::string DriveRoot(char letter) {
+    const char drive = letter >= 'A' && letter <= 'Z' ? char(letter - 'A' + 'a') : letter;
+    return WinePrefix() + "/dosdevices/" + drive + ":";
+}
+
+std::string JoinBelow(std::string root, const std::vector<std::string>& parts, size_t count) {
+    for (size_t i = 0; i < count; ++i) root += "/" + parts[i];
+    return root;
+}
+
+} // namespace
+
+UnusablePath UnusableWindowsPath(const std::string& path) {
+    // Windows takes either separator, so "//server/share" is as much a network path as "\\server\share".
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return UnusablePath::network;
+    const bool letter = !path.empty() && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+    if (letter && path.size() > 2 && path[1] == ':' && !IsDrivePath(path)) return UnusablePath::driveRelative;
+    return UnusablePath::none;
+}
+
+std::string NativePath(const std::string& path) {
+    if (UnusableWindowsPath(path) != UnusablePath::none) return path;
+    if (!IsDrivePath(path)) return FindIgnoringCase(std::filesystem::path(path).lexically_normal().string());
+    const std::string root = DriveRoot(path[0]);
+    if (path.size() == 2) return root;
+    // Lexically, so the drive's link is never left upwards.
+    const std::vector<std::string> parts = DriveFolders(path);
+    std::string native = JoinBelow(root, parts, parts.size());
+    if (parts.empty() || IsSeparator(path.back())) native += '/';
     return FindIgnoringCase(native);
+}
+
+std::optional<std::string> FolderAbove(const std::string& path, size_t levels) {
+    if (path.empty() || UnusableWindowsPath(path) != UnusablePath::none) return std::nullopt;
+    if (IsDrivePath(path)) {
+        const std::vector<std::string> parts = DriveFolders(path);
+        if (parts.size() < levels) return std::nullopt;
+        return FindIgnoringCase(JoinBelow(DriveRoot(path[0]), parts, parts.size() - levels) + "/");
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+    if (ec) return std::nullopt;
+    std::vector<std::string> parts;
+    for (const auto& part : absolute.relative_path())
+        if (!part.empty()) parts.push_back(part.string());
+    if (parts.size() < levels) return std::nullopt;
+    return FindIgnoringCase(JoinBelow("", parts, parts.size() - levels) + "/");
 }
 
 EInOutError::EInOutError(int code, const std::string& message)

@@ -78,11 +78,18 @@ std::string NativePath(const std::string& path);
 std::string FindIgnoringCase(const std::string& path);
 // True for a "X:\..." or "X:" text.
 bool IsDrivePath(const std::string& path);
-// Windows forms that name no folder here: a network path ("\\server\share\...") and a path
-// relative to a drive's current folder ("c:maps"). Taken as native names they would become
-// folders of those literal names in the current folder.
+// Windows forms that name no folder here: a network path ("\\server\share\..." or, as Windows
+// takes either separator, "//server/share/...") and a path relative to a drive's current folder
+// ("c:maps"). Taken as native names they would become folders of those literal names in the
+// current folder, or folders below "/".
 enum class UnusablePath { none, network, driveRelative };
 UnusablePath UnusableWindowsPath(const std::string& path);
+// The folder `levels` levels above the folder `path` names, with the semantics of NativePath:
+// a "X:\..." text within its drive (".." stopping at the drive's root), a native path within "/",
+// a relative one taken from the current folder at the call. A trailing separator names the same
+// folder. Given as an absolute native path with a trailing "/"; nullopt when `path` lies fewer
+// than `levels` folders below its root, is empty, or is an UnusableWindowsPath.
+std::optional<std::string> FolderAbove(const std::string& path, size_t levels);
 
 // The Wine prefix that drive paths resolve through: the prefix of the running game as the
 // program last found it (SetGameWinePrefix), else $WINEPREFIX when set, else ~/.wine.

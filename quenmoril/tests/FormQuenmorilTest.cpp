@@ -314,14 +314,16 @@ private slots:
             QCOMPARE(form.OutputDir(), std::string());
             std::filesystem::remove(v.dir / "Terravane.INI");
         }
-        // A network path names no folder here: refused, naming the setting.
-        v.Settings("[Config]\nOutputDir=\\\\server\\maps\n");
-        try {
-            form.LoadViewerSettings();
-            QFAIL("a network path was taken");
-        } catch (const std::runtime_error& e) {
-            const std::string refused = "The setting OutputDir \"\\\\server\\maps\" is a network path,";
-            QCOMPARE(std::string(e.what()).substr(0, refused.size()), refused);
+        // A network path names no folder here, with either separator: refused, naming the setting.
+        for (const std::string network : {"\\\\server\\maps", "//server/maps"}) {
+            v.Settings("[Config]\nOutputDir=" + network + "\n");
+            try {
+                form.LoadViewerSettings();
+                QFAIL("a network path was taken");
+            } catch (const std::runtime_error& e) {
+                const std::string refused = "The setting OutputDir \"" + network + "\" is a network path,";
+                QCOMPARE(std::string(e.what()).substr(0, refused.size()), refused);
+            }
         }
 
         if (oldPrefix.isNull()) qunsetenv("WINEPREFIX");

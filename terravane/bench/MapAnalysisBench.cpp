@@ -137,9 +137,9 @@ void BM_ProcessGeneratedMap(benchmark::State& state) {
     Workspace* w = Space();
     if (!w || !w->library.OpenSavFile) return state.SkipWithError("no save or no library");
     TConfigInfo config;
-    config.AutoSaveDir = (w->root / "auto").string();
+    config.AutoSaveDir = config.AutoSaveFolder = (w->root / "auto").string();
     config.GameDir = (w->root / "game").string() + "/";
-    config.OutputDir = (w->root / "out").string();
+    config.OutputDir = config.OutputFolder = (w->root / "out").string();
     config.Counter = 42;
     config.RuleStreams = w->rules;
     TSearchState search{};

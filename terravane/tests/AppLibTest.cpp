@@ -49,21 +49,64 @@ TEST(SettingsTest, AFileWithoutTheSectionGivesTheDefaults) {
     EXPECT_EQ(f.OutputDir, kDefaultOutputDir);
 }
 
-TEST(SettingsTest, ValuesAreTakenAsTheyStand) {
+TEST(SettingsTest, ValuesAreReadInTheProfileConvention) {
     TempDir dir;
     WriteFile(dir / "t.ini",
-              "\xEF\xBB\xBF[config]\r\ndelay4newgame=-5\r\nNoRun2RestartC3C=300\r\nCounter=abc\r\n"
+              "\xEF\xBB\xBF[config]\r\ndelay4newgame=5000\r\nNoRun2RestartC3C=30\r\nCounter=abc\r\n"
               "QuickStartGame=7\r\nDisableRuleSetWarning=0\r\nOutputDir=/home/me/maps\r\n"
               "JPGCompressionQuality=99999999999\r\n");
     TConfigInfo c;
     LoadSettings(c, dir / "t.ini");
-    EXPECT_EQ(c.Delay4NewGame, -5);
-    EXPECT_EQ(c.NoRun2RestartC3C, 300);
+    EXPECT_EQ(c.Delay4NewGame, 5000);
+    EXPECT_EQ(c.NoRun2RestartC3C, 30);
     EXPECT_EQ(c.Counter, 1) << "text where a number belongs gives the default";
     EXPECT_TRUE(c.QuickStartGame) << "any non-zero integer is true";
     EXPECT_FALSE(c.DisableRuleSetWarning);
     EXPECT_EQ(c.OutputDir, "/home/me/maps");
     EXPECT_EQ(c.JPGCompressionQuality, 70) << "a number out of the integer range gives the default";
+}
+
+// Each number that Setup has a control for is taken into that control's range, whatever the file
+// says: a delay of -2147483648 or of weeks would overflow the search's arithmetic or leave the
+// window deaf to Stop and close for that long. Numbers without a control stand as written.
+TEST(SettingsTest, NumbersAreTakenIntoSetupsRanges) {
+    TempDir dir;
+    struct Case {
+        const char* key;
+        const char* value;
+        std::int32_t TConfigInfo::*field;
+        std::int32_t read;
+    } cases[] = {
+        {"Delay4NewGame", "-2147483648", &TConfigInfo::Delay4NewGame, 2000},
+        {"Delay4NewGame", "1999", &TConfigInfo::Delay4NewGame, 2000},
+        {"Delay4NewGame", "2000", &TConfigInfo::Delay4NewGame, 2000},
+        {"Delay4NewGame", "120001", &TConfigInfo::Delay4NewGame, 120000},
+        {"Delay4NewGame", "2147483647", &TConfigInfo::Delay4NewGame, 120000},
+        {"Delay4SaveGame", "999", &TConfigInfo::Delay4SaveGame, 1000},
+        {"Delay4SaveGame", "2147483647", &TConfigInfo::Delay4SaveGame, 120000},
+        {"Delay4Keystrokes", "-1", &TConfigInfo::Delay4Keystrokes, 0},
+        {"Delay4Keystrokes", "0", &TConfigInfo::Delay4Keystrokes, 0},
+        {"Delay4Keystrokes", "10001", &TConfigInfo::Delay4Keystrokes, 10000},
+        {"Delay4CivDialogs", "499", &TConfigInfo::Delay4CivDialogs, 500},
+        {"Delay4CivDialogs", "20001", &TConfigInfo::Delay4CivDialogs, 20000},
+        {"MaxAcceptGame", "0", &TConfigInfo::MaxAcceptGame, 10},
+        {"MaxAcceptGame", "10001", &TConfigInfo::MaxAcceptGame, 10000},
+        {"NoRun2RestartC3C", "1", &TConfigInfo::NoRun2RestartC3C, 2},
+        {"NoRun2RestartC3C", "300", &TConfigInfo::NoRun2RestartC3C, 256},
+        {"Delay4RestartC3C", "4999", &TConfigInfo::Delay4RestartC3C, 5000},
+        {"Delay4RestartC3C", "90001", &TConfigInfo::Delay4RestartC3C, 90000},
+        {"JPGCompressionQuality", "24", &TConfigInfo::JPGCompressionQuality, 25},
+        {"JPGCompressionQuality", "101", &TConfigInfo::JPGCompressionQuality, 100},
+        {"JPGCompressionQuality", "100", &TConfigInfo::JPGCompressionQuality, 100},
+        {"Counter", "-7", &TConfigInfo::Counter, -7},
+        {"IconPositionX", "-2147483648", &TConfigInfo::IconPositionX, -2147483647 - 1},
+    };
+    for (const Case& k : cases) {
+        WriteFile(dir / "t.ini", std::string("[Config]\n") + k.key + "=" + k.value + "\n");
+        TConfigInfo c;
+        LoadSettings(c, dir / "t.ini");
+        EXPECT_EQ(c.*k.field, k.read) << k.key << "=" << k.value;
+    }
 }
 
 TEST(SettingsTest, SaveWritesThirteenKeysInOrder) {

@@ -878,7 +878,7 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
         if (c.kib > 0) {
             disk.emplace(c.kib, c.readOnly);
             if (!disk->Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
-            config.OutputDir = disk->Path();
+            config.OutputDir = config.OutputFolder = disk->Path();
         }
         for (const char* folder : {"auto", "game/Saves", "out"}) {
             std::filesystem::remove_all(dir / folder);
@@ -941,7 +941,7 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
             EXPECT_EQ(search.Accepted, 0);
             EXPECT_EQ(node->Accepted, 0);
         }
-        config.OutputDir = dir / "out";
+        config.OutputDir = config.OutputFolder = dir / "out";
     }
 }
 
@@ -1188,9 +1188,9 @@ TEST(FindNewestAutosave, TakesTheNewestEntryLaterOnesWinningATie) {
         SetAge(dir / ("Auto/" + name), when);
     };
 
-    config.AutoSaveDir = dir / "missing";
+    config.AutoSaveFolder = dir / "missing";
     EXPECT_EQ(analysis.FindNewestAutosave(), "");
-    config.AutoSaveDir = dir / "auto"; // the setting's case differs from the folder's
+    config.AutoSaveFolder = dir / "auto"; // the setting's case differs from the folder's
     EXPECT_EQ(analysis.FindNewestAutosave(), "") << "an empty folder";
 
     file("b.SAV", now - 600);
@@ -1206,7 +1206,7 @@ TEST(FindNewestAutosave, TakesTheNewestEntryLaterOnesWinningATie) {
     std::filesystem::create_directories(dir / "Auto/Saves");
     SetAge(dir / "Auto/Saves", now);
     EXPECT_EQ(analysis.FindNewestAutosave(), dir / "Auto/Saves");
-    config.AutoSaveDir = dir / "auto/"; // a trailing separator adds none
+    config.AutoSaveFolder = dir / "auto/"; // a trailing separator adds none
     EXPECT_EQ(analysis.FindNewestAutosave(), dir / "Auto/Saves");
 }
 

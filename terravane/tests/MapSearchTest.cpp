@@ -2,6 +2,7 @@
 // loop and its end, the restarts, the retries and the checks before a search starts.
 
 #include "terravane/GameWindow.h"
+#include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
 #include "terravane/RuleRecord.h"
 #include "terravane/tests/support/FakeView.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 
 using platform::test::ReadFile;
@@ -46,6 +48,28 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
+
+// A Wine prefix in the folder, its drive c: a link to drive_c as Wine makes it, named by
+// WINEPREFIX while it lives.
+class TestPrefix {
+public:
+    explicit TestPrefix(const std::string& path) : path_(path) {
+        std::filesystem::create_directories(path + "/dosdevices");
+        std::filesystem::create_directories(path + "/drive_c");
+        std::filesystem::create_directory_symlink("../drive_c", path + "/dosdevices/c:");
+        if (const char* old = std::getenv("WINEPREFIX")) old_ = old;
+        setenv("WINEPREFIX", path.c_str(), 1);
+    }
+    ~TestPrefix() {
+        if (old_) setenv("WINEPREFIX", old_->c_str(), 1);
+        else unsetenv("WINEPREFIX");
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::optional<std::string> old_;
+};
 
 // What the fake analysis decides for each map, in turn (the last one repeats).
 enum class Outcome { Accept, Reject, Fail };
@@ -84,6 +108,7 @@ protected:
     MapSearch& Search() {
         MapSearch::Actions actions;
         actions.processGeneratedMap = [this] {
+            if (atAnalysis) atAnalysis();
             ++analyses;
             saveAgesSeen.push_back(search.LastSaveAge);
             host.events.push_back("analyse");
@@ -132,6 +157,7 @@ protected:
     std::vector<Outcome> outcomes;
     std::vector<std::string> viewer;
     int analyses = 0;
+    std::function<void()> atAnalysis; // run first at each analysis
     std::vector<std::int32_t> saveAgesSeen; // LastSaveAge as each analysis found it
     std::unique_ptr<MapSearch> search_;
 };
@@ -218,14 +244,20 @@ TEST_F(MapSearchTest, AScenarioAnswersOneMoreDialog) {
     ASSERT_GE(pass.size(), tail.size());
     EXPECT_EQ(std::vector<std::string>(pass.end() - std::ptrdiff_t(tail.size()), pass.end()), tail);
 
-    // A Delay4NewGame below 1000 waits nothing rather than a negative time.
-    host.Reset();
-    host.windows = {{kTitlePlayTheWorld, 4}};
-    config.QuickStartGame = true;
-    config.Delay4NewGame = 600;
-    messages.answers = {Result::Yes};
-    Search().BtnStartClick();
-    EXPECT_NE(std::find(host.events.begin(), host.events.end(), "sleep 0"), host.events.end());
+    // A Delay4NewGame below 1000 waits nothing rather than a negative time, and the arithmetic on
+    // the lowest there is does not wrap round to 24 days.
+    for (std::int32_t delay : {600, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(delay);
+        host.Reset();
+        host.windows = {{kTitlePlayTheWorld, 4}};
+        config.QuickStartGame = true;
+        config.Delay4NewGame = delay;
+        messages.answers = {Result::Yes};
+        Search().BtnStartClick();
+        EXPECT_NE(std::find(host.events.begin(), host.events.end(), "sleep 0"), host.events.end());
+        for (const std::string& sleep : host.Events("sleep "))
+            EXPECT_LE(std::stoll(sleep.substr(6)), 9000) << "no wait longer than the settings'";
+    }
 }
 
 TEST_F(MapSearchTest, WithoutAScenarioTheUserIsToldToStartANewGame) {
@@ -244,6 +276,71 @@ TEST_F(MapSearchTest, WithoutAScenarioTheUserIsToldToStartANewGame) {
     messages.shown.clear();
     Search().BtnStartClick();
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNewGame});
+}
+
+// "Top Menu" is where the game's menu cursor stands. Before the first entry it is as unknown as
+// past the new-game entry, and moving down from it would take endless keys: Start refuses with
+// the information, without asking about a scenario.
+TEST_F(MapSearchTest, ATopMenuOutsideTheMenuRefusesToStart) {
+    struct Case {
+        const char* title;
+        const char* topMenu;
+        std::vector<std::string> messages; // the scenario question is answered No
+        int downs;                          // -1: refused
+    } cases[] = {
+        {kTitleConquests, "-1000000", {kNewGame}, -1},
+        {kTitleConquests, "-2147483648", {kNewGame}, -1},
+        {kTitlePlayTheWorld, "-1", {kNewGame}, -1},
+        {kTitleBaseGame, "-1", {kNewGame}, -1},
+        {kTitleConquests, "2147483647", {kScenario, kNewGame}, -1},
+        {kTitleConquests, "0", {}, 2},
+        {kTitleConquests, "2", {}, 0},
+        {kTitleBaseGame, "1", {}, 0},
+    };
+    config.MaxAcceptGame = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " Top Menu=" + c.topMenu);
+        host.Reset();
+        host.windows = {{c.title, 4}};
+        const bool conquests = c.title == std::string(kTitleConquests);
+        const bool ptw = c.title == std::string(kTitlePlayTheWorld);
+        WriteFile(dir / ("Game/" + std::string(conquests ? "conquests.ini" : ptw ? "ptw.ini" : "civilization3.ini")),
+                  std::string("[") + (conquests ? "Conquests" : ptw ? "Civ3PTW" : "Civilization III") +
+                      "]\nTop Menu=" + c.topMenu + "\n");
+        Messages messages;
+        messages.answers = {Result::No};
+        viewer.clear();
+        Search().BtnStartClick();
+        EXPECT_EQ(messages.Texts(), c.messages);
+        if (c.downs < 0) {
+            EXPECT_TRUE(Keys().empty());
+            EXPECT_TRUE(viewer.empty());
+        } else {
+            std::vector<std::string> keys{"^+Q", "{DOWN}", "~"};
+            keys.insert(keys.end(), size_t(c.downs), "{DOWN}");
+            keys.insert(keys.end(), {"~", "~"});
+            EXPECT_EQ(Keys(), keys);
+        }
+    }
+}
+
+// Stop, and the main window's closing, are seen between the keys that move the menu cursor.
+TEST_F(MapSearchTest, StopIsSeenWhileTheMenuCursorMoves) {
+    for (bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing" : "Stop");
+        host.Reset();
+        host.windows = {{kTitleConquests, 7}};
+        viewer.clear();
+        Messages messages;
+        MapSearch& s = Search();
+        host.onKeys = [&](const std::string&) {
+            if (Keys().size() == 4) closing ? s.Abandon() : s.BtnStopClick(); // at the first {DOWN} of the menu
+        };
+        s.BtnStartClick();
+        EXPECT_EQ(Keys(), (std::vector<std::string>{"^+Q", "{DOWN}", "~", "{DOWN}"}));
+        EXPECT_EQ(viewer.size(), closing ? 0u : 1u);
+        EXPECT_EQ(analyses, 0);
+    }
 }
 
 TEST_F(MapSearchTest, ConquestsRestartsEveryFewPassesAndAnalysesTwoMaps) {
@@ -658,13 +755,7 @@ TEST_F(MapSearchTest, AnErrorDuringThePassesEndsTheSearchButNotTheNextOne) {
 // at the drive's root and never leaves a folder on the way, network and drive-relative paths are
 // refused naming the setting, and a create that fails part of the way leaves nothing.
 TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
-    const std::string prefix = dir / "wine/prefix";
-    std::filesystem::create_directories(prefix + "/dosdevices");
-    std::filesystem::create_directories(prefix + "/drive_c");
-    std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
-    const char* oldPrefix = std::getenv("WINEPREFIX");
-    const std::string savedPrefix = oldPrefix ? oldPrefix : "";
-    setenv("WINEPREFIX", prefix.c_str(), 1);
+    const TestPrefix prefix(dir / "wine/prefix");
     // A literal folder name would land here.
     const auto oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -689,9 +780,17 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
          "The setting OutputDir \"\\\\server\\share\\maps\" is a network path, which Terravane cannot use: give a "
          "folder on a drive (such as c:\\Civ3Maps) or a Linux folder",
          {}},
+        {"//server/share/maps", autoSave,
+         "The setting OutputDir \"//server/share/maps\" is a network path, which Terravane cannot use: give a "
+         "folder on a drive (such as c:\\Civ3Maps) or a Linux folder",
+         {}},
         {"c:maps", autoSave,
          "The setting OutputDir \"c:maps\" is relative to the current folder of drive c:, which Terravane cannot use: "
          "give the whole path (such as c:\\maps)",
+         {}},
+        {"c:m", autoSave,
+         "The setting OutputDir \"c:m\" is relative to the current folder of drive c:, which Terravane cannot use: "
+         "give the whole path (such as c:\\m)",
          {}},
         {"c:\\fresh", "\\\\server\\share\\Saves\\Auto",
          "The setting AutoSaveDir \"\\\\server\\share\\Saves\\Auto\" is a network path, which Terravane cannot use: "
@@ -721,8 +820,6 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
         EXPECT_EQ(messages.shown.size(), c.error.rfind("Cannot create", 0) == 0 || !c.made.empty() ? 1u : 0u) << c.outputDir;
     }
     std::filesystem::current_path(oldCwd);
-    if (oldPrefix) setenv("WINEPREFIX", savedPrefix.c_str(), 1);
-    else unsetenv("WINEPREFIX");
 }
 
 // A FIFO where the search reads a file never holds it up: one among the rule sets is passed over
@@ -752,8 +849,105 @@ TEST_F(MapSearchTest, SpecialFilesGiveTheirFileErrorWithoutWaiting) {
 
 TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
     EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto"), "/c/Civilization III/");
-    EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto/"), "/c/Civilization III/Saves/");
-    EXPECT_EQ(MapSearch::GameDirOf("Auto"), "");
+    EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto/"), "/c/Civilization III/")
+        << "a trailing separator names the same folder";
+    EXPECT_EQ(MapSearch::GameDirOf("/Saves/Auto"), "/");
+    for (const char* setting : {"/x", "/", "", "c:\\x", "z:\\", "C:"}) {
+        try {
+            MapSearch::GameDirOf(setting);
+            ADD_FAILURE() << setting << " gave a game folder";
+        } catch (const std::runtime_error& e) {
+            const std::string named = std::string("The setting AutoSaveDir \"") + setting + "\" is not two folders";
+            EXPECT_EQ(std::string(e.what()).substr(0, named.size()), named);
+        }
+    }
+}
+
+// The game's folder is two levels above the autosave folder within its drive: an autosave folder
+// closer to the drive's root is refused, naming the setting, before anything is written (the
+// game's INI went to the prefix's "dosdevices", or the prefix itself).
+TEST_F(MapSearchTest, TheGamesFolderIsOnTheGamesDrive) {
+    const TestPrefix wine(dir / "wine/prefix");
+    const std::string& prefix = wine.Path();
+    std::filesystem::create_directories(prefix + "/drive_c/Civ3/Saves/Auto");
+    std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/z:");
+    auto files = [this] {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+            if (e.is_regular_file()) out.insert(std::filesystem::relative(e.path(), dir.Path()).string());
+        return out;
+    };
+    struct Case {
+        const char* autoSaveDir;
+        std::string gameDir; // empty: refused
+    } cases[] = {
+        {"c:\\x", ""},
+        {"z:\\", ""},
+        {"C:", ""},
+        {"c:\\..\\..\\Auto", ""},
+        {"", ""},
+        {"C:\\CIV3\\Saves\\Auto", prefix + "/dosdevices/c:/Civ3/"},
+        {"c:\\Civ3\\Saves\\Auto\\", prefix + "/dosdevices/c:/Civ3/"},
+        {"c:\\x\\..\\..\\Civ3\\Saves\\Auto", prefix + "/dosdevices/c:/Civ3/"},
+    };
+    config.MaxAcceptGame = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoSaveDir);
+        config.AutoSaveDir = c.autoSaveDir;
+        config.GameDir.clear();
+        const std::set<std::string> before = files();
+        Messages messages;
+        std::string error;
+        try {
+            Search().BtnStartClick();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        std::set<std::string> written;
+        for (const std::string& f : files())
+            if (!before.count(f)) written.insert(f);
+        if (c.gameDir.empty()) {
+            const std::string named = std::string("The setting AutoSaveDir \"") + c.autoSaveDir + "\" is not two folders";
+            EXPECT_EQ(error.substr(0, named.size()), named);
+            EXPECT_TRUE(written.empty()) << *written.begin();
+            EXPECT_TRUE(Keys().empty());
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(config.GameDir, c.gameDir);
+            EXPECT_EQ(platform::IniFile(c.gameDir + "conquests.ini").ReadInteger("Conquests", "PlayIntro", 1), 0);
+        }
+        std::filesystem::remove(prefix + "/drive_c/Civ3/conquests.ini");
+    }
+}
+
+// Relative folder settings are taken from the folder current at Start, for the whole search:
+// restarting the game makes its folder current, and the same settings must still name the same
+// folders (the analyses after a restart found no autosave and kept maps elsewhere).
+TEST_F(MapSearchTest, RelativeFoldersAreResolvedOnceAtStart) {
+    const auto oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    WriteFile(dir / "Game/Saves/Auto/Conquests of 4000 BC.SAV", "the game's autosave");
+    config.AutoSaveDir = "Game/Saves/Auto";
+    config.OutputDir = "./maps";
+    config.NoRun2RestartC3C = 0; // the first pass restarts
+    config.MaxAcceptGame = 1;    // and its two maps end the search
+    host.cdChanges = true;
+    std::vector<std::string> autosaves, outputFolders;
+    TMapStatistics statistics{};
+    SaveLibrary library;
+    atAnalysis = [&] {
+        autosaves.push_back(MapAnalysis(config, search, statistics, library, table, host, view).FindNewestAutosave());
+        outputFolders.push_back(config.OutputFolder);
+    };
+    Messages messages;
+    Search().BtnStartClick();
+    const std::string kept = std::filesystem::current_path().string();
+    std::filesystem::current_path(oldCwd);
+    EXPECT_EQ(kept, (dir / "Game")) << "the restart made the game's folder current";
+    EXPECT_EQ(autosaves, std::vector<std::string>(2, dir / "Game/Saves/Auto/Conquests of 4000 BC.SAV"));
+    EXPECT_EQ(outputFolders, std::vector<std::string>(2, dir / "maps"));
+    EXPECT_EQ(config.GameDir, dir / "Game/");
+    EXPECT_EQ(viewer, std::vector<std::string>{"./maps"}) << "the viewer is told the setting as written";
 }
 
 } // namespace

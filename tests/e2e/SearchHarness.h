@@ -49,11 +49,14 @@ protected:
         tvtest::WriteRuleSetFile(dir / ("rules/" + name), rules);
     }
 
-    // Runs one search; true when the harness saw it end with the viewer.
-    bool Run(const std::vector<std::string>& options, const std::string& saves = kSaves) {
-        std::string command = Quoted(TERRAVANE_RUN_SEARCH) + " --bin " + Quoted(TERRAVANE_BIN) + " --saves " +
-                              Quoted(saves) + " --rules " + Quoted(dir / "rules") + " --out " + Quoted(Out()) +
-                              " --timeout 240";
+    // Runs one search; true when the harness saw it end with the viewer (or the window of its
+    // --until-window). A deadline in seconds bounds each wait of the harness and, a minute later,
+    // the whole run.
+    bool Run(const std::vector<std::string>& options, const std::string& saves = kSaves, int deadline = 400) {
+        std::string command = "timeout -k 10 " + std::to_string(deadline + 60) + " " + Quoted(TERRAVANE_RUN_SEARCH) +
+                              " --bin " + Quoted(TERRAVANE_BIN) + " --saves " + Quoted(saves) + " --rules " +
+                              Quoted(dir / "rules") + " --out " + Quoted(Out()) + " --timeout " +
+                              std::to_string(deadline);
         for (const auto& o : options) command += " " + Quoted(o);
         command += " > " + Quoted(dir / "harness.out") + " 2>&1";
         const bool ended = std::system(command.c_str()) == 0;
@@ -139,6 +142,13 @@ inline std::vector<std::string> SaveKeys() {
 inline std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The keys `times` times over.
+inline std::vector<std::string> Repeat(int times, const std::vector<std::string>& keys) {
+    std::vector<std::string> all;
+    for (int i = 0; i < times; ++i) all.insert(all.end(), keys.begin(), keys.end());
     return all;
 }
 

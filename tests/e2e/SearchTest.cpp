@@ -16,19 +16,23 @@ using namespace e2etest;
 
 namespace {
 
+// The saves the stand-in hands out, in turn: the late one first.
+const std::string& HandedOut(int counter) { return counter % 2 ? kLate : kEarly; }
+
 TEST_F(SearchTest, KeepsOneMapMoreThanTheMaximumWithSaveScreenAndStatistics) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "2"}));
-    EXPECT_EQ(KeptFiles(), (std::vector<std::string>{"00000001.jpg", "00000001.sav", "00000001.set", "00000002.jpg",
-                                                     "00000002.sav", "00000002.set", "00000003.jpg", "00000003.sav",
-                                                     "00000003.set"}));
-    EXPECT_EQ(ReadFile(Kept(1, ".sav")), ReadFile(kLate));
-    EXPECT_EQ(ReadFile(Kept(2, ".sav")), ReadFile(kEarly));
-    EXPECT_EQ(ReadFile(Kept(3, ".sav")), ReadFile(kLate));
-    for (int n : {1, 2, 3}) {
+    ASSERT_TRUE(Run({"--max-accept", "10"}));
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 11; ++n)
+        for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
+    EXPECT_EQ(KeptFiles(), kept);
+    for (int n = 1; n <= 11; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n)));
         platform::screen::Image picture = platform::screen::LoadJpeg(Kept(n, ".jpg"));
         EXPECT_EQ(picture.width, 1024);
         EXPECT_EQ(picture.height, 768);
+        EXPECT_EQ(Statistics(n).Counter, n);
     }
     // The game's screen with its map: at 4000 BC grassland around the start in the middle.
     const platform::screen::Image early4000 = platform::screen::LoadJpeg(Kept(2, ".jpg"));
@@ -45,10 +49,9 @@ TEST_F(SearchTest, KeepsOneMapMoreThanTheMaximumWithSaveScreenAndStatistics) {
     EXPECT_EQ(early.VisibleTiles, 9);
     EXPECT_EQ(early.River, 4);
     EXPECT_EQ(early.Counter, 2);
-    EXPECT_EQ(Statistics(3).Counter, 3);
-    EXPECT_EQ(SavedCounter(), 4);
+    EXPECT_EQ(SavedCounter(), 12);
     // Top Menu 0 and Conquests: two extra {DOWN}s on the first pass only.
-    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys()}));
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), Repeat(10, Concat({PassKeys(0), SaveKeys()}))}));
 }
 
 TEST_F(SearchTest, RejectedMapsAreCountedAndStopEndsTheSearch) {
@@ -65,40 +68,45 @@ TEST_F(SearchTest, RejectedMapsAreCountedAndStopEndsTheSearch) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 0);
 }
 
+// The folder settings are relative to Terravane's folder, current when Start is pressed; the
+// restarts make the game's folder current, and every map still goes where the first went.
 TEST_F(SearchTest, ConquestsIsRestartedEveryThirdPassAndTwoMapsAnalysed) {
     WriteRuleSet("all.dat", {{"Or", "river", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "3", "--restart-every", "2"}));
-    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
-    EXPECT_EQ(KeptFiles().size(), 12u);
-    EXPECT_EQ(LogLines("exit").size(), 1u);
-    EXPECT_EQ(LogLines("ready").size(), 2u) << "the game was started again from its folder";
+    ASSERT_TRUE(Run({"--max-accept", "10", "--restart-every", "2", "--relative-folders"}));
+    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart; and so on until
+    // pass 9 takes the count past 10.
+    EXPECT_EQ(KeptFiles().size(), 36u);
+    EXPECT_EQ(LogLines("exit").size(), 3u);
+    EXPECT_EQ(LogLines("ready").size(), 4u) << "the game was started again from its folder";
     const std::vector<std::string> restart{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"};
+    const std::vector<std::string> threePasses =
+        Concat({PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart, SaveKeys()});
     EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart,
-                              SaveKeys()}));
-    EXPECT_EQ(ReadFile(Kept(4, ".sav")), ReadFile(kEarly)) << "the restarted game goes on with the next save";
+                              SaveKeys(), threePasses, threePasses}));
+    // The restarted game goes on with the next save.
+    for (int n = 1; n <= 12; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
 }
 
 TEST_F(SearchTest, QuickStartOffGoesThroughTheSetUpDialogs) {
     WriteRuleSet("all.dat", {{"And", "river", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "0", "--quick-start", "0", "--edition", "ptw", "--keep", dir / "run"}));
-    EXPECT_EQ(KeptFiles().size(), 3u);
+    ASSERT_TRUE(Run({"--max-accept", "10", "--quick-start", "0", "--edition", "ptw", "--keep", dir / "run"}));
+    EXPECT_EQ(KeptFiles().size(), 33u);
     // Play the World without quick start: its "New Game" entry is the first, where the cursor is.
     const std::vector<std::string> pass{"^+Q", "{DOWN}", "~", "~", "~", "~", "~"};
-    EXPECT_EQ(Keys(), Concat({pass, SaveKeys()}));
+    EXPECT_EQ(Keys(), Repeat(11, Concat({pass, SaveKeys()})));
     // Only Conquests gets "PlayIntro": Play the World's INI is as the harness wrote it.
     EXPECT_EQ(ReadFile(dir / "run/Civilization III/ptw.ini"), "[Civ3PTW]\r\nTop Menu=0\r\n");
 }
 
 TEST_F(SearchTest, WithoutAutosavesTheGameSavesUnderTheTemporaryName) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "1", "--no-autosave", "--edition", "base"}));
-    EXPECT_EQ(KeptFiles().size(), 6u);
-    EXPECT_EQ(ReadFile(Kept(1, ".sav")), ReadFile(kLate));
-    EXPECT_EQ(ReadFile(Kept(2, ".sav")), ReadFile(kEarly));
+    ASSERT_TRUE(Run({"--max-accept", "10", "--no-autosave", "--edition", "base"}));
+    EXPECT_EQ(KeptFiles().size(), 33u);
+    for (int n = 1; n <= 11; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
     EXPECT_EQ(LogLines("autosave /").size(), 0u);
     const std::vector<std::string> pass{"^+Q", "{DOWN}", "~", "{DOWN}", "~", "~"};
     const std::vector<std::string> later{"^+Q", "{DOWN}", "~", "~", "~"};
-    EXPECT_EQ(Keys(), Concat({pass, SaveKeys(), later, SaveKeys()}));
+    EXPECT_EQ(Keys(), Concat({pass, SaveKeys(), Repeat(10, Concat({later, SaveKeys()}))}));
     EXPECT_FALSE(fs::exists(dir / "out/TerravaneTmp.sav"));
 }
 
@@ -122,21 +130,25 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
 // the search goes on from the game's main menu, where the restarted game is.
 TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    // The 25-second pause is cut to 7 s, the other delays stay.
-    ASSERT_TRUE(Run({"--max-accept", "2", "--restart-every", "1", "--late-restart", "6000", "--sleep-cap", "7000",
-                     "--record-keys"}));
+    // Every third pass restarts the game, which comes up late each time. The 25-second pause is
+    // cut to 7 s, the other delays stay.
+    ASSERT_TRUE(Run({"--restart-every", "2", "--late-restart", "6000", "--sleep-cap", "7000", "--record-keys"}));
     const auto sent = LogLines("key ", "sent.log");
     EXPECT_EQ(LogLines("key "), sent) << "the game's log:\n" << ReadFile(Out() + "/standin.log");
     EXPECT_TRUE(LogLines("ignored ").empty());
     const std::vector<std::string> quit{"~", "~", "{ESC}", "{DOWN}", "~"};
-    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), quit, {"~", "~"}, SaveKeys()}));
-    EXPECT_EQ(LogLines("ready").size(), 2u);
+    // The pass after the restart failed before any key; the next one starts at the main menu.
+    const std::vector<std::string> restarted = Concat({quit, {"~", "~"}, SaveKeys()});
+    const std::vector<std::string> two = Concat({PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys()});
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), two, restarted, two, restarted, two, restarted,
+                              PassKeys(0), SaveKeys()}));
+    EXPECT_EQ(LogLines("ready").size(), 4u);
     EXPECT_EQ(LogLines("wrong-entry").size(), 0u);
-    // Three maps kept, the third one made by the game started again; three analyses.
-    EXPECT_EQ(KeptFiles().size(), 9u);
+    // Eleven maps kept, one analysis each: the failed passes analysed nothing.
+    EXPECT_EQ(KeptFiles().size(), 33u);
     // Compared whole, without printing megabytes when they differ.
-    EXPECT_TRUE(ReadFile(Kept(3, ".sav")) == ReadFile(kLate));
-    EXPECT_EQ(SavedCounter(), 4);
+    for (int n = 1; n <= 11; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    EXPECT_EQ(SavedCounter(), 12);
 }
 
 // An accepted map that cannot be kept is not lost: with the output folder read-only, or on a disk
@@ -157,7 +169,7 @@ TEST_F(SearchTest, AMapThatCannotBeKeptIsSetAsideInTheGamesFolder) {
         SCOPED_TRACE(disk.front());
         fs::remove_all(Out());
         fs::remove_all(dir / "run");
-        std::vector<std::string> options{"--max-accept", "1", "--no-autosave", "--edition", "base",
+        std::vector<std::string> options{"--no-autosave", "--edition", "base",
                                          "--until-window", "Error", "--keep", dir / "run"};
         options.insert(options.end(), disk.begin(), disk.end());
         ASSERT_TRUE(Run(options));
@@ -180,15 +192,25 @@ TEST_F(SearchTest, TheViewerListsTheMapsKeptInTheGamesPrefix) {
     fs::create_directories(prefix / "dosdevices");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
     const std::string picture = dir / "viewer.png";
-    ASSERT_TRUE(Run({"--max-accept", "1", "--game-prefix", prefix.string(), "--picture-viewer", picture}));
+    ASSERT_TRUE(Run({"--max-accept", "10", "--game-prefix", prefix.string(), "--picture-viewer", picture}));
     const fs::path kept = prefix / "drive_c/Civ3Maps";
-    EXPECT_EQ(ReadFile(kept / "00000001.sav"), ReadFile(kLate));
-    EXPECT_EQ(ReadFile(kept / "00000002.sav"), ReadFile(kEarly));
+    for (int n = 1; n <= 11; ++n)
+        EXPECT_TRUE(ReadFile(kept / (FormatIterationNumber(n) + ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
     EXPECT_EQ(KeptFiles().size(), 0u) << "nothing kept beside the logs";
-    // The iteration column: dark text in the first two rows, the third row blank.
-    EXPECT_LT(Darkest(picture, "56x20+74+76"), 0.3) << "the first map is listed";
-    EXPECT_LT(Darkest(picture, "56x20+74+106"), 0.3) << "the second map is listed";
-    EXPECT_GT(Darkest(picture, "56x20+74+136"), 0.7) << "no third row";
+    // The iteration column: dark text in the first eleven rows, the twelfth blank.
+    for (int row = 0; row < 11; ++row)
+        EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
+    EXPECT_GT(Darkest(picture, "56x20+74+406"), 0.7) << "no twelfth row";
+}
+
+// A "Top Menu" before the menu's first entry is refused at Start with the information the player
+// needs, well within the run's own deadline of a minute: the game gets no key (it was sent a
+// million {DOWN}s, with Stop and the window's close box dead meanwhile).
+TEST_F(SearchTest, ATopMenuBeforeTheFirstEntryIsRefusedAtStart) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    ASSERT_TRUE(Run({"--top-menu", "-1000000", "--until-window", "Information"}, kSaves, 60));
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_TRUE(KeptFiles().empty());
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
 #       [--picture-main FILE] [--read-only-out] [--out-disk KIB] [--until-window TITLE] [--wine]
 #       [--game-prefix DIR] [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS]
-#       [--record-keys] [--display-from-env]
+#       [--record-keys] [--relative-folders] [--display-from-env]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -20,8 +20,9 @@
 # --sleep-cap MS shortens every sleep of Terravane longer than MS to MS through the platform's
 # sleep (a preloaded shim), so the 25-second retry pause can be tested; the product is unchanged.
 # --stop-after-analyses N presses Stop once N worlds have been generated.
-# --picture-main FILE saves a PNG picture of the main window once a map has been analysed
-# (--max-accept 1 or more keeps the search going that long).
+# The settings hold values that Setup allows (Terravane takes any other into Setup's ranges):
+# --max-accept is 10 or more, so a search that nothing else ends keeps at least 11 maps.
+# --picture-main FILE saves a PNG picture of the main window once a map has been analysed.
 # --read-only-out makes --out read-only for the run (a read-only bind mount: we run as root,
 # whom file modes do not stop). --out-disk KIB puts --out on a file system of its own of that
 # size for the run (a tmpfs), a disk that fills up; what the run left on it is copied into --out
@@ -44,15 +45,18 @@
 # its window is up only then (as Wine's after a cold start on a loaded machine).
 # --record-keys records every key the X server is sent, whoever gets it, in sent.log beside the
 # game's log (as --wine does).
+# --relative-folders writes both folder settings relative to Terravane's folder, its current
+# folder at Start: OutputDir "maps" (copied into --out when the run ends) and AutoSaveDir
+# "../Civilization III/Saves/Auto".
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
-max_accept=2 restart_every=1000 edition=conquests no_autosave=0 quick_start=1 top_menu=0
+max_accept=10 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
-out_disk=""
+out_disk="" relative_folders=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -82,6 +86,7 @@ while (($#)); do
     --wine) wine=1; record_keys=1; shift ;;
     --late-restart) late_restart=$2; shift 2 ;;
     --record-keys) record_keys=1; shift ;;
+    --relative-folders) relative_folders=1; shift ;;
     -h|--help) sed -n '2,/^set -euo pipefail/p' "$0" | sed '$d'; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
@@ -135,6 +140,7 @@ cleanup() {
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
   [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
+  ((relative_folders)) && [[ -d "$work/run/maps" ]] && cp -r "$work/run/maps/." "$out/"
   if ((wine)); then
     # Ends every program of the prefix, the game and Wine's own.
     [[ -d "$work/prefix" ]] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
@@ -183,7 +189,7 @@ export QT_QPA_PLATFORM=xcb
 # The game folder: its INI, its autosave folder, and the program Terravane restarts.
 game="$work/Civilization III"
 autosave_dir="$game/Saves/Auto" output_setting=$out terravane_env=()
-restart_delay=1500 dialog_delay=300 save_delay=600
+restart_delay=5000 dialog_delay=500 save_delay=1000
 if ((wine)); then
   # A fresh prefix, without Mono's and Gecko's installers, without menu entries in the user's
   # desktop and without Wine's debug output. Its desktop belongs to this display: Wine's programs
@@ -206,7 +212,7 @@ if ((wine)); then
   mkdir -p "$prefix/drive_c/Civ3Maps" "$work/home"
   terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home" WINEDEBUG=-all)
   # A Wine program starts in a second or two; keys may reach it half a second late.
-  restart_delay=4000 dialog_delay=1500 save_delay=1500
+  restart_delay=5000 dialog_delay=1500 save_delay=1500
 fi
 mkdir -p "$game/Saves/Auto"
 printf '[%s]\r\nTop Menu=%s\r\n' "$section" "$top_menu" > "$game/$ini"
@@ -247,6 +253,11 @@ cp "$bin/Terravane" "$bin/Quenmoril" "$bin/libBrindlex.so" "$run/"
 shopt -s nullglob
 for f in "$rules"/*.dat; do cp "$f" "$run/Rules/"; done
 shopt -u nullglob
+if ((relative_folders)); then
+  ((!wine)) && [[ -z "$game_prefix" ]] || die "--relative-folders names folders of this machine"
+  mkdir -p "$run/maps"
+  output_setting=maps autosave_dir="../Civilization III/Saves/Auto"
+fi
 # Saves lie more than two seconds apart (the time stamps' resolution) with these delays.
 cat > "$run/Terravane.INI" <<EOF
 [Config]

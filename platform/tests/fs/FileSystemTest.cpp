@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <cstdlib>
 #include <ctime>
@@ -304,6 +305,80 @@ TEST_F(WinePathTest, DrivePathsResolveThroughTheMappingIgnoringCase) {
     EXPECT_FALSE(std::filesystem::exists(prefix_ + "/dosdevices/d:"));
     EXPECT_TRUE(fs::ForceDirectories(fs::NativePath("c:\\Civ3Maps\\Night 1")));
     EXPECT_TRUE(fs::DirectoryExists(prefix_ + "/drive_c/Civ3Maps/Night 1"));
+}
+
+// Network paths with either separator and drive-relative paths name no folder here; the drive's
+// root ("c:", "c:\") and native paths do.
+TEST(UnusablePathTest, NetworkAndDriveRelativeFormsAreTold) {
+    using fs::UnusablePath;
+    struct Case {
+        const char* path;
+        UnusablePath kind;
+    } cases[] = {
+        {"\\\\server\\share\\maps", UnusablePath::network},
+        {"//server/share/maps", UnusablePath::network},
+        {"\\/server/share", UnusablePath::network},
+        {"/\\server\\share", UnusablePath::network},
+        {"//", UnusablePath::network},
+        {"c:maps", UnusablePath::driveRelative},
+        {"c:m", UnusablePath::driveRelative},
+        {"Z:..\\maps", UnusablePath::driveRelative},
+        {"c:", UnusablePath::none},
+        {"c:\\", UnusablePath::none},
+        {"c:/maps", UnusablePath::none},
+        {"/home/me/maps", UnusablePath::none},
+        {"/", UnusablePath::none},
+        {"maps/night", UnusablePath::none},
+        {"1:maps", UnusablePath::none},
+        {"", UnusablePath::none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::UnusableWindowsPath(c.path), c.kind) << c.path;
+        if (c.kind != UnusablePath::none) {
+            EXPECT_EQ(fs::NativePath(c.path), c.path) << "given back for the caller to refuse";
+            EXPECT_EQ(fs::FolderAbove(c.path, 0), std::nullopt) << c.path;
+        }
+    }
+}
+
+// Levels above a folder keep the path's semantics: within the drive for "X:\...", within "/"
+// for native paths, from the current folder for relative ones; a trailing separator names the
+// same folder.
+TEST_F(WinePathTest, FoldersAboveStayOnTheDrive) {
+    const std::string c = prefix_ + "/dosdevices/c:";
+    std::filesystem::create_directories(dir_ / "here/Game/Saves/Auto");
+    const auto oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_ / "here");
+    struct Case {
+        std::string path;
+        std::optional<std::string> twoAbove;
+    } cases[] = {
+        {"C:\\Program Files\\Civ3\\Saves\\Auto", c + "/Program Files/Civ3/"},
+        {"c:\\program files\\CIV3\\saves\\auto\\", c + "/Program Files/Civ3/"},
+        {"C:/Program Files/Civ3/Saves/Auto/", c + "/Program Files/Civ3/"},
+        {"c:\\Saves\\Auto", c + "/"},
+        {"c:\\x\\..\\..\\..\\Saves\\.\\Auto", c + "/"},
+        {"c:\\x", std::nullopt},
+        {"c:\\x\\..\\y\\..", std::nullopt},
+        {"z:\\", std::nullopt},
+        {"C:", std::nullopt},
+        {"c:\\..\\..\\x", std::nullopt},
+        {"", std::nullopt},
+        {"/games/Civ3/Saves/Auto", "/games/Civ3/"},
+        {"/games/Civ3/Saves/Auto/", "/games/Civ3/"},
+        {"/Saves/Auto", "/"},
+        {"/../../Saves/Auto", "/"},
+        {"/x", std::nullopt},
+        {"/", std::nullopt},
+        {"Game/Saves/Auto", dir_ / "here/Game/"},
+        {"game/saves/auto", dir_ / "here/Game/"},
+        {"Game/Saves/Auto/../Auto", dir_ / "here/Game/"},
+        {"Auto", dir_.Path().string() + "/"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(fs::FolderAbove(k.path, 2), k.twoAbove) << k.path;
+    EXPECT_EQ(fs::FolderAbove("c:\\x", 1), c + "/");
+    EXPECT_EQ(fs::FolderAbove("c:\\x", 0), c + "/x/");
+    std::filesystem::current_path(oldCwd);
 }
 
 // The running game's prefix wins over one that our own environment names: the settings'

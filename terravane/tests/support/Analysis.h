@@ -39,12 +39,13 @@ private:
 };
 
 // Makes the autosave folder "auto", the game's folder "game" with its "Saves" and the output
-// folder "out" in the folder, and points the settings at them.
+// folder "out" in the folder, and points the settings, and the folders a Start resolves from
+// them, at them.
 inline void UseFolders(TConfigInfo& config, const std::filesystem::path& root) {
     for (const char* folder : {"auto", "game/Saves", "out"}) std::filesystem::create_directories(root / folder);
-    config.AutoSaveDir = (root / "auto").string();
+    config.AutoSaveDir = config.AutoSaveFolder = (root / "auto").string();
     config.GameDir = (root / "game").string() + "/";
-    config.OutputDir = (root / "out").string();
+    config.OutputDir = config.OutputFolder = (root / "out").string();
 }
 
 // Binds the save library beside the test program. Without it only the test that needs it fails,

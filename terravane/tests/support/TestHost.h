@@ -29,6 +29,7 @@ public:
     std::function<bool(const std::string& keys)> activates;
     bool startSucceeds = true;
     bool cdSucceeds = true; // false: no folder can be made current
+    bool cdChanges = false; // true: a folder made current really becomes the current folder
 
     // Back to a host with nothing recorded and no windows.
     void Reset() {
@@ -40,6 +41,7 @@ public:
         activates = nullptr;
         startSucceeds = true;
         cdSucceeds = true;
+        cdChanges = false;
     }
 
     void Sleep(int milliseconds) override { events.push_back("sleep " + std::to_string(milliseconds)); }
@@ -68,6 +70,7 @@ public:
     }
     bool SetCurrentDir(const std::string& path) override {
         events.push_back("cd " + path);
+        if (cdChanges) return Host::SetCurrentDir(path);
         return cdSucceeds && Host::DirectoryExists(path);
     }
 
