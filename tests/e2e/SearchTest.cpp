@@ -137,18 +137,20 @@ TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
     EXPECT_EQ(LogLines("key "), sent) << "the game's log:\n" << ReadFile(Out() + "/standin.log");
     EXPECT_TRUE(LogLines("ignored ").empty());
     const std::vector<std::string> quit{"~", "~", "{ESC}", "{DOWN}", "~"};
-    // The pass after the restart failed before any key; the next one starts at the main menu.
+    // The pass after the restart failed before any key; the next one starts at the main menu and
+    // stands for the analysis after the restart, so three passes follow it before the next restart.
     const std::vector<std::string> restarted = Concat({quit, {"~", "~"}, SaveKeys()});
-    const std::vector<std::string> two = Concat({PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys()});
-    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), two, restarted, two, restarted, two, restarted,
-                              PassKeys(0), SaveKeys()}));
+    const std::vector<std::string> pass = Concat({PassKeys(0), SaveKeys()});
+    const std::vector<std::string> three = Concat({pass, pass, pass});
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), pass, pass, restarted, three, restarted, three, restarted}));
     EXPECT_EQ(LogLines("ready").size(), 4u);
     EXPECT_EQ(LogLines("wrong-entry").size(), 0u);
-    // Eleven maps kept, one analysis each: the failed passes analysed nothing.
-    EXPECT_EQ(KeptFiles().size(), 33u);
+    // Twelve maps kept (the last one takes the count past 10), one analysis each: the failed
+    // passes analysed nothing.
+    EXPECT_EQ(KeptFiles().size(), 36u);
     // Compared whole, without printing megabytes when they differ.
-    for (int n = 1; n <= 11; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
-    EXPECT_EQ(SavedCounter(), 12);
+    for (int n = 1; n <= 12; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    EXPECT_EQ(SavedCounter(), 13);
 }
 
 // An accepted map that cannot be kept is not lost: with the output folder read-only, or on a disk
