@@ -30,3 +30,12 @@ function(terravane_qtest name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# A benchmark program also run by ctest, one round of each case, so that a case that no longer
+# runs fails the tests instead of waiting for the next measurement (brindlex/bench/steady).
+function(terravane_bench_check name)
+  if(TERRAVANE_TESTS)
+    add_test(NAME ${name}_once COMMAND ${name} --steady_once --benchmark_min_time=0.001)
+    set_tests_properties(${name}_once PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

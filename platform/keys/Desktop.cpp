@@ -383,6 +383,14 @@ bool Desktop::AppActivate(const std::string& title) {
                 return true;
             };
             if (w == activated_ && !FocusLeftWatched() && Shown(display_, w) && hasKeys()) return true;
+            // Such a client that has the focus already, though not from us since, is asked
+            // directly: the focus cannot tell when a manager's asking reaches it, and keys that
+            // come first are lost. Asked here, it is asked before any key we type.
+            if (itself && Shown(display_, w) && hasKeys()) {
+                XRaiseWindow(display_, TopOf(display_, w));
+                SendTakeFocus(display_, w, ServerTime());
+                return activated();
+            }
             RequestActivation(display_, w, ServerTime());
             // Such a client is never given the focus. Without a window manager that would ask
             // it (or when the manager has not done so by now) it is asked directly, once its

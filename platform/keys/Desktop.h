@@ -46,9 +46,11 @@ public:
     // A window that takes the focus itself (input hint off, WM_TAKE_FOCUS listed, as Wine's)
     // is activated through the window manager and sent WM_TAKE_FOCUS with the server's current
     // time, never given the focus directly, and counts as active only once the focus is on it
-    // or inside it. The window this object activated last is active already while the focus
-    // has not left it since: it is not asked again (asking a Wine window that has the keyboard
-    // makes Wine activate it anew, and keys arriving meanwhile can be lost).
+    // or inside it; one that has the focus already, though not from this object since, is sent
+    // WM_TAKE_FOCUS directly, before any key. The window this object activated last is active
+    // already while the focus has not left it since: it is not asked again (asking a Wine
+    // window that has the keyboard makes Wine activate it anew, and keys arriving meanwhile can
+    // be lost).
     bool AppActivate(const std::string& title);
 
     // Types the key string into the window that has the keyboard. With `wait`, after each key

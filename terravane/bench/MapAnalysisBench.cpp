@@ -1,7 +1,8 @@
 // One analysis of the 1495 AD save as the search makes it, without its waits and without the
-// screenshot: the newest of 50 autosaves, open, tally, 20 rule sets of 10 rules, the ".set"
-// written. Against it, opening and closing the same save through the same library. How the
-// figures are taken: brindlex/bench/steady/SteadyRun.h.
+// screenshot: the newest of 50 autosaves, open, tally, 20 rule sets of 10 rules, the map kept
+// (the game's save of it moved to the output folder) and its ".set" written. Against it,
+// opening and closing the same save through the same library. How the figures are taken:
+// brindlex/bench/steady/SteadyRun.h.
 #include "terravane/DataDefinition.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/RuleRecord.h"
@@ -14,10 +15,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -25,19 +28,42 @@ namespace fs = std::filesystem;
 
 const std::string kSave = std::string(TERRAVANE_TESTDATA) + "/saves/conquests-1495ad.SAV";
 
-// Nothing waits, no key reaches a game, no picture is taken; Enter in the save dialog writes the
-// game's save.
-class QuietHost : public Host {
+// Nothing waits and no picture is taken. The host plays the game's part in saving: a name typed
+// after Ctrl+S and the Enter after it give a save of that name in the game's "Saves" folder,
+// linked to a copy of the real save made once (the game's writing is not the analysis's cost).
+class StandInGame : public Host {
 public:
-    std::string gameSave;
+    StandInGame(fs::path saves, fs::path save) : saves_(std::move(saves)), save_(std::move(save)) {}
+
     void Sleep(int) override {}
     void ProcessMessages() override {}
-    TWindowHandle FindWindow(const std::string&) override { return 0; }
+    TWindowHandle FindWindow(const std::string&) override { return 1; }
     bool SendKeys(const std::string&, const std::string& keys) override {
-        if (keys == "~" && !gameSave.empty()) std::ofstream(gameSave) << "the game's save";
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const char key = keys[i];
+            if (key == '^' || key == '%' || key == '+') {
+                ++i; // a shortcut, not part of a name
+                typed_.clear();
+            } else if (key == '~') {
+                if (!typed_.empty()) Save(saves_ / typed_);
+                typed_.clear();
+            } else {
+                typed_ += key;
+            }
+        }
         return true;
     }
     std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
+
+private:
+    void Save(const fs::path& target) {
+        fs::remove(target);
+        fs::create_hard_link(save_, target);
+    }
+
+    fs::path saves_;
+    fs::path save_;
+    std::string typed_;
 };
 
 class QuietView : public MainView {
@@ -51,14 +77,27 @@ public:
     void RedrawPanelMain() override {}
 };
 
+// A folder of this process's own, removed with everything in it.
+struct OwnFolder {
+    explicit OwnFolder(fs::path p) : path(std::move(p)) { fs::create_directories(path); }
+    ~OwnFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    fs::path path;
+};
+
 // A private folder with the autosaves (the real save, read in place through a link, being the
-// newest), the game's folder and the output folder; removed at exit.
+// newest), the game's folder and the output folder, and the rule sets; removed at exit.
 class Workspace {
 public:
-    Workspace() : root(fs::temp_directory_path() / ("terravane-bench-" + std::to_string(getpid()))) {
+    Workspace() : folder(fs::temp_directory_path() / ("terravane-bench-" + std::to_string(getpid()))) {
         for (const char* d : {"auto", "game/Saves", "out"}) fs::create_directories(root / d);
         newest = (root / "auto" / "Conquests Autosave 1495 AD.SAV").string();
         fs::create_symlink(kSave, newest);
+        fs::copy_file(kSave, gameSave);
         const auto saved = fs::last_write_time(kSave);
         for (int i = 0; i < 49; ++i) {
             const fs::path older = root / "auto" / ("Conquests Autosave " + std::to_string(4000 - 10 * i) + " BC.SAV");
@@ -66,15 +105,21 @@ public:
             fs::last_write_time(older, saved - std::chrono::hours(1 + i));
         }
         library.Bind();
+        MakeRuleSets();
     }
-    ~Workspace() {
-        FreeRuleStreams(rules);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    ~Workspace() { FreeRuleStreams(rules); }
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
+    OwnFolder folder;
+    const fs::path& root = folder.path;
+    std::string newest;
+    // What the game writes when it saves.
+    const fs::path gameSave = root / "game-save.sav";
+    SaveLibrary library;
+    TRuleStream* rules = nullptr;
+
+private:
     // 20 rule sets of five And rules that hold and five Or rules, of which every other set has
     // one that holds: every rule is tested, half the sets accept.
     void MakeRuleSets() {
@@ -100,26 +145,31 @@ public:
             tail = &node->Next;
         }
     }
-
-    fs::path root;
-    std::string newest;
-    SaveLibrary library;
-    TRuleStream* rules = nullptr;
 };
 
-Workspace* Space() {
-    static Workspace* space = [] {
-        if (!fs::exists(kSave)) return static_cast<Workspace*>(nullptr);
-        static Workspace w;
-        w.MakeRuleSets();
-        return &w;
-    }();
-    return space;
+// The workspace, made on first use; nullptr when the case was skipped, with the reason.
+Workspace* Prepare(benchmark::State& state) {
+    if (!fs::exists(kSave)) {
+        state.SkipWithError(steady::kNoTestData);
+        return nullptr;
+    }
+    static std::unique_ptr<Workspace> space;
+    try {
+        if (!space) space = std::make_unique<Workspace>();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return nullptr;
+    }
+    if (!space->library.OpenSavFile) {
+        state.SkipWithError("the library did not bind");
+        return nullptr;
+    }
+    return space.get();
 }
 
 void BM_OpenClose(benchmark::State& state) {
-    Workspace* w = Space();
-    if (!w || !w->library.OpenSavFile) return state.SkipWithError("no save or no library");
+    Workspace* w = Prepare(state);
+    if (!w) return;
     steady::Run(state, [&] {
         const int handle = w->library.OpenSavFile(w->newest.c_str());
         if (handle <= 0) {
@@ -134,12 +184,13 @@ void BM_OpenClose(benchmark::State& state) {
 BENCHMARK(BM_OpenClose)->Iterations(80)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessGeneratedMap(benchmark::State& state) {
-    Workspace* w = Space();
-    if (!w || !w->library.OpenSavFile) return state.SkipWithError("no save or no library");
+    Workspace* w = Prepare(state);
+    if (!w) return;
     TConfigInfo config;
     config.AutoSaveDir = config.AutoSaveFolder = (w->root / "auto").string();
     config.GameDir = (w->root / "game").string() + "/";
     config.OutputDir = config.OutputFolder = (w->root / "out").string();
+    config.GameTitle = "Civilization III: Conquests";
     config.Counter = 42;
     config.RuleStreams = w->rules;
     TSearchState search{};
@@ -147,19 +198,23 @@ void BM_ProcessGeneratedMap(benchmark::State& state) {
     TMapStatistics statistics{};
     TMemDataSet table;
     DefineRuleFields(table);
-    QuietHost host;
-    host.gameSave = (w->root / "game/Saves/TerravaneTmp.sav").string();
+    StandInGame game(w->root / "game" / "Saves", w->gameSave);
     QuietView view;
-    MapAnalysis analysis(config, search, statistics, w->library, table, host, view);
-    analysis.SetIniFileName((w->root / "Terravane.INI").string()); // where the numbers moved past go
+    MapAnalysis analysis(config, search, statistics, w->library, table, game, view);
+    analysis.SetIniFileName((w->root / "terravane.ini").string());
     steady::Run(state, [&] {
+        const int accepted = search.Accepted;
         search.LastSaveAge = 0; // the same save again is not a failure here
-        ++config.Counter;       // as the search counts after each map
         analysis.ProcessGeneratedMap();
+        ++config.Counter; // as the search moves on after each map
+        if (search.Accepted != accepted + 1) {
+            state.SkipWithError("the analysis did not keep the map");
+            return false;
+        }
         return true;
     });
-    if (statistics.DominationLimit != 1226 || search.Accepted != int(state.iterations()) + steady::kWarmUpRounds)
-        state.SkipWithError("the analysis did not keep the map");
+    if (!state.error_occurred() && statistics.DominationLimit != 1226)
+        state.SkipWithError("the analysis read another domination limit than the save's 1226");
 }
 BENCHMARK(BM_ProcessGeneratedMap)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 

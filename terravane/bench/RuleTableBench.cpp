@@ -215,7 +215,7 @@ void BM_SetupDialogClose(benchmark::State& state) {
         QApplication::processEvents();
         return loaded;
     };
-    for (int i = 0; i < steady::kWarmUpRounds; ++i)
+    for (int i = 0; i < steady::WarmUpRounds(); ++i)
         if (!round(false)) return state.SkipWithError("the dialog did not load the rule set");
     for (auto _ : state)
         if (!round(true)) return state.SkipWithError("the dialog did not load the rule set");

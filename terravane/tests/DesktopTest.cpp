@@ -2,11 +2,14 @@
 // screenshot of a known screen.
 
 #include "terravane/GameWindow.h"
+#include "terravane/GameWine.h"
 #include "terravane/Host.h"
 #include "terravane/ScreenShot.h"
 #include "terravane/tests/support/Messages.h"
 #include "terravane/tests/support/XvfbTest.h"
 
+#include "platform/fs/FileSystem.h"
+#include "platform/process/Process.h"
 #include "platform/screen/Capture.h"
 #include "platform/screen/Jpeg.h"
 #include "platform/tests/support/TempDir.h"
@@ -19,6 +22,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 using namespace platform::test;
 
@@ -129,6 +134,73 @@ TEST_F(DesktopTest, TheScreenshotIsThePrimaryMonitorWhereTheWindowIsPlaced) {
     char* argv[] = {name, nullptr};
     QGuiApplication toolkit(argc, argv);
     EXPECT_EQ(platform::ui::ScreenRect(), QRect(384, 0, 640, 480));
+}
+
+// Sets an environment variable (unsets it for nullptr) until the end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        Set(value);
+    }
+    ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    void Set(const char* value) { value ? setenv(name_, value, 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The game runs in a Wine prefix of its own, not the one Terravane was started with: its drives
+// resolve through the prefix of the game's process, and Windows programs start through the
+// game's Wine in it; both for the window a search finds and for a program that looks for the
+// running game itself (Quenmoril).
+TEST_F(DesktopTest, TheGamesWineIsTakenFromTheGamesProcess) {
+    const std::string gamePrefix = dir_ / "game prefix", ourPrefix = dir_ / "our prefix";
+    const std::string gameWine = dir_ / "game-wine", pathWine = dir_ / "bin/wine", started = dir_ / "started.txt";
+    // Either Wine writes itself and the prefix it runs a program in.
+    std::filesystem::create_directories(dir_ / "bin");
+    for (const std::string& wine : {gameWine, pathWine}) {
+        platform::test::WriteFile(wine, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$WINEPREFIX\" > '" + started + ".part'\nmv '" +
+                                            started + ".part' '" + started + "'\n");
+        std::filesystem::permissions(wine, std::filesystem::perms::owner_all);
+    }
+    platform::test::WriteFile(dir_ / "Tool.exe", std::string("MZ\x90\0\x03", 5));
+    // What an earlier test of this process found is forgotten, and what this one finds too.
+    struct Forget {
+        Forget() { Now(); }
+        ~Forget() { Now(); }
+        static void Now() {
+            platform::fs::SetGameWinePrefix("");
+            platform::process::SetWineRuntime(std::nullopt);
+        }
+    } forget;
+
+    ScopedEnv prefix("WINEPREFIX", gamePrefix.c_str());
+    ScopedEnv loader("WINELOADER", gameWine.c_str());
+    ChildProcess game = Window(kTitleConquests, "0,0,200,200", "00ff00");
+    // Ours differs, and a Wine on the path is not the game's.
+    prefix.Set(ourPrefix.c_str());
+    loader.Set(nullptr);
+    const std::string path = dir_ / "bin:" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    ScopedEnv searchPath("PATH", path.c_str());
+    ASSERT_EQ(platform::fs::WinePrefix(), ourPrefix);
+
+    Host host;
+    TConfigInfo config;
+    tvtest::Messages messages;
+    FindGameWindow(config, host);
+    ASSERT_NE(config.GameWindow, 0u);
+    EXPECT_EQ(platform::fs::WinePrefix(), gamePrefix);
+    ASSERT_TRUE(platform::process::StartProgram("Tool.exe", platform::process::ShowState::Normal, dir_.Path()));
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(started); }));
+    EXPECT_EQ(ReadFile(started), gameWine + "\n" + gamePrefix + "\n");
+
+    Forget::Now();
+    EXPECT_TRUE(UseWineOfRunningGame());
+    EXPECT_EQ(platform::fs::WinePrefix(), gamePrefix);
 }
 
 TEST_F(DesktopTest, AScreenThatCannotBeReadWritesNothing) {

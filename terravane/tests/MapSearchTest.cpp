@@ -110,6 +110,14 @@ protected:
         actions.processGeneratedMap = [this] {
             if (atAnalysis) atAnalysis();
             ++analyses;
+            if (analysisLimit && analyses > analysisLimit) {
+                // A search that should have ended runs on: end it here rather than at the
+                // test runner's timeout.
+                ADD_FAILURE() << "the search went on past " << analysisLimit << " analyses";
+                search.StopFlag = true;
+                search.RetryFlag = false;
+                return;
+            }
             saveAgesSeen.push_back(search.LastSaveAge);
             host.events.push_back("analyse");
             Outcome o = outcomes.empty() ? Outcome::Accept : outcomes.front();
@@ -158,6 +166,7 @@ protected:
     std::vector<std::string> viewer;
     int analyses = 0;
     std::function<void()> atAnalysis; // run first at each analysis
+    int analysisLimit = 0; // when set, a further analysis fails the test and ends the search
     std::vector<std::int32_t> saveAgesSeen; // LastSaveAge as each analysis found it
     std::unique_ptr<MapSearch> search_;
 };
@@ -587,6 +596,7 @@ TEST_F(MapSearchTest, SixPassesInARowWithoutTheGamesWindowEndTheSearch) {
 TEST_F(MapSearchTest, TheLastIterationNumberEndsTheSearch) {
     outcomes = {Outcome::Reject};
     config.Counter = std::numeric_limits<std::int32_t>::max() - 1;
+    analysisLimit = 2;
     Messages messages;
     Search().BtnStartClick();
     EXPECT_EQ(analyses, 2);

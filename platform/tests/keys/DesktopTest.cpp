@@ -332,6 +332,29 @@ TEST_P(DesktopTest, TheActiveWindowIsAskedAgainOnlyOnceTheFocusLeftIt) {
     EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"});
 }
 
+// The focus left the game and came back without the game being asked (a manager or the user
+// handed it back): a window that takes the focus itself ignores keys until it is asked again,
+// so activating it again asks it, though the focus is on it.
+TEST_P(DesktopTest, TheActiveWindowIsAskedAgainWhenTheFocusCameBackWithoutIt) {
+    const std::string log = dir_ / "game.log";
+    const WindowId game = Open(kConquests, log, "0,0,640,480");
+    ASSERT_NE(game, 0u);
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << ReadFile(log);
+    XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(probe_, False);
+    XSetInputFocus(probe_, game, RevertToParent, CurrentTime);
+    XSync(probe_, False);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string text = ReadFile(log);
+        return text.rfind("focus in") != std::string::npos && text.rfind("focus in") > text.rfind("focus out");
+    })) << ReadFile(log);
+
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << ReadFile(log);
+    ASSERT_TRUE(desktop_->SendKeys("k", true));
+    WaitUntil([&] { return !KeysIn(log).empty(); });
+    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"}) << ReadFile(log);
+}
+
 // An ordinary window (input hint on, as Qt's) is given the focus as before, also without a
 // window manager.
 TEST_P(DesktopTest, AnOrdinaryWindowIsGivenTheFocus) {
@@ -344,6 +367,36 @@ TEST_P(DesktopTest, AnOrdinaryWindowIsGivenTheFocus) {
     XEvent ev;
     ASSERT_TRUE(WaitUntil([&] { return XCheckTypedWindowEvent(probe_, w, KeyPress, &ev) == True; }));
     EXPECT_EQ(XLookupKeysym(&ev.xkey, 0), KeySym(XK_k));
+}
+
+// Cases on a server without a window manager only.
+class BareDesktopTest : public DesktopTest {};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, BareDesktopTest, ::testing::Values(Manager::Bare),
+                         [](const ::testing::TestParamInfo<Manager>&) { return "WithoutWindowManager"; });
+
+// The root window says a manager that activates on request is there, and nobody is behind it
+// (a manager that died, or one that ignores the request): a window that takes the focus
+// itself is asked directly once the request came to nothing, and the key arrives.
+TEST_P(BareDesktopTest, AWindowIsAskedDirectlyWhenTheManagerItsRootNamesIgnoresTheRequest) {
+    const std::string log = dir_ / "game.log";
+    ASSERT_NE(Open(kConquests, log, "0,0,640,480"), 0u);
+    const Window root = DefaultRootWindow(probe_);
+    const Window check = XCreateSimpleWindow(probe_, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom checkAtom = XInternAtom(probe_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (const Window w : {root, check})
+        XChangeProperty(probe_, w, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&check), 1);
+    const Atom supported[] = {XInternAtom(probe_, "_NET_WM_STATE", False),
+                              XInternAtom(probe_, "_NET_ACTIVE_WINDOW", False)};
+    XChangeProperty(probe_, root, XInternAtom(probe_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(supported), 2);
+    XSync(probe_, False);
+
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << ReadFile(log);
+    ASSERT_TRUE(desktop_->SendKeys("k", true));
+    WaitUntil([&] { return !KeysIn(log).empty(); });
+    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"}) << ReadFile(log);
 }
 
 } // namespace
