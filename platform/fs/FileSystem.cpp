@@ -502,29 +502,41 @@ std::string TempStem(const std::string& folder, const std::string& name) {
     if (limit <= 0) limit = NAME_MAX;
     constexpr size_t reserved = 2 + 10 + 1 + 2 + 1; // the dots, the id, "-", the attempt, "~"
     const size_t keep = size_t(limit) > reserved ? size_t(limit) - reserved : 0;
-    return "." + name.substr(0, keep) + ".";
+    std::string stem = ".";
+    stem.append(name, 0, keep);
+    stem += '.';
+    return stem;
 }
 
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Removes the temporary files of this stem that a process left when it died.
-void RemoveStaleTemps(const std::string& folder, const std::string& stem) {
+// The process that made a temporary file of ours ("." + name + "." + id + "-" + attempt + "~"),
+// or 0 when the entry is not one.
+pid_t TempOwner(std::string_view entry) {
+    if (entry.size() < 6 || entry.front() != '.' || entry.back() != '~') return 0;
+    entry.remove_suffix(1);
+    const size_t dash = entry.rfind('-');
+    if (dash == std::string_view::npos || !AllDigits(entry.substr(dash + 1))) return 0;
+    const size_t dot = entry.rfind('.', dash);
+    if (dot == std::string_view::npos || dot == 0) return 0;
+    const std::string_view id = entry.substr(dot + 1, dash - dot - 1);
+    if (!AllDigits(id) || id.size() > 9) return 0;
+    return pid_t(std::stol(std::string(id)));
+}
+
+// Removes the temporary files that processes left in the folder when they died, whatever file
+// they were for: the target of an interrupted write may have been renamed or never made.
+void RemoveStaleTemps(const std::string& folder) {
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) return;
     while (struct dirent* e = readdir(dir.get())) {
-        std::string_view entry = e->d_name;
-        if (entry.size() <= stem.size() + 1 || entry.compare(0, stem.size(), stem) != 0 || entry.back() != '~')
-            continue;
-        std::string_view rest = entry.substr(stem.size(), entry.size() - stem.size() - 1);
-        size_t dash = rest.find('-');
-        if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)) ||
-            dash > 9)
-            continue;
-        const pid_t pid = pid_t(std::stol(std::string(rest.substr(0, dash))));
+        const pid_t pid = TempOwner(e->d_name);
         if (pid <= 0 || pid == getpid()) continue;
         if (kill(pid, 0) == 0 || errno != ESRCH) continue; // still running (or not ours to ask)
+        struct stat st;
+        if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         unlinkat(dirfd(dir.get()), e->d_name, 0);
     }
 }
@@ -537,7 +549,7 @@ struct TempFile {
 int CreateTempBeside(const std::string& target, mode_t mode, TempFile& temp) {
     const auto [folder, name] = SplitPath(target);
     const std::string stem = TempStem(folder, name);
-    RemoveStaleTemps(folder, stem);
+    RemoveStaleTemps(folder);
     const std::string prefix = target.find('/') == std::string::npos ? std::string() : folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp.path = prefix + stem + std::to_string(getpid()) + "-" + std::to_string(attempt) + "~";
