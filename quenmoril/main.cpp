@@ -4,11 +4,23 @@
 #include "quenmoril/formQuenmoril.h"
 #include "quenmoril/formRuleSelection.h"
 
+#include "terravane/CommandLine.h"
 #include "terravane/GameWine.h"
 
 #include "platform/ui/Application.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: Quenmoril\n"
+    "Lists the maps a Terravane search kept, from the output folder that Terravane.INI beside the\n"
+    "program names. Other arguments are not read.\n"
+    "  -h, --help  show this text and exit\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (auto exitCode = ParseCommandLine(argc, argv, "Quenmoril", kUsage).exitCode) return *exitCode;
     platform::ui::RequireXDisplay("Quenmoril");
     platform::ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenmoril"));

@@ -9,7 +9,7 @@ RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libjpeg-dev libx11-dev libxtst-dev libxrandr-dev
-  fonts-liberation
+  fonts-dejavu-core fonts-liberation
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -35,17 +35,18 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
+# Whether installing is possible at all is found out before anything is said to be installed.
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then
   if ! command -v sudo >/dev/null; then
-    echo "install-deps: these Debian packages are missing and installing them needs root, but sudo is" >&2
-    echo "install-deps: not installed. Run this script as root (su -c 'bash $0 ${1:-test}'), or install" >&2
-    echo "install-deps: them yourself: apt-get install ${missing[*]}" >&2
+    echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
+    echo "install-deps: installing them needs root, and sudo is not installed. Install them as root" >&2
+    echo "install-deps: (su -c 'apt-get install ${missing[*]}'), then run the same command again." >&2
     exit 1
   fi
   SUDO="sudo"
 fi
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

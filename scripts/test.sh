@@ -14,6 +14,14 @@ if [[ "${CI:-}" == "true" ]]; then
 fi
 jobs=$(nproc)
 
+# What the run leaves in temporary folders (Qt's runtime folder, Wine's server folders, the tests'
+# own files) goes with it: the tests' processes and Wine take TMPDIR, Qt XDG_RUNTIME_DIR.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/terravane-test.XXXXXX")
+trap 'rm -rf "$run_tmp"' EXIT
+chmod 755 "$run_tmp" # tests that drop to an unprivileged user reach their folders in it
+mkdir -m 700 "$run_tmp/runtime"
+export TMPDIR="$run_tmp" XDG_RUNTIME_DIR="$run_tmp/runtime"
+
 echo "== build and test (ci preset)"
 cmake --preset ci -DTERRAVANE_WERROR=$werror >/dev/null
 cmake --build --preset ci -j"$jobs"

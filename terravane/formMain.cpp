@@ -140,7 +140,8 @@ void TfrmMain::menuExitClick() { close(); }
 
 void TfrmMain::LaunchReportModule(const std::string& folder) {
     // The viewer reads its folders from the settings file; the argument only says where from.
-    const std::string commandLine = "Quenmoril.EXE " + folder;
+    // After "--", so that a folder's word beginning with "-" is not refused as an option.
+    const std::string commandLine = "Quenmoril.EXE " + (folder.empty() ? folder : "-- " + folder);
     if (!host_.SetCurrentDir(GetAppDir())) return;
     host_.StartProgram(commandLine, std::string());
     host_.ProcessMessages();

@@ -1,5 +1,6 @@
 // Terravane: finds strong starting maps by driving the running game.
 
+#include "terravane/CommandLine.h"
 #include "terravane/GlobalVariable.h"
 #include "terravane/Host.h"
 #include "terravane/formMain.h"
@@ -9,11 +10,22 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+const char kUsage[] =
+    "usage: Terravane [SETTINGS-FILE]\n"
+    "Finds strong starting maps by driving the running game (Civilization III under Wine).\n"
+    "SETTINGS-FILE is the settings file to use; without it, Terravane.INI beside the program.\n"
+    "  -h, --help  show this text and exit\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    CommandLine commandLine = ParseCommandLine(argc, argv, "Terravane", kUsage);
+    if (commandLine.exitCode) return *commandLine.exitCode;
     platform::ui::RequireXDisplay("Terravane");
     platform::ui::Application app(argc, argv);
-    // The command line after the program name, once Qt has taken its own options out of it.
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> arguments = std::move(commandLine.operands);
     QApplication::setApplicationName(QStringLiteral("Terravane 2005"));
 
     Host host;

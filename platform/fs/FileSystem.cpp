@@ -545,7 +545,10 @@ std::string TempStem(const std::string& folder, const std::string& name) {
     if (limit <= 0) limit = NAME_MAX;
     constexpr size_t reserved = 2 + 10 + 1 + 2 + 1; // the dots, the id, "-", the attempt, "~"
     const size_t keep = size_t(limit) > reserved ? size_t(limit) - reserved : 0;
-    return "." + name.substr(0, keep) + ".";
+    std::string stem = ".";
+    stem.append(name, 0, keep);
+    stem += '.';
+    return stem;
 }
 
 bool AllDigits(std::string_view text) {
@@ -571,15 +574,17 @@ bool ParseTempName(std::string_view entry, std::string_view& name, pid_t& pid) {
 // A process that no longer runs (one we may not ask about counts as running).
 bool ProcessEnded(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
-// Removes the temporary files of this stem that a process left when it died.
-void RemoveStaleTemps(const std::string& folder, const std::string& stem) {
+// Removes the temporary files that processes left in the folder when they died, whatever file
+// they were for: the target of an interrupted write may have been renamed or never made.
+void RemoveStaleTemps(const std::string& folder) {
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) return;
-    const std::string_view ownName = std::string_view(stem).substr(1, stem.size() - 2);
     while (struct dirent* e = readdir(dir.get())) {
         std::string_view name;
         pid_t pid = 0;
-        if (!ParseTempName(e->d_name, name, pid) || name != ownName || !ProcessEnded(pid)) continue;
+        if (!ParseTempName(e->d_name, name, pid) || !ProcessEnded(pid)) continue;
+        struct stat st;
+        if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         unlinkat(dirfd(dir.get()), e->d_name, 0);
     }
 }
@@ -592,7 +597,7 @@ struct TempFile {
 int CreateTempBeside(const std::string& target, mode_t mode, TempFile& temp) {
     const auto [folder, name] = SplitPath(target);
     const std::string stem = TempStem(folder, name);
-    RemoveStaleTemps(folder, stem);
+    RemoveStaleTemps(folder);
     const std::string prefix = target.find('/') == std::string::npos ? std::string() : folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp.path = prefix + stem + std::to_string(getpid()) + "-" + std::to_string(attempt) + "~";

@@ -208,8 +208,10 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
     // The settings change after every map; a crash must not leave half a file.
     try {
         fs::WriteFileSafely(fileName_, out.data(), out.size());
-    } catch (const fs::EInOutError&) {
-        throw IniFileError("Unable to write to " + fileName_);
+    } catch (const fs::EInOutError& e) {
+        // The reason without the path it names (which may be the temporary file's).
+        const std::string text = e.what();
+        throw IniFileError("Unable to write to " + fileName_ + ": " + text.substr(0, text.find(": ")));
     }
 }
 

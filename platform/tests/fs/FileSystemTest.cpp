@@ -524,17 +524,22 @@ TEST_F(FileSystemTest, SafeWritesWriteTheFileTheUserNamed) {
         {"a name at the file system's limit",
          [](const TempDir& d) { return d / (std::string(251, 'n') + ".dat"); }, false, 0,
          [](const TempDir& d) { EXPECT_EQ(Names(d.Path().string()).size(), 1u); }},
-        {"temporary files of a process that died go; those of a running one stay",
+        {"temporary files of a process that died go, whatever file they were for; those of a running one stay",
          [dead](const TempDir& d) {
-             WriteFile(d / (".T.INI." + std::to_string(dead) + "-0~"), "stale");
+             const std::string id = std::to_string(dead);
+             WriteFile(d / (".T.INI." + id + "-0~"), "stale");
              WriteFile(d / ".T.INI.1-3~", "init's");
-             WriteFile(d / (".T.INI.X." + std::to_string(dead) + "-0~"), "another file's");
+             WriteFile(d / (".Old.INI." + id + "-0~"), "of a settings file since renamed");
+             WriteFile(d / (".00000007.sav." + id + "-12~"), "of a copy across file systems");
+             WriteFile(d / ("notours." + id + "-0~"), "a user's");
+             std::filesystem::create_directory(d / (".folder." + id + "-0~"));
              return d / "T.INI";
          },
          false, 0,
          [dead](const TempDir& d) {
-             EXPECT_EQ(Names(d.Path().string()), (std::vector<std::string>{
-                                                     ".T.INI.1-3~", ".T.INI.X." + std::to_string(dead) + "-0~", "T.INI"}));
+             const std::string id = std::to_string(dead);
+             EXPECT_EQ(Names(d.Path().string()), (std::vector<std::string>{".T.INI.1-3~", ".folder." + id + "-0~",
+                                                                           "T.INI", "notours." + id + "-0~"}));
          }},
         {"a read-only file is refused and left as it was",
          [](const TempDir& d) {

@@ -1,8 +1,11 @@
 #include "platform/ini/IniFile.h"
+#include "platform/tests/support/SmallTmpfs.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -136,15 +139,42 @@ TEST(IniFileTest, WriteKeepsUnixLineEndingsAndMissingFinalNewline) {
     EXPECT_EQ(ReadFile(path), "[A]\nx=1\nw=4\n[B]\ny=2\nz=3\n[C]\nv=5\n");
 }
 
-TEST(IniFileTest, WriteFailureRaises) {
+// A failed write raises with the file and the reason, and leaves what was there.
+TEST(IniFileTest, WriteFailureRaisesWithTheReason) {
     TempDir dir;
+    chmod(dir.Path().c_str(), 0777);
+    auto refused = [](const std::string& path) {
+        try {
+            IniFile(path).WriteInteger("Config", "Counter", 2);
+        } catch (const platform::IniFileError& e) {
+            return std::string(e.what());
+        }
+        return std::string("written");
+    };
     // A folder in place of the file cannot be written as a file.
     std::filesystem::create_directory(dir / "folder.ini");
-    IniFile ini(dir / "folder.ini");
-    EXPECT_THROW(ini.WriteInteger("Config", "Counter", 1), platform::IniFileError);
-    IniFile missingFolder(dir / "no/such/folder/x.ini");
-    EXPECT_THROW(missingFolder.WriteString("Config", "K", "v"), platform::IniFileError);
-    EXPECT_EQ(ini.ReadInteger("Config", "Counter", 5), 5);
+    EXPECT_EQ(refused(dir / "folder.ini"), "Unable to write to " + dir / "folder.ini" + ": Is a directory");
+    EXPECT_EQ(refused(dir / "no/such/folder/x.ini"), "Unable to write to " + dir / "no/such/folder/x.ini" + ": File not found");
+
+    // A read-only file, for a user who may not write it (root writes every file).
+    const std::string readOnly = dir / "read-only.ini";
+    WriteFile(readOnly, "[Config]\nCounter=1\n");
+    chmod(readOnly.c_str(), 0444);
+    const int code = platform::test::AsUnprivileged([&] {
+        return refused(readOnly) == "Unable to write to " + readOnly + ": File access denied" ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFile(readOnly), "[Config]\nCounter=1\n");
+
+    // A full disk.
+    platform::test::SmallTmpfs disk(64);
+    if (disk.Mounted()) {
+        const std::string full = disk / "full.ini";
+        WriteFile(full, "[Config]\nCounter=1\n");
+        std::ofstream(disk / "filler", std::ios::binary) << std::string(80 * 1024, 'x'); // fills it, and fails
+        EXPECT_EQ(refused(full), "Unable to write to " + full + ": Disk full");
+        EXPECT_EQ(ReadFile(full), "[Config]\nCounter=1\n");
+    }
 }
 
 // A file that exists but cannot be read is not replaced by one holding only the new key. Its

@@ -1,0 +1,135 @@
+// The programs started from a terminal before any window: without an X display they say so in one
+// line and exit with 1 instead of the toolkit's abort; options are answered or refused, and a
+// word meant as an option never becomes a file.
+
+#include "platform/tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using platform::test::ReadFile;
+using platform::test::TempDir;
+
+namespace {
+
+struct Start {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the program in `folder` with DISPLAY as given (nullptr: not set) and QT_QPA_PLATFORM not set.
+Start StartProgram(const std::string& program, const std::vector<std::string>& arguments, const char* display,
+                   const std::string& folder) {
+    TempDir dir;
+    const std::string out = dir / "out", err = dir / "err";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+        if (chdir(folder.c_str()) != 0) _exit(125);
+        unsetenv("QT_QPA_PLATFORM");
+        if (display) setenv("DISPLAY", display, 1);
+        else unsetenv("DISPLAY");
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    Start start;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child) start.status = status;
+    start.out = ReadFile(out);
+    start.err = ReadFile(err);
+    return start;
+}
+
+std::string Bin(const char* program) { return std::string(TERRAVANE_BIN) + "/" + program; }
+
+long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+TEST(ProgramStartTest, WithoutADisplayBothProgramsSayWhyAndExitWithOne) {
+    struct Case {
+        const char* program;
+        const char* display;
+        const char* says;
+    } cases[] = {
+        {"Terravane", nullptr, "Terravane: no X display: DISPLAY is not set"},
+        {"Terravane", ":4711", "Terravane: cannot open the X display \":4711\" that DISPLAY names"},
+        {"Quenmoril", nullptr, "Quenmoril: no X display: DISPLAY is not set"},
+        {"Quenmoril", "nowhere:3", "Quenmoril: cannot open the X display \"nowhere:3\" that DISPLAY names"},
+    };
+    TempDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " with DISPLAY " + (c.display ? c.display : "unset"));
+        const Start start = StartProgram(Bin(c.program), {}, c.display, folder.Path());
+        ASSERT_TRUE(WIFEXITED(start.status)) << "status " << start.status << "\n" << start.err;
+        EXPECT_EQ(WEXITSTATUS(start.status), 1);
+        EXPECT_EQ(start.out, "");
+        EXPECT_EQ(start.err.rfind(c.says, 0), 0u) << start.err;
+        EXPECT_EQ(Lines(start.err), 1) << start.err;
+    }
+}
+
+// Answered or refused before the display is looked at; the folder stays empty.
+TEST(ProgramStartTest, OptionsAreAnsweredOrRefusedAndNeverBecomeFiles) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        int exit;
+        const char* out; // the start of standard output
+        const char* err; // the start of the one line on standard error
+    } cases[] = {
+        {"Terravane", {"--help"}, 0, "usage: Terravane [SETTINGS-FILE]\n", ""},
+        {"Terravane", {"-h"}, 0, "usage: Terravane [SETTINGS-FILE]\n", ""},
+        {"Terravane", {"my.ini", "--help"}, 0, "usage: Terravane", ""},
+        {"Terravane", {"--helpp"}, 2, "", "Terravane: unknown option \"--helpp\""},
+        {"Terravane", {"-"}, 2, "", "Terravane: unknown option \"-\""},
+        {"Quenmoril", {"--help"}, 0, "usage: Quenmoril\n", ""},
+        {"Quenmoril", {"-x"}, 2, "", "Quenmoril: unknown option \"-x\""},
+        {"terravane_make_rule_set", {"--help"}, 0, "usage: terravane_make_rule_set FILE", ""},
+        {"terravane_make_rule_set", {"-h"}, 0, "usage: terravane_make_rule_set FILE", ""},
+        {"terravane_make_rule_set", {"-o", "And", "river", ">", "2"}, 2, "", "unknown option \"-o\""},
+        {"terravane_make_rule_set", {"r.dat", "And", "rivr", "~", "x"}, 2, "", "rule 1: unknown variable \"rivr\""},
+        {"terravane_make_rule_set", {"r.dat", "And", "river", "~", "1"}, 2, "", "rule 1: unknown operator \"~\""},
+        {"terravane_make_rule_set", {"r.dat", "And", "river", ">", "2", "Nor", "hut", ">", "0"}, 2, "",
+         "rule 2: unknown rule type \"Nor\""},
+        {"terravane_make_rule_set", {"r.dat", "Or", "hut", "=", "x"}, 2, "", "rule 1: the value \"x\" is not"},
+        {"terravane_make_rule_set", {"r.dat", "Or", "hut", "=", "3000000000"}, 2, "", "rule 1: the value"},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.program;
+        for (const std::string& a : c.arguments) line += " " + a;
+        SCOPED_TRACE(line);
+        TempDir folder;
+        const Start start = StartProgram(Bin(c.program), c.arguments, nullptr, folder.Path());
+        ASSERT_TRUE(WIFEXITED(start.status)) << "status " << start.status << "\n" << start.err;
+        EXPECT_EQ(WEXITSTATUS(start.status), c.exit) << start.err;
+        EXPECT_EQ(start.out.rfind(c.out, 0), 0u) << start.out;
+        if (*c.err) {
+            EXPECT_NE(start.err.find(c.err), std::string::npos) << start.err;
+            EXPECT_EQ(Lines(start.err), 1) << start.err;
+        } else {
+            EXPECT_EQ(start.err, "");
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "a file was created";
+    }
+}
+
+// A negative value is a value, not an option; the rule set is written.
+TEST(ProgramStartTest, TheRuleSetMakerTakesNegativeValues) {
+    TempDir folder;
+    const Start start = StartProgram(Bin("terravane_make_rule_set"), {"r.dat", "And", "GetFood-Base", ">", "-1"},
+                                     nullptr, folder.Path());
+    ASSERT_TRUE(WIFEXITED(start.status));
+    EXPECT_EQ(WEXITSTATUS(start.status), 0) << start.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "r.dat"));
+}
+
+} // namespace
