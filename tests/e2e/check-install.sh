@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user of the installed folder
-# gets: the three deliverables side by side, a C program built against the installed header
-# through pkg-config that runs without any library path set, and Terravane that binds the
+# gets: the three deliverables side by side, the README's C program built against the installed
+# header through pkg-config that runs without any library path set, and Terravane that binds the
 # library beside it and starts the viewer from there.
 #   tests/e2e/check-install.sh BUILD_DIR [SAVE]
 set -euo pipefail
@@ -23,26 +23,21 @@ done
 pc=$(find "$prefix" -name brindlex.pc | head -n 1)
 [[ -n "$pc" ]] || fail "no pkg-config file was installed"
 
-# A C caller of the library, as the README shows it.
-cat > "$prefix/limit.c" <<'EOF'
-#include <brindlex/brindlex.h>
-#include <stdio.h>
-int main(int argc, char** argv) {
-    if (argc < 2) return IsFileCompressed(argv[0]) == 0 ? 0 : 1;
-    int handle = OpenSavFile(argv[1]);
-    if (handle <= 0) return 1;
-    printf("%d\n", GetDominationLimit(handle));
-    return CloseSavFile(handle);
-}
-EOF
+# The README's C caller of the library, as a user copies it from there.
+readme="$(cd "$(dirname "$0")/../.." && pwd)/README.md"
+awk '/^```c$/ {inside = 1; next} inside && /^```$/ {exit} inside {print}' "$readme" > "$prefix/limit.c"
+grep -q OpenSavFile "$prefix/limit.c" || fail "no C example in $readme"
 export PKG_CONFIG_PATH="$(dirname "$pc")"
 cc -std=c11 -Wall -Werror -o "$prefix/limit" "$prefix/limit.c" $(pkg-config --cflags --libs brindlex)
 unset LD_LIBRARY_PATH
 if [[ -n "$save" && -f "$save" ]]; then
-  [[ "$("$prefix/limit" "$save")" == 1226 ]] || fail "the C program did not read the save's domination limit"
-else
-  "$prefix/limit" || fail "the C program did not run"
+  [[ "$("$prefix/limit" "$save")" == "domination limit 1226, "* ]] || fail "the C program did not read the save's domination limit"
 fi
+# A file that is no save: it says why, and fails.
+status=0
+"$prefix/limit" "$prefix/no such save.SAV" > /dev/null 2> "$prefix/limit.err" || status=$?
+[[ $status -eq 1 ]] || fail "the C program gave $status for a missing save"
+grep -q 'not a save Brindlex can read' "$prefix/limit.err" || fail "the C program did not say why"
 
 # Terravane from the installed folder: no library error, and the viewer starts beside it.
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "check-install: no Xvfb or xdotool; Terravane not started"; exit 0; }
