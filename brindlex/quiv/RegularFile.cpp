@@ -2,12 +2,32 @@
 
 #include <sys/stat.h>
 
-#if !defined(_WIN32)
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace QUIV {
+
+namespace {
+
+// Numbers the new files of one process, so that two at once never take the same name.
+unsigned NextNumber() {
+  static std::atomic<unsigned> next{0};
+  return next++;
+}
+
+}  // namespace
 
 #if defined(_WIN32)
 
@@ -38,14 +58,45 @@ OpenResult OpenRegularFile(const char* path, std::FILE*& file, int64_t& length) 
   return result;
 }
 
-OpenResult CreateRegularFile(const char* path, std::FILE*& file) {
-  file = nullptr;
+Replacement::Replacement(const char* destination) {
+  if (!destination) return;
   struct _stat64 info;
-  if (!path) return OpenResult::failed;
-  if (_stat64(path, &info) == 0 && !IsRegular(info)) return OpenResult::notRegular;
-  file = std::fopen(path, "wb");
-  if (!file) return OpenResult::failed;
-  return Opened(file, info);
+  if (_stat64(destination, &info) == 0) {
+    if (!IsRegular(info)) {
+      status_ = OpenResult::notRegular;
+      return;
+    }
+    if (_access(destination, 2) != 0) return;
+  }
+  target_ = destination;
+  for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+    temporary_ = target_ + "." + std::to_string(_getpid()) + "-" + std::to_string(NextNumber()) + ".part";
+    const int fd = _open(temporary_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    file_ = _fdopen(fd, "wb");
+    if (!file_) {
+      _close(fd);
+      std::remove(temporary_.c_str());
+      break;
+    }
+  }
+  if (file_) status_ = OpenResult::opened;
+}
+
+bool Replacement::Complete() {
+  if (!file_) return false;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!closed || !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    std::remove(temporary_.c_str());
+    return false;
+  }
+  temporary_.clear();
+  return true;
 }
 
 #else
@@ -92,14 +143,58 @@ OpenResult OpenRegularFile(const char* path, std::FILE*& file, int64_t& length) 
   return result;
 }
 
-OpenResult CreateRegularFile(const char* path, std::FILE*& file) {
-  file = nullptr;
+Replacement::Replacement(const char* destination) {
+  if (!destination) return;
+  target_ = destination;
   struct stat info;
-  if (!path) return OpenResult::failed;
-  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return OpenResult::notRegular;
-  return OpenNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC, "wb", file, info);
+  bool exists = ::lstat(destination, &info) == 0;
+  if (exists && S_ISLNK(info.st_mode)) {
+    char* resolved = ::realpath(destination, nullptr);
+    if (!resolved) return;
+    target_ = resolved;
+    std::free(resolved);
+    exists = ::stat(target_.c_str(), &info) == 0;
+  }
+  if (exists) {
+    if (!S_ISREG(info.st_mode)) {
+      status_ = OpenResult::notRegular;
+      return;
+    }
+    if (::access(target_.c_str(), W_OK) != 0) return;
+  }
+  for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+    temporary_ = target_ + "." + std::to_string(::getpid()) + "-" + std::to_string(NextNumber()) + ".part";
+    const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    if ((!exists || ::fchmod(fd, info.st_mode & 07777) == 0) && (file_ = ::fdopen(fd, "wb"))) break;
+    ::close(fd);
+    ::unlink(temporary_.c_str());
+    break;
+  }
+  if (file_) status_ = OpenResult::opened;
+}
+
+bool Replacement::Complete() {
+  if (!file_) return false;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+  temporary_.clear();
+  return true;
 }
 
 #endif
+
+Replacement::~Replacement() {
+  if (!file_) return;
+  std::fclose(file_);
+  std::remove(temporary_.c_str());
+}
 
 }  // namespace QUIV
