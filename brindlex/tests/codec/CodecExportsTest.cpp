@@ -1,10 +1,8 @@
 #include <brindlex/brindlex.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "CodecTestSupport.h"
+#include "platform/tests/support/FileSizeLimit.h"
 #include "platform/tests/support/Unprivileged.h"
 
 using namespace codectest;
@@ -178,16 +177,12 @@ TEST_F(CodecExports, AFailedWriteLeavesTheDestinationThatWasThere) {
   ASSERT_EQ(Compress(src.c_str(), Path("src.z").c_str()), 1);
   Write("old", {'o', 'l', 'd'});
 
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 100000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int uncompressed = Uncompress(Path("src.z").c_str(), Path("old").c_str());
-  const int compressed = Compress(src.c_str(), Path("old").c_str());
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  int uncompressed = 0, compressed = 0;
+  {
+    platform::test::FileSizeLimit full(100000);
+    uncompressed = Uncompress(Path("src.z").c_str(), Path("old").c_str());
+    compressed = Compress(src.c_str(), Path("old").c_str());
+  }
 
   EXPECT_EQ(uncompressed, -3);
   EXPECT_EQ(compressed, -3);
