@@ -60,6 +60,7 @@ TRuleStream* MapSearch::LoadRuleSets() {
     FreeRuleStreams(config_.RuleStreams);
     TRuleStream* head = nullptr;
     TRuleStream** tail = &head;
+    std::int64_t total = 0;
     try {
         auto listing = host_.FindFiles(IncludeTrailingSeparator(config_.RulesDir) + "*.dat", platform::fs::faAnyFile);
         if (!listing) return nullptr;
@@ -72,6 +73,14 @@ TRuleStream* MapSearch::LoadRuleSets() {
             tail = &node->Next;
             ruleTable_.SaveToStream(*node->Stream);
             node->FileName = entry.Name;
+            // Every map reads every rule set again: what they hold together is bounded as one file is.
+            total += node->Stream->Size();
+            if (total > kMaxRuleSetsBytes)
+                throw std::runtime_error("The rule sets in " + config_.RulesDir + " hold more than a search takes (" +
+                                         std::to_string(kMaxRuleSetsBytes >> 10) + " KiB in all, about " +
+                                         std::to_string(kMaxRuleSetsBytes / 63 / 1000 * 1000) +
+                                         " rules; passed at " + entry.Name +
+                                         "). Move the rule sets you do not need out of the folder.");
         }
     } catch (...) {
         FreeRuleStreams(head);

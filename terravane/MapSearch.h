@@ -37,8 +37,10 @@ public:
     void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
 
     // Reads every "*.dat" of the Rules folder, in listing order, into a new list (the old one is
-    // freed first); nil when none was loaded. The rule table holds the last one afterwards.
+    // freed first); nil when none was loaded. The rule table holds the last one afterwards. Rule
+    // sets that hold more than kMaxRuleSetsBytes together raise, and no list is made.
     TRuleStream* LoadRuleSets();
+    static constexpr std::int64_t kMaxRuleSetsBytes = TCustomMemDataSet::MaxDataFileBytes;
     // The game INI's "Top Menu" (0 when missing); Conquests gets "PlayIntro" = 0 written.
     int ReadGameTopMenu();
     // Counter + 1, saved at once, and the six counters shown. At 2147483647 no number is left:

@@ -45,19 +45,20 @@ constexpr int32_t compressedRules = 0x24840600;
 
 constexpr int prefixSize = 128;
 
-// The compressed bytes, handed to the decoder all at once.
+// The compressed bytes, read from the file as the decoder asks for them: a stream that stops
+// early, or passes the limit, leaves the rest of the file unread.
 struct CompressedInput {
-  const uint8_t* bytes;
-  int64_t left;
+  std::FILE* file = nullptr;
+  bool failed = false;
+  uint8_t block[65536];
 };
 
 uint32_t ReadCompressedInput(void* input, const uint8_t** bytes) {
   auto* in = static_cast<CompressedInput*>(input);
-  *bytes = in->bytes;
-  auto n = uint32_t(in->left);  // a file is at most maxSize bytes
-  in->bytes += n;
-  in->left = 0;
-  return n;
+  *bytes = in->block;
+  const size_t n = std::fread(in->block, 1, sizeof in->block, in->file);
+  if (n < sizeof in->block && std::ferror(in->file)) in->failed = true;
+  return uint32_t(n);
 }
 
 // Growing output of the decoder.
@@ -148,29 +149,34 @@ File::Bytes File::AllocateBytes(int64_t n) {
   return Bytes(static_cast<uint8_t*>(bytes));
 }
 
-void File::Decode(int64_t start) {
+void File::ReadFrom(std::FILE* file, int64_t start, int64_t n) {
+  data = AllocateBytes(n);
+  if (std::fseek(file, long(start), SEEK_SET) != 0 || std::fread(data.get(), 1, size_t(n), file) != size_t(n))
+    throw "CIV::File::OpenFile : Failed to open file";
+  size = int32_t(n);
+  position = 0;
+}
+
+void File::Decode(std::FILE* file, int64_t start, int64_t length) {
   // One pass: the output grows by a quarter at a time and never past the limit, so a crafted
   // stream costs at most the limit before it is refused, and a real save is decoded once. It
   // starts at four times the compressed bytes, about what a save decodes to, so that a large
   // save is rarely moved while it grows.
   DecodedData out;
-  CompressedInput in{data.get() + start, size - start};
-  out.capacity = std::clamp<int64_t>(4 * (size - start), 131072, maxDecodedSize);
+  auto in = std::make_unique<CompressedInput>();
+  in->file = file;
+  if (std::fseek(file, long(start), SEEK_SET) != 0) throw "CIV::File::OpenFile : Failed to open file";
+  out.capacity = std::clamp<int64_t>(4 * (length - start), 131072, maxDecodedSize);
   out.buffer = AllocateBytes(out.capacity);
   // The status is not examined: whatever was decoded before the stream stopped is the data.
-  DclExplode(&ReadCompressedInput, &in, &File::AppendDecodedBytes, &out);
+  DclExplode(&ReadCompressedInput, in.get(), &File::AppendDecodedBytes, &out);
+  if (in->failed) throw "CIV::File::OpenFile : Failed to open file";
   if (out.tooLarge) throw "CIV::File::OpenFile : Decoded file too large";
   data = out.buffer ? std::move(out.buffer) : AllocateBytes(0);
   size = int32_t(out.count);
   position = 0;
   tracedUpTo = -1;
   unknownBytes = 0;
-}
-
-void File::DropPrefix() {
-  int32_t rest = size - prefixSize;
-  std::memmove(data.get(), data.get() + prefixSize, size_t(rest));
-  size = rest;
 }
 
 int32_t File::OpenFile(const char* path) {
@@ -184,35 +190,29 @@ int32_t File::OpenFile(const char* path) {
   // A folder, pipe or device is refused before anything can wait on it.
   if (QUIV::OpenRegularFile(path, os.f, length) != QUIV::OpenResult::opened)
     throw "CIV::File::OpenFile : Failed to open file";
-  if (length > maxSize) throw "CIV::File::OpenFile : File too large";
-  data = AllocateBytes(length);
-  if (std::fread(data.get(), 1, size_t(length), os.f) != size_t(length))
-    throw "CIV::File::OpenFile : Failed to open file";
-  size = int32_t(length);
-  position = 0;
-
+  // The header first: what it says decides what is read of the rest. A plain file is refused
+  // from its size and read whole only within the limit; a compressed one is read as far as
+  // its decoding goes.
+  ReadFrom(os.f, 0, std::min<int64_t>(length, prefixSize + 4));
   int32_t magic = ReadLong("Magic");
-  if (!IsMagic(magic)) {
-    int64_t decodeFrom = -1;
-    if (IsCompressedSignature(magic)) {
-      decodeFrom = 0;
-    } else {
-      SkipBytes(prefixSize - 4, "Prefix", false);
-      magic = ReadLong("Magic");
-      if (IsMagic(magic))
-        DropPrefix();
-      else if (IsCompressedSignature(magic))
-        decodeFrom = prefixSize;
-      else
-        throw "CIV::File::OpenFile : Can't recognize file";
-    }
-    if (decodeFrom >= 0) {
-      Decode(decodeFrom);
-      // A stream that broke off before even the magic holds no recognisable file.
-      if (size < 4) throw "CIV::File::OpenFile : Can't recognize file";
-      magic = ReadLong("Magic");
-      if (!IsMagic(magic)) throw "CIV::File::OpenFile : Can't recognize file";
-    }
+  int64_t start = 0;
+  bool compressed = IsCompressedSignature(magic);
+  if (!IsMagic(magic) && !compressed) {
+    SkipBytes(prefixSize - 4, "Prefix", false);
+    magic = ReadLong("Magic");
+    start = prefixSize;
+    compressed = IsCompressedSignature(magic);
+    if (!IsMagic(magic) && !compressed) throw "CIV::File::OpenFile : Can't recognize file";
+  }
+  if (compressed) {
+    Decode(os.f, start, length);
+    // A stream that broke off before even the magic holds no recognisable file.
+    if (size < 4) throw "CIV::File::OpenFile : Can't recognize file";
+    magic = ReadLong("Magic");
+    if (!IsMagic(magic)) throw "CIV::File::OpenFile : Can't recognize file";
+  } else {
+    if (length - start > maxDecodedSize) throw "CIV::File::OpenFile : File too large";
+    ReadFrom(os.f, start, length - start);
   }
 
   tracing = keepTracing;

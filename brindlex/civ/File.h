@@ -20,6 +20,7 @@
 #define BRINDLEX_CIV_FILE_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -47,10 +48,11 @@ public:
 
   // Largest file the reader holds: positions are 32-bit.
   static constexpr int64_t maxSize = 0x7FFFFFFF;
-  // Largest decoding of a compressed file the reader holds. A few bytes of the format can stand
-  // for hundreds of decoded ones, so a small crafted file could otherwise take gigabytes and
-  // seconds before it is judged. The game's largest map (362 x 362) makes saves of some tens
-  // of megabytes at most; this leaves ample room above them.
+  // Largest save or rules file the reader holds, plain or once decoded. A few bytes of the
+  // compressed format can stand for hundreds of decoded ones, so a small crafted file could
+  // otherwise take gigabytes and seconds before it is judged, and a plain file is read whole.
+  // The game's largest map (362 x 362) makes saves of some tens of megabytes at most; this
+  // leaves ample room above them.
   static constexpr int64_t maxDecodedSize = int64_t(256) << 20;
   static_assert(maxDecodedSize <= maxSize);
 
@@ -67,8 +69,10 @@ public:
 
   // Loads and recognises a save or rules file (plain, compressed, or either behind a 128-byte
   // prefix); returns its magic and leaves the position at 4. Only a regular file is opened
-  // ("CIV::File::OpenFile : Failed to open file" for anything else), and decoding stops with
-  // "CIV::File::OpenFile : Decoded file too large" once it passes maxDecodedSize.
+  // ("CIV::File::OpenFile : Failed to open file" for anything else). A plain file of more than
+  // maxDecodedSize bytes after its prefix is refused from its size ("CIV::File::OpenFile : File
+  // too large") before it is read, and decoding stops with "CIV::File::OpenFile : Decoded file
+  // too large" once it passes maxDecodedSize, the rest of the file unread.
   int32_t OpenFile(const char* path);
   void Close();
 
@@ -142,9 +146,10 @@ private:
 
   bool IsMagic(int32_t value) const;
   bool IsCompressedSignature(int32_t value) const;
-  // Replaces the data by the decoding of its bytes from `start` on.
-  void Decode(int64_t start);
-  void DropPrefix();
+  // The data become `n` bytes of the file from `start` on, or the decoding of the file from
+  // `start` on (`length` is the file's size).
+  void ReadFrom(std::FILE* file, int64_t start, int64_t n);
+  void Decode(std::FILE* file, int64_t start, int64_t length);
 
   // Bounds check for a read of `width` bytes; throws `eofText` without moving.
   void Require(int64_t width, const char* eofText) const {

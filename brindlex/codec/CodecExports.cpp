@@ -29,19 +29,26 @@ int OpenSource(const char* path, File& in, long long& size) {
   return size == 0 ? -2 : 1;
 }
 
-// Creates the destination and writes the bytes. A destination that could not be written in
-// full is removed, so that no truncated copy is left behind; a path naming anything but a
-// regular file is left alone.
+// Writes the destination whole or not at all: through a new file beside it that takes its name
+// only when complete, so that a failed write leaves the file that was there.
 int WriteDestination(const char* path, const uint8_t* data, size_t size) {
-  std::FILE* f = nullptr;
-  if (QUIV::CreateRegularFile(path, f) != QUIV::OpenResult::opened) return -3;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    std::remove(path);
-    return -3;
-  }
-  return 1;
+  QUIV::Replacement out(path);
+  if (out.Status() != QUIV::OpenResult::opened) return -3;
+  if (size > 0 && std::fwrite(data, 1, size, out.File()) != size) return -3;
+  return out.Complete() ? 1 : -3;
+}
+
+// Where the decoder's output goes: the new file, or nowhere when it could not be made (the
+// stream is still decoded, to tell a damaged one from a destination that cannot be written).
+struct DecodedOutput {
+  std::FILE* file;
+  bool failed = false;
+};
+
+int WriteDecoded(void* handle, const uint8_t* data, uint32_t n) {
+  auto* out = static_cast<DecodedOutput*>(handle);
+  if (out->file && std::fwrite(data, 1, n, out->file) != n) out->failed = true;
+  return out->failed ? 1 : 0;
 }
 
 }  // namespace
@@ -88,19 +95,21 @@ extern "C" BRINDLEX_API int BRINDLEX_CALL Compress(const char* sourcePath,
 
 extern "C" BRINDLEX_API int BRINDLEX_CALL Uncompress(const char* sourcePath,
                                                      const char* destinationPath) {
-  DecodedBuffer decoded;
-  std::unique_ptr<uint8_t, decltype(&std::free)> release(nullptr, &std::free);
-  int result;
-  {
+  try {
     File in;
     long long end = 0;
     if (const int opened = OpenSource(sourcePath, in, end); opened != 1) return opened;
-    result = DclExplode(ReadCompressedInput, in.get(), AppendDecodedBytes, &decoded);
-    release.reset(decoded.data);
+    // The decoded bytes go to the file as they come: memory stays a few blocks whatever the
+    // stream decodes to, and the destination changes only when the stream decoded whole.
+    QUIV::Replacement destination(destinationPath);
+    DecodedOutput out{destination.File()};
+    const int result = DclExplode(ReadCompressedInput, in.get(), WriteDecoded, &out);
     if (std::ferror(in.get())) return -1;
+    // The output stops the decoder only when the destination could not be written.
+    if (result != kDclDone && result != kDclStopped) return -2;
+    if (result == kDclStopped || !destination.File()) return -3;
+    return destination.Complete() ? 1 : -3;
+  } catch (...) {
+    return -1;
   }
-  // The output callback stops the decoder only when memory runs out.
-  if (result == kDclStopped) return -1;
-  if (result != kDclDone) return -2;
-  return WriteDestination(destinationPath, decoded.data, decoded.length);
 }

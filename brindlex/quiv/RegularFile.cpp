@@ -2,12 +2,32 @@
 
 #include <sys/stat.h>
 
-#if !defined(_WIN32)
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace QUIV {
+
+namespace {
+
+// Numbers the new files of one process, so that two at once never take the same name.
+unsigned NextNumber() {
+  static std::atomic<unsigned> next{0};
+  return next++;
+}
+
+}  // namespace
 
 #if defined(_WIN32)
 
@@ -38,15 +58,33 @@ OpenResult OpenRegularFile(const char* path, std::FILE*& file, int64_t& length) 
   return result;
 }
 
-OpenResult CreateRegularFile(const char* path, std::FILE*& file) {
-  file = nullptr;
+namespace {
+
+// Whether the destination may be replaced, and by what: `target` is the file that takes the new
+// content. Windows keeps no permission bits worth carrying over (`mode` stays -1).
+OpenResult Replaceable(const char* destination, std::string& target, int&) {
   struct _stat64 info;
-  if (!path) return OpenResult::failed;
-  if (_stat64(path, &info) == 0 && !IsRegular(info)) return OpenResult::notRegular;
-  file = std::fopen(path, "wb");
-  if (!file) return OpenResult::failed;
-  return Opened(file, info);
+  if (_stat64(destination, &info) == 0) {
+    if (!IsRegular(info)) return OpenResult::notRegular;
+    if (_access(destination, 2) != 0) return OpenResult::failed;
+  }
+  target = destination;
+  return OpenResult::opened;
 }
+
+int ProcessId() { return _getpid(); }
+
+int CreateNew(const char* path) {
+  return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+std::FILE* StreamOf(int fd, int) { return _fdopen(fd, "wb"); }
+
+void CloseDescriptor(int fd) { _close(fd); }
+
+bool MoveOver(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
+
+}  // namespace
 
 #else
 
@@ -78,7 +116,7 @@ OpenResult OpenNonBlocking(const char* path, int flags, const char* mode, std::F
 
 }  // namespace
 
-// Both look at the path before opening it: opening some devices has effects of its own, and a
+// The path is looked at before it is opened: opening some devices has effects of its own, and a
 // special file the caller named is never touched.
 
 OpenResult OpenRegularFile(const char* path, std::FILE*& file, int64_t& length) {
@@ -92,14 +130,80 @@ OpenResult OpenRegularFile(const char* path, std::FILE*& file, int64_t& length) 
   return result;
 }
 
-OpenResult CreateRegularFile(const char* path, std::FILE*& file) {
-  file = nullptr;
+namespace {
+
+// Whether the destination may be replaced, and by what: `target` is the file that takes the new
+// content (the one a link leads to), `mode` the permissions it keeps (-1 for a new file).
+OpenResult Replaceable(const char* destination, std::string& target, int& mode) {
+  target = destination;
   struct stat info;
-  if (!path) return OpenResult::failed;
-  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return OpenResult::notRegular;
-  return OpenNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC, "wb", file, info);
+  bool exists = ::lstat(destination, &info) == 0;
+  if (exists && S_ISLNK(info.st_mode)) {
+    char* resolved = ::realpath(destination, nullptr);
+    if (!resolved) return OpenResult::failed;
+    target = resolved;
+    std::free(resolved);
+    exists = ::stat(target.c_str(), &info) == 0;
+  }
+  if (!exists) return OpenResult::opened;
+  if (!S_ISREG(info.st_mode)) return OpenResult::notRegular;
+  if (::access(target.c_str(), W_OK) != 0) return OpenResult::failed;
+  mode = int(info.st_mode & 07777);
+  return OpenResult::opened;
 }
 
+int ProcessId() { return int(::getpid()); }
+
+int CreateNew(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }
+
+std::FILE* StreamOf(int fd, int mode) { return mode < 0 || ::fchmod(fd, mode_t(mode)) == 0 ? ::fdopen(fd, "wb") : nullptr; }
+
+void CloseDescriptor(int fd) { ::close(fd); }
+
+bool MoveOver(const char* from, const char* to) { return ::rename(from, to) == 0; }
+
+}  // namespace
+
 #endif
+
+Replacement::Replacement(const char* destination) {
+  if (!destination) return;
+  int mode = -1;
+  status_ = Replaceable(destination, target_, mode);
+  if (status_ != OpenResult::opened) return;
+  status_ = OpenResult::failed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_ = target_ + "." + std::to_string(ProcessId()) + "-" + std::to_string(NextNumber()) + ".part";
+    const int fd = CreateNew(temporary_.c_str());
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return;
+    file_ = StreamOf(fd, mode);
+    if (file_) {
+      status_ = OpenResult::opened;
+    } else {
+      CloseDescriptor(fd);
+      std::remove(temporary_.c_str());
+    }
+    return;
+  }
+}
+
+bool Replacement::Complete() {
+  if (!file_) return false;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!closed || !MoveOver(temporary_.c_str(), target_.c_str())) {
+    std::remove(temporary_.c_str());
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+Replacement::~Replacement() {
+  if (!file_) return;
+  std::fclose(file_);
+  std::remove(temporary_.c_str());
+}
 
 }  // namespace QUIV

@@ -3,6 +3,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +80,8 @@ bool DecodeRaw(const std::uint8_t* data, std::size_t size, Image* image, char* m
     jpeg_read_header(&c, TRUE);
     if (std::uint64_t(c.image_width) * c.image_height > kMaxJpegPixels) {
         jpeg_destroy_decompress(&c);
-        std::snprintf(message, JMSG_LENGTH_MAX, "JPEG picture too large (%u x %u)",
-                      unsigned(c.image_width), unsigned(c.image_height));
+        std::snprintf(message, JMSG_LENGTH_MAX, "JPEG picture too large (%u x %u; the limit is %u megapixels)",
+                      unsigned(c.image_width), unsigned(c.image_height), unsigned(kMaxJpegPixels >> 20));
         return false;
     }
     c.out_color_space = JCS_RGB;
@@ -143,8 +144,11 @@ void SaveJpeg(const std::string& path, const Image& image, int quality) {
 Image LoadJpeg(const std::string& path) {
     fs::RegularFile file(path);
     if (!file.IsOpen()) throw JpegError("Cannot open " + path + ": " + file.Reason());
-    auto content = file.ReadAll();
-    if (!content) throw JpegError("Cannot read " + path + ": " + file.Reason());
+    const std::string tooLarge = "Cannot read " + path + ": larger than the " +
+                                 std::to_string(kMaxJpegFileBytes >> 20) + " MiB of a picture";
+    if (file.Size() > kMaxJpegFileBytes) throw JpegError(tooLarge);
+    auto content = file.ReadAll(kMaxJpegFileBytes);
+    if (!content) throw JpegError(file.Error() == EFBIG ? tooLarge : "Cannot read " + path + ": " + file.Reason());
     return Decode(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/tests/support/FileSizeLimit.h"
 #include "platform/tests/support/ReadOnlyFolder.h"
 #include "platform/tests/support/SmallTmpfs.h"
+#include "platform/tests/support/Pictures.h"
 #include "platform/tests/support/SpecialFiles.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/ui/Application.h"
@@ -603,6 +604,31 @@ private slots:
         form.findChild<QToolButton*>("sbNextEntry")->click();
         QCOMPARE(form.CurrentRow(), 3);
         QCOMPARE(v.messages.Texts(), std::vector<std::string>{"Cannot open " + SetFile(v.maps, 3, ".jpg") + ": Not a regular file."});
+        QVERIFY(v.Picture().pixmap().isNull());
+    }
+
+    // A picture beyond the limits, by its dimensions or by its file's size, is refused with a
+    // message naming the limit and shown as none, and the page goes on to the next map.
+    void aPictureBeyondTheLimitsIsRefusedWithAMessage() {
+        Viewer v;
+        for (int i = 1; i <= 2; ++i) WriteMap(v.maps, Map{i, 100 * i});
+        const std::vector<std::uint8_t> wide = platform::test::JpegClaiming(8192, 4097);
+        WriteFile(SetFile(v.maps, 1, ".jpg"), std::string(wide.begin(), wide.end()));
+        const std::string large = SetFile(v.maps, 2, ".jpg");
+        platform::screen::SaveJpeg(large, platform::screen::Image{40, 30, std::vector<std::uint8_t>(40 * 30 * 3, 90)}, 90);
+        std::filesystem::resize_file(large, std::uintmax_t(platform::screen::kMaxJpegFileBytes) + 1); // zeros, no disk
+        TfrmQuenmoril& form = v.Open();
+        form.show();
+
+        v.Pages().setCurrentIndex(1);
+        QCOMPARE(form.CurrentRow(), 1);
+        QCOMPARE(v.messages.Texts(),
+                 std::vector<std::string>{"JPEG error: JPEG picture too large (8192 x 4097; the limit is 32 megapixels)"});
+        QVERIFY(v.Picture().pixmap().isNull());
+        v.messages.shown.clear();
+        form.findChild<QToolButton*>("sbNextEntry")->click();
+        QCOMPARE(form.CurrentRow(), 2);
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{"Cannot read " + large + ": larger than the 64 MiB of a picture."});
         QVERIFY(v.Picture().pixmap().isNull());
     }
 

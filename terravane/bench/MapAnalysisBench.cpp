@@ -8,6 +8,8 @@
 #include "terravane/RuleRecord.h"
 #include "terravane/memdset/MemDataSet.h"
 
+#include "RuleSetFiles.h"
+
 #include "steady/SteadyRun.h"
 
 #include <benchmark/benchmark.h>
@@ -219,3 +221,35 @@ void BM_ProcessGeneratedMap(benchmark::State& state) {
 BENCHMARK(BM_ProcessGeneratedMap)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The same analysis over the costliest Rules folder a search takes (RuleSetFiles.h): rule sets
+// as large in all as a search allows, each reloaded for the map with every index a file may
+// hold sorted again, each rejecting the map at its first rule. Nothing is kept.
+void BM_ProcessGeneratedMapCostliestRules(benchmark::State& state) {
+    Workspace* w = Space();
+    if (!w || !w->library.OpenSavFile) return state.SkipWithError("no save or no library");
+    int rules = 0;
+    const std::string bytes = rulefiles::Costliest(rules);
+    TRuleStream* folder = NewRuleStream();
+    folder->Stream->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
+    folder->FileName = "costliest.dat";
+    TConfigInfo config;
+    config.AutoSaveDir = (w->root / "auto").string();
+    config.OutputDir = (w->root / "out").string();
+    config.RuleStreams = folder;
+    TSearchState search{};
+    TMapStatistics statistics{};
+    TMemDataSet table;
+    QuietHost host;
+    QuietView view;
+    MapAnalysis analysis(config, search, statistics, w->library, table, host, view);
+    steady::Run(state, [&] {
+        search.LastSaveAge = 0;
+        analysis.ProcessGeneratedMap();
+        return true;
+    });
+    if (search.Accepted != 0 || folder->Rejected != int(state.iterations()) + steady::kWarmUpRounds)
+        state.SkipWithError("the rule set did not reject every map");
+    FreeRuleStreams(folder);
+}
+BENCHMARK(BM_ProcessGeneratedMapCostliestRules)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,13 @@
 // Rule-set files at the sizes the loader accepts and beyond, and the setup dialog's rule grid
-// over the largest rule set: loading a 64 MiB rule set with an index line, a rule set of 30,000
-// field definitions (refused: the limit is 1,024) and one of 1,024, and in the setup dialog the
-// navigator's First, Last, Prior and Next and closing the dialog (which saves "default.dat").
+// over the largest rule set: loading the largest plain rule set (with an index line), the one
+// that costs a load the most (RuleSetFiles.h), one with an index line that names a field
+// thousands of times, a rule set of 30,000 field definitions (refused from its size) and one of
+// 1,024 (the most a file may define); in the setup dialog opening it over the costliest rule set, the navigator's
+// First, Last, Prior and Next and closing the dialog (which saves "default.dat").
 // Each case also gives the most heap its round held at once beyond what was held before
 // (peak_heap_MiB, PeakHeap.h). How the times are taken: brindlex/bench/steady/SteadyRun.h.
 #include "PeakHeap.h"
+#include "RuleSetFiles.h"
 
 #include "terravane/AppLib.h"
 #include "terravane/DataDefinition.h"
@@ -35,10 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ui::DBNavigator;
 
-// The largest rule set the loader accepts: 1,065,217 rules of 63 bytes with the header and one
-// index line make 67,108,801 bytes, 63 short of 64 MiB.
-constexpr int kRules = 1065217;
-
 class Files {
 public:
     Files() : root(fs::temp_directory_path() / ("terravane-rule-bench-" + std::to_string(getpid()))) {
@@ -51,29 +50,32 @@ public:
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
-    // The largest rule set, written by the table itself: rules of every variable with values
-    // in no order, and an index on Value.
+    // The largest plain rule set (RuleSetFiles.h), also the setup dialog's "default.dat".
     const std::string& LargeRuleSet() {
         if (large.empty()) {
-            TMemDataSet table;
-            DefineRuleFields(table);
-            table.Open();
-            std::uint32_t value = 1;
-            for (int i = 0; i < kRules; ++i) {
-                value = value * 1103515245u + 12345u;
-                table.Append();
-                table.FieldByName(kRuleOperatorField)->SetAsString(i % 3 ? "And" : "Or");
-                table.FieldByName(kVariableField)->SetAsString(RuleVariables[std::size_t(i) % RuleVariables.size()].Name);
-                table.FieldByName(kOperatorField)->SetAsString(">");
-                table.FieldByName(kValueField)->SetAsInteger(std::int32_t(value >> 12));
-                table.Post();
-            }
-            table.Indexes().AddIndex("ByValue", kValueField, 0);
-            large = (root / "large.dat").string();
-            table.SaveToFile(large);
+            large = Write("large.dat", rulefiles::Largest(largeRules));
             fs::copy_file(large, root / "dialog" / "default.dat");
         }
         return large;
+    }
+    int LargeRules() {
+        LargeRuleSet();
+        return largeRules;
+    }
+
+    const std::string& Costliest() {
+        if (costliest.empty()) costliest = Write("costliest.dat", rulefiles::Costliest(costliestRules));
+        return costliest;
+    }
+    int CostliestRules() {
+        Costliest();
+        return costliestRules;
+    }
+
+    const std::string& LongIndexLine() {
+        int names = 0, rules = 0;
+        if (longLine.empty()) longLine = Write("long-index-line.dat", rulefiles::LongIndexLine(names, rules));
+        return longLine; // about 5,000 names over about 500 rules
     }
 
     // Field definitions only, no records.
@@ -91,10 +93,26 @@ public:
     }
 
     std::string DialogFolder() const { return (root / "dialog").string(); }
+    // A folder whose "default.dat" is the costliest rule set.
+    std::string CostliestDialogFolder() {
+        const fs::path folder = root / "costliest-dialog";
+        if (!fs::exists(folder)) {
+            fs::create_directories(folder);
+            fs::copy_file(Costliest(), folder / "default.dat");
+        }
+        return folder.string();
+    }
 
 private:
+    std::string Write(const char* name, const std::string& bytes) {
+        const std::string path = (root / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
     fs::path root;
-    std::string large;
+    std::string large, costliest, longLine;
+    int largeRules = 0, costliestRules = 0;
 };
 
 Files& TheFiles() {
@@ -130,8 +148,14 @@ void Load(benchmark::State& state, const std::string& path, bool refused) {
     ReportPeak(state, peak);
 }
 
-void BM_LoadRuleSet64MiBWithIndex(benchmark::State& state) { Load(state, TheFiles().LargeRuleSet(), false); }
-BENCHMARK(BM_LoadRuleSet64MiBWithIndex)->Iterations(5)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+void BM_LoadRuleSetLargestWithIndex(benchmark::State& state) { Load(state, TheFiles().LargeRuleSet(), false); }
+BENCHMARK(BM_LoadRuleSetLargestWithIndex)->Iterations(200)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRuleSetCostliest(benchmark::State& state) { Load(state, TheFiles().Costliest(), false); }
+BENCHMARK(BM_LoadRuleSetCostliest)->Iterations(5)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRuleSetLongIndexLine(benchmark::State& state) { Load(state, TheFiles().LongIndexLine(), false); }
+BENCHMARK(BM_LoadRuleSetLongIndexLine)->Iterations(5)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 void BM_LoadRuleSet30000Fields(benchmark::State& state) { Load(state, TheFiles().ManyFields(30000), true); }
 BENCHMARK(BM_LoadRuleSet30000Fields)->Iterations(200)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
@@ -153,10 +177,10 @@ QApplication& App() {
 
 // Shown on the "Rule Set" page, so that the grid lays out and paints its rows (switched to
 // without the page's one-time hint, a message box).
-TfrmMapConfig* OpenDialog() {
+TfrmMapConfig* OpenDialog(const std::string& folder) {
     App();
-    SetAppDirForTesting(TheFiles().DialogFolder());
-    auto* dialog = new TfrmMapConfig(TheFiles().DialogFolder());
+    SetAppDirForTesting(folder);
+    auto* dialog = new TfrmMapConfig(folder);
     if (auto* pages = dialog->findChild<QTabWidget*>("AdvPageControl1")) {
         const QSignalBlocker quiet(pages);
         pages->setCurrentWidget(dialog->findChild<QWidget*>("TabRuleSet"));
@@ -166,12 +190,35 @@ TfrmMapConfig* OpenDialog() {
     return dialog;
 }
 
+// Opening the dialog over the costliest rule set: loading it into the grid's table and showing
+// the grid's first rows. Closing it (which saves "default.dat" again) is not timed.
+void BM_SetupDialogOpenCostliest(benchmark::State& state) {
+    const std::string folder = TheFiles().CostliestDialogFolder();
+    std::int64_t peak = 0;
+    bool loaded = true;
+    auto round = [&](bool timed) {
+        peakheap::Reset();
+        TfrmMapConfig* dialog = OpenDialog(folder);
+        peak = std::max(peak, peakheap::Peak());
+        loaded = loaded && dialog->RuleTable().RecordCount() == TheFiles().CostliestRules();
+        if (timed) state.PauseTiming();
+        delete dialog;
+        QApplication::processEvents();
+        if (timed) state.ResumeTiming();
+    };
+    for (int i = 0; i < steady::kWarmUpRounds; ++i) round(false);
+    for (auto _ : state) round(true);
+    if (!loaded) state.SkipWithError("the dialog did not load the rule set");
+    ReportPeak(state, peak);
+}
+BENCHMARK(BM_SetupDialogOpenCostliest)->Iterations(5)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+
 // A round of navigator buttons, each followed by the grid's repainting.
 void Navigate(benchmark::State& state, std::initializer_list<DBNavigator::Button> buttons) {
     TheFiles().LargeRuleSet();
-    TfrmMapConfig* dialog = OpenDialog();
+    TfrmMapConfig* dialog = OpenDialog(TheFiles().DialogFolder());
     auto* navigator = dialog->findChild<DBNavigator*>("wwDBNavigator1");
-    if (!navigator || dialog->RuleTable().RecordCount() != kRules) {
+    if (!navigator || dialog->RuleTable().RecordCount() != TheFiles().LargeRules()) {
         delete dialog;
         return state.SkipWithError("the dialog did not load the rule set");
     }
@@ -205,10 +252,10 @@ void BM_SetupDialogClose(benchmark::State& state) {
     TheFiles().LargeRuleSet();
     auto round = [&](bool timed) {
         if (timed) state.PauseTiming();
-        TfrmMapConfig* dialog = OpenDialog();
+        TfrmMapConfig* dialog = OpenDialog(TheFiles().DialogFolder());
         dialog->findChild<DBNavigator*>("wwDBNavigator1")->click(DBNavigator::Last);
         QApplication::processEvents();
-        const bool loaded = dialog->RuleTable().RecordCount() == kRules;
+        const bool loaded = dialog->RuleTable().RecordCount() == TheFiles().LargeRules();
         if (timed) state.ResumeTiming();
         dialog->close();
         delete dialog;

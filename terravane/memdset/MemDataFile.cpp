@@ -97,14 +97,46 @@ void TCustomMemDataSet::DefineProperties(TFiler& filer)
         fieldsDefinition_.Count() > 0);
 }
 
+std::vector<const TMemIndexDef*> TCustomMemDataSet::IndexesToWrite() const
+{
+    // Every file the table writes must load again, so it holds no more indexes than a file may.
+    // An index made for an order or a search is made again whenever it is asked for: the one in
+    // use and the newest of the others fill the room the named ones leave.
+    auto automatic = [](const TMemIndexDef* index) { return index->Name().starts_with(kOrderByPrefix); };
+    std::vector<const TMemIndexDef*> named, made;
+    for (int i = 0; i < indexes_->Count(); ++i) {
+        const TMemIndexDef* index = (*indexes_)[i];
+        if (IsReservedName(index->Name())) continue;
+        (automatic(index) ? made : named).push_back(index);
+    }
+    if (named.size() > static_cast<std::size_t>(MaxIndexDefinitions))
+        DatabaseError("Too many indexes to save (the limit is " + std::to_string(MaxIndexDefinitions) + ")");
+    const std::size_t room = static_cast<std::size_t>(MaxIndexDefinitions) - named.size();
+    std::vector<const TMemIndexDef*> kept;
+    auto keep = [&](const TMemIndexDef* index) {
+        if (kept.size() < room && std::find(kept.begin(), kept.end(), index) == kept.end()) kept.push_back(index);
+    };
+    for (const TMemIndexDef* index : made)
+        if (SameText(index->Name(), indexName_)) keep(index);
+    for (auto newest = made.rbegin(); newest != made.rend(); ++newest) keep(*newest);
+    // In the table's order.
+    std::vector<const TMemIndexDef*> chosen;
+    for (int i = 0; i < indexes_->Count(); ++i) {
+        const TMemIndexDef* index = (*indexes_)[i];
+        if (std::find(named.begin(), named.end(), index) != named.end() ||
+            std::find(kept.begin(), kept.end(), index) != kept.end())
+            chosen.push_back(index);
+    }
+    return chosen;
+}
+
 void TCustomMemDataSet::SaveToStream(TStream& stream)
 {
     CheckActive();
     std::string out = "[INFO]\rVersion=2\r[FIELD]\r";
     for (int i = 0; i < FieldDefs().Count(); ++i) out += WriteFieldDefinitionLine(FieldDefs()[i], true);
     out += "[INDEX]\r";
-    for (int i = 0; i < indexes_->Count(); ++i)
-        if (!IsReservedName((*indexes_)[i]->Name())) out += WriteIndexDefinitionLine(*(*indexes_)[i], true);
+    for (const TMemIndexDef* index : IndexesToWrite()) out += WriteIndexDefinitionLine(*index, true);
     out += "[DATA]\r";
     AppendInt32(out, static_cast<std::int32_t>(natural_.size()));
     // A record image holds the field slots; the calculated values, the blob references and
@@ -142,7 +174,8 @@ void TCustomMemDataSet::LoadFromStream(TStream& stream)
     CheckInactive();
     const std::int64_t length = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
     if (length > MaxDataFileBytes)
-        DatabaseError("Data file too large (" + std::to_string(length) + " bytes; the limit is 64 MiB)");
+        DatabaseError("Data file too large (" + std::to_string(length) + " bytes; the limit is " +
+                      std::to_string(MaxDataFileBytes >> 10) + " KiB)");
     DropFilterIndex();
 
     std::unique_ptr<char[]> all;

@@ -163,8 +163,10 @@ private:
 class TCustomMemDataSet : public platform::db::TDataSet {
 public:
     // Sizes that make no sense for a rule set; beyond them a data file is refused with an error
-    // before the table changes, and a record layout is refused when the table opens.
-    static constexpr std::int64_t MaxDataFileBytes = std::int64_t{64} << 20;
+    // before the table changes, and a record layout is refused when the table opens. A file at
+    // the limits loads in milliseconds, its indexes sorted, so a search can read its rule sets
+    // again for every map (about 1,000 rules of 63 bytes).
+    static constexpr std::int64_t MaxDataFileBytes = std::int64_t{64} << 10;
     static constexpr int MaxFieldDefinitions = 1024;
     static constexpr int MaxIndexDefinitions = 16;
     static constexpr int MaxRecordBytes = 64 << 10; // a whole record buffer
@@ -297,6 +299,9 @@ private:
 
     void ComputeRecordLayout();
     void LoadText(std::string_view text);
+    // The indexes a data file keeps, in the table's order; raises when the named ones are more
+    // than a file may hold.
+    std::vector<const TMemIndexDef*> IndexesToWrite() const;
     std::uint8_t* AllocRecord() const;
     void FreeRecord(std::uint8_t*& record);
     void CopyRecord(std::uint8_t* target, const std::uint8_t* source);
@@ -309,6 +314,8 @@ private:
     platform::db::TRecordBuffer GetActiveRecBuf();
 
     std::vector<int> ResolveFields(const std::string& fieldList) const;
+    // The fields an index's order depends on: each once, none whose values always compare equal.
+    std::vector<int> ResolveOrderFields(const std::string& fieldList) const;
     int CompareResolved(const std::uint8_t* a, const std::uint8_t* b, unsigned flags, const std::vector<int>& fields) const;
     // An unsigned 64-bit image of a field's value whose order agrees with CompareFieldValues
     // wherever two images differ; `exact` when equal images mean equal values.

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace memdset_detail {
 
 // Names of the table's own indexes, never stored in a file nor chosen by a caller.
 inline constexpr const char* kFilterIndex = "@FILTER_INDEX";
 inline constexpr const char* kRangeIndex = "@RANGE_INDEX";
+// The names of the indexes made for an order or a search begin with it.
+inline constexpr std::string_view kOrderByPrefix = "@ORDERBY_";
 
 inline bool IsReservedName(const std::string& name) { return name == kFilterIndex || name == kRangeIndex; }
 

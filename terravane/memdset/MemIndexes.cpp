@@ -6,24 +6,41 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 using namespace platform::db;
 using namespace memdset_detail;
 
 namespace {
 
-std::vector<std::string> SplitNames(const std::string& list)
+// One pass over the list: each name is copied once, however long the list is.
+std::vector<std::string> SplitNames(std::string_view list)
 {
     std::vector<std::string> names;
-    std::string rest = list;
-    while (!rest.empty()) {
-        std::string name = TCustomMemDataSet::NextToken(rest, ';');
-        if (!name.empty()) names.push_back(name);
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(';'), list.size());
+        if (end > 0) names.emplace_back(list.substr(0, end));
+        list.remove_prefix(std::min(end + 1, list.size()));
     }
     return names;
 }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
+
+// Types whose values every comparison finds equal.
+bool AlwaysEqual(TFieldType type)
+{
+    switch (type) {
+    case ftBlob:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftCursor: return true;
+    default: return false;
+    }
+}
 
 int CompareText(const std::uint8_t* a, const std::uint8_t* b, std::size_t maxLength, bool ignoreCase)
 {
@@ -66,7 +83,7 @@ int TMemIndexDef::CompareWith(const std::vector<int>& fields, const std::uint8_t
 
 int TMemIndexDef::Compare(const std::uint8_t* a, const std::uint8_t* b) const
 {
-    return CompareWith(table_->ResolveFields(Fields()), a, b, (options_ & ixCaseInsensitive) ? 1u : 0u);
+    return CompareWith(table_->ResolveOrderFields(Fields()), a, b, (options_ & ixCaseInsensitive) ? 1u : 0u);
 }
 
 void TMemIndexDef::QuickSort(const std::vector<int>& fields, int low, int high)
@@ -93,14 +110,14 @@ void TMemIndexDef::QuickSort(const std::vector<int>& fields, int low, int high)
 void TMemIndexDef::Sort()
 {
     if (records_->size() < 2) return;
-    QuickSort(table_->ResolveFields(Fields()), 0, static_cast<int>(records_->size()) - 1);
+    QuickSort(table_->ResolveOrderFields(Fields()), 0, static_cast<int>(records_->size()) - 1);
 }
 
 void TMemIndexDef::Fill(const TMemRecordList& records)
 {
     TMemRecordList& list = *records_;
     list.clear();
-    const auto fields = table_->ResolveFields(Fields());
+    const auto fields = table_->ResolveOrderFields(Fields());
     const unsigned flags = (options_ & ixCaseInsensitive) ? 1u : 0u;
     const bool descending = (options_ & ixDescending) != 0;
     // Each record goes with an image of its first key field, so that most comparisons of the
@@ -137,7 +154,7 @@ void TMemIndexDef::Fill(const TMemRecordList& records)
 
 int TMemIndexDef::FindInsertPosition(const std::uint8_t* record) const
 {
-    const auto fields = table_->ResolveFields(Fields());
+    const auto fields = table_->ResolveOrderFields(Fields());
     const unsigned flags = (options_ & ixCaseInsensitive) ? 1u : 0u;
     int low = 0, high = static_cast<int>(records_->size());
     while (low < high) {
@@ -295,6 +312,21 @@ std::vector<int> TCustomMemDataSet::ResolveFields(const std::string& fieldList) 
     return result;
 }
 
+std::vector<int> TCustomMemDataSet::ResolveOrderFields(const std::string& fieldList) const
+{
+    std::vector<int> fields = ResolveFields(fieldList);
+    // A field named again, or one whose values always compare equal, cannot change an order: an
+    // index compares the other fields once each, so a long list costs no more than the record.
+    std::vector<bool> seen(layout_.offsets.size());
+    std::erase_if(fields, [&](int i) {
+        const auto at = static_cast<std::size_t>(i);
+        const bool skip = seen[at] || AlwaysEqual(layout_.types[at]);
+        seen[at] = true;
+        return skip;
+    });
+    return fields;
+}
+
 int TCustomMemDataSet::CompareFieldValues(const std::uint8_t* a, const std::uint8_t* b, unsigned flags, int fieldIndex) const
 {
     const auto i = static_cast<std::size_t>(fieldIndex);
@@ -302,6 +334,7 @@ int TCustomMemDataSet::CompareFieldValues(const std::uint8_t* a, const std::uint
     const std::uint8_t* x = a + offset;
     const std::uint8_t* y = b + offset;
     const auto valueBytes = static_cast<std::size_t>(std::max(layout_.sizes[i] - 1, 0));
+    if (AlwaysEqual(layout_.types[i])) return 0;
     switch (layout_.types[i]) {
     case ftString:
     case ftBytes:
@@ -341,12 +374,6 @@ int TCustomMemDataSet::CompareFieldValues(const std::uint8_t* a, const std::uint
         std::memcpy(&p, x, sizeof p), std::memcpy(&q, y, sizeof q);
         return CompareValues(BcdToCurr(p).scaled, BcdToCurr(q).scaled);
     }
-    case ftBlob:
-    case ftGraphic:
-    case ftFmtMemo:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftCursor: return 0;
     default: DatabaseErrorFmt("Field '%s' is of an unsupported type", fieldsDefinition_[fieldIndex].Name);
     }
 }
@@ -357,6 +384,7 @@ std::uint64_t TCustomMemDataSet::SortPrefix(const std::uint8_t* record, int fiel
     const std::uint8_t* x = record + layout_.offsets.at(i);
     const auto valueBytes = static_cast<std::size_t>(std::max(layout_.sizes[i] - 1, 0));
     auto asSigned = [](std::int64_t v) { return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << 63); };
+    if (AlwaysEqual(layout_.types[i])) return 0;
     switch (layout_.types[i]) {
     case ftString:
     case ftBytes:
@@ -392,12 +420,6 @@ std::uint64_t TCustomMemDataSet::SortPrefix(const std::uint8_t* record, int fiel
     case ftDate:
     case ftTime:
     case ftAutoInc: return asSigned(ReadInt32(x));
-    case ftBlob:
-    case ftGraphic:
-    case ftFmtMemo:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftCursor: return 0; // always equal
     default:
         // Floats (NaN equals everything, -0 equals 0) and BCD compare by value only.
         exact = false;
@@ -487,7 +509,7 @@ void TCustomMemDataSet::ApplyOrderBy()
     if (!orderBy_.empty()) {
         for (const std::string& name : SplitNames(orderBy_))
             if (fieldsDefinition_.IndexOf(name) < 0) DatabaseErrorFmt("Field '%s' not found", name);
-        std::string name = "@ORDERBY_" + orderBy_;
+        std::string name = std::string(kOrderByPrefix) + orderBy_;
         std::replace(name.begin(), name.end(), ';', '_');
         AddIndexIfMissing(name, orderBy_);
         SetIndexName(name);
@@ -705,7 +727,7 @@ int TCustomMemDataSet::LocateRecord(const std::string& keyFields, const Variant&
                 found = it == view_->end() ? -1 : static_cast<int>(it - view_->begin());
             }
         } else {
-            TMemIndexDef scan(this, nullptr, "@ORDERBY_" + keyFields, keyFields, 0);
+            TMemIndexDef scan(this, nullptr, std::string(kOrderByPrefix) + keyFields, keyFields, 0);
             scan.owned_.reset();
             scan.records_ = view_; // borrowed
             found = scan.FindKey(false, key, keyDefs, options);
@@ -724,7 +746,7 @@ bool TCustomMemDataSet::Locate(const std::string& keyFields, const Variant& keyV
     DoBeforeScroll();
     if (options_ & AddIndexOnLocate) {
         GetFieldList(keyFields);
-        AddIndexIfMissing("@ORDERBY_" + keyFields, keyFields);
+        AddIndexIfMissing(std::string(kOrderByPrefix) + keyFields, keyFields);
     }
     if (LocateRecord(keyFields, keyValues, true, options) < 0) return false;
     Resync(rmExact | rmCenter);

@@ -687,6 +687,33 @@ TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
     EXPECT_TRUE(Keys().size() > 0);
 }
 
+// Every map reads every rule set again, so together they may hold no more than one file may:
+// up to the limit a search starts, one rule more refuses it before anything is typed.
+TEST_F(MapSearchTest, RuleSetsTogetherAreBoundedAsOneFileIs) {
+    config.MaxAcceptGame = 0;
+    // a.dat holds one rule: 114 + 63 bytes; b.dat fills the rest.
+    const int fill = int((MapSearch::kMaxRuleSetsBytes - 2 * 114 - 63) / 63);
+    WriteRuleSet("b.dat", fill);
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 1);
+    ASSERT_NE(config.RuleStreams, nullptr);
+    EXPECT_EQ(config.RuleStreams->Next->FileName, "b.dat");
+
+    WriteRuleSet("c.dat", 1);
+    const std::size_t keys = Keys().size();
+    try {
+        Search().BtnStartClick();
+        ADD_FAILURE() << "the search started";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "The rule sets in " + config.RulesDir +
+                                             " hold more than a search takes (64 KiB in all, about 1000 rules; "
+                                             "passed at c.dat). Move the rule sets you do not need out of the folder.");
+    }
+    EXPECT_EQ(config.RuleStreams, nullptr);
+    EXPECT_EQ(Keys().size(), keys);
+    EXPECT_EQ(analyses, 1);
+}
+
 // Entries outside the usual kinds (here a link that leads nowhere) are no rule sets.
 TEST_F(MapSearchTest, TheRulesListingPassesOverOtherEntries) {
     std::filesystem::create_symlink(dir / "nowhere.dat", config.RulesDir + "/zz.dat");

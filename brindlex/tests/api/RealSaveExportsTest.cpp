@@ -4,6 +4,7 @@
 #include <brindlex/brindlex.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -106,6 +107,15 @@ TEST_P(RealSaveExports, CompressedCopyGivesTheSameRecords) {
   }
   EXPECT_EQ(CloseSavFile(plain), 0);
   EXPECT_EQ(CloseSavFile(packed), 0);
+}
+
+// A real save grown past what a save may hold is refused from its size, not read and opened.
+TEST_P(RealSaveExports, GrownPastTheLimitIsRefused) {
+  const std::string path = RealSavePath(GetParam().file);
+  if (path.empty()) GTEST_SKIP() << "real game files not present";
+  TestFiles::TempFile grown(ReadFile(path));
+  std::filesystem::resize_file(grown.path(), uint64_t(1) << 30);  // zeros, no disk
+  EXPECT_EQ(OpenSavFile(grown.path()), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, RealSaveExports, testing::ValuesIn(saves),

@@ -168,6 +168,30 @@ TEST(FileOpen, DecodingPastTheLimitIsRefused) {
                      plain[plain.size() - 2] << 16 | plain[plain.size() - 1] << 24));
 }
 
+// A plain file is refused from its size when it holds more than a save may, before anything
+// of it is read; its prefix does not count.
+TEST(FileOpen, PlainFilesBeyondTheLimitAreRefusedFromTheirSize) {
+  struct Case {
+    size_t prefix;
+    int64_t plainBytes;
+    const char* error;
+  } cases[] = {
+      {0, File::maxDecodedSize + 1, "CIV::File::OpenFile : File too large"},
+      {128, File::maxDecodedSize + 1, "CIV::File::OpenFile : File too large"},
+      {128, File::maxDecodedSize, ""},
+  };
+  for (const Case& c : cases) {
+    TempFile temp(Concat({Bytes(c.prefix, ' '), PlainFile("CIV3")}));
+    std::filesystem::resize_file(temp.path(), c.prefix + uint64_t(c.plainBytes));  // zeros, no disk
+    File file;
+    int32_t magic = 0;
+    EXPECT_EQ(ReaderError([&] { magic = file.OpenFile(temp.path()); }), c.error) << c.prefix << " + " << c.plainBytes;
+    if (*c.error) continue;
+    EXPECT_EQ(magic, File::magicCIV3);
+    EXPECT_EQ(file.Size(), c.plainBytes);
+  }
+}
+
 TEST(FileOpen, ATruncatedCompressedFileGivesTheBytesDecodedSoFar) {
   Bytes plain = PlainFile("CIV3");
   Bytes compressed = TestFiles::Compressed(plain);

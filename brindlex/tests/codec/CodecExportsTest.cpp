@@ -1,13 +1,17 @@
 #include <brindlex/brindlex.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
-#include <unistd.h>
 
 #include "CodecTestSupport.h"
+#include "platform/tests/support/FileSizeLimit.h"
+#include "platform/tests/support/Unprivileged.h"
 
 using namespace codectest;
 namespace fs = std::filesystem;
@@ -26,6 +30,13 @@ class CodecExports : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // The names in the test's folder.
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
 
   std::string Write(const std::string& name, const Bytes& bytes) const {
     std::ofstream out(Path(name), std::ios::binary);
@@ -146,12 +157,64 @@ TEST_F(CodecExports, UncompressRefusesDamagedStreams) {
       {"copy before the first byte", BitWriter().Header(0, 6).Literal('a').Copy(kLength3.bits, kLength3.count, kDistance0.bits, kDistance0.count, 5, 6).End().bytes()},
       {"header only", {0x00, 0x06}},
   };
+  Write("old.out", {'o', 'l', 'd'});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string src = Write("bad.z", c.stream);
     EXPECT_EQ(Uncompress(src.c_str(), Path("bad.out").c_str()), -2);
-    EXPECT_FALSE(fs::exists(Path("bad.out")));
+    EXPECT_EQ(Uncompress(src.c_str(), Path("old.out").c_str()), -2);
+    EXPECT_EQ(ReadFile(Path("old.out")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(Listing(), (std::set<std::string>{"bad.z", "good.z", "old.out", "text"}));
   }
+}
+
+// A destination changes only when its new content is complete: a write that fails part-way (a
+// file size limit stands in for a full disk) leaves the file that was there, and nothing beside
+// it, for both exports.
+TEST_F(CodecExports, AFailedWriteLeavesTheDestinationThatWasThere) {
+  std::mt19937 rng(11);
+  const std::string src = Write("src", RandomBytes(rng, 300000));
+  ASSERT_EQ(Compress(src.c_str(), Path("src.z").c_str()), 1);
+  Write("old", {'o', 'l', 'd'});
+
+  int uncompressed = 0, compressed = 0;
+  {
+    platform::test::FileSizeLimit full(100000);
+    uncompressed = Uncompress(Path("src.z").c_str(), Path("old").c_str());
+    compressed = Compress(src.c_str(), Path("old").c_str());
+  }
+
+  EXPECT_EQ(uncompressed, -3);
+  EXPECT_EQ(compressed, -3);
+  EXPECT_EQ(ReadFile(Path("old")), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"old", "src", "src.z"}));
+}
+
+// A destination that is a link is written through it, and an existing file keeps its
+// permissions; one the caller may not write is left alone, also in a folder where files can be
+// made and replaced.
+TEST_F(CodecExports, DestinationsAreWrittenThroughLinksAndKeepTheirPermissions) {
+  const std::string src = Write("one", {0x61});
+  ASSERT_EQ(Compress(src.c_str(), Path("one.z").c_str()), 1);
+  Write("target", {1, 2, 3});
+  fs::permissions(Path("target"), fs::perms(0640));
+  fs::create_symlink("target", Path("link"));
+  ASSERT_EQ(Uncompress(Path("one.z").c_str(), Path("link").c_str()), 1);
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(ReadFile(Path("target")), Bytes{0x61});
+  EXPECT_EQ(fs::status(Path("target")).permissions(), fs::perms(0640));
+
+  Write("locked", {9});
+  fs::permissions(Path("locked"), fs::perms(0444));
+  fs::permissions(dir_, fs::perms::all);
+  const std::string z = Path("one.z"), locked = Path("locked");
+  EXPECT_EQ(platform::test::AsUnprivileged([&] {
+              return (Uncompress(z.c_str(), locked.c_str()) == -3 ? 0 : 1) |
+                     (Compress(z.c_str(), locked.c_str()) == -3 ? 0 : 2);
+            }),
+            0);
+  EXPECT_EQ(ReadFile(locked), Bytes{9});
+  EXPECT_EQ(Listing(), (std::set<std::string>{"link", "locked", "one", "one.z", "target"}));
 }
 
 TEST_F(CodecExports, RealRulesFile) {

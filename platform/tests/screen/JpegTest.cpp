@@ -1,9 +1,13 @@
 #include "platform/screen/Jpeg.h"
+#include "platform/tests/support/Pictures.h"
 #include "platform/tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
 
 using namespace platform::screen;
 using platform::test::TempDir;
@@ -64,22 +68,38 @@ TEST(JpegTest, RefusesWhatIsNotAPicture) {
     EXPECT_THROW(LoadJpeg(dir.Path().string()), JpegError);
     EXPECT_THROW(SaveJpeg(dir / "no/folder/x.jpg", TestPicture(8, 8), 70), JpegError);
 
-    // A header that claims a huge picture is refused before anything is allocated for it.
-    std::vector<std::uint8_t> bytes = EncodeJpeg(TestPicture(16, 16), 70);
-    bool patched = false;
-    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) { // start of frame: height, width at +5
-            bytes[i + 5] = bytes[i + 7] = 0xFD;
-            bytes[i + 6] = bytes[i + 8] = 0xE8;
-            patched = true;
-            break;
+    // A header that claims a picture beyond the limit is refused before anything is allocated
+    // for it.
+    for (const auto& [width, height] : {std::pair{65000, 65000}, std::pair{8192, 4097}}) {
+        try {
+            DecodeJpeg(platform::test::JpegClaiming(width, height));
+            ADD_FAILURE() << "a " << width << " x " << height << " picture was decoded";
+        } catch (const JpegError& e) {
+            EXPECT_EQ(std::string(e.what()), "JPEG error: JPEG picture too large (" + std::to_string(width) + " x " +
+                                                 std::to_string(height) + "; the limit is 32 megapixels)");
         }
-    ASSERT_TRUE(patched);
-    try {
-        DecodeJpeg(bytes);
-        ADD_FAILURE() << "a 65000 x 65000 picture was decoded";
-    } catch (const JpegError& e) {
-        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+}
+
+// A file larger than any picture is refused from its size, before it is read; one at the limit
+// is read (here a small picture with zeros after it).
+TEST(JpegTest, FilesBeyondTheLimitAreRefusedFromTheirSize) {
+    TempDir dir;
+    const std::vector<std::uint8_t> picture = EncodeJpeg(TestPicture(16, 16), 70);
+    for (std::int64_t size : {kMaxJpegFileBytes, kMaxJpegFileBytes + 1}) {
+        const std::string path = dir / "big.jpg";
+        WriteFile(path, std::string(picture.begin(), picture.end()));
+        std::filesystem::resize_file(path, std::uintmax_t(size)); // zeros, no disk
+        if (size <= kMaxJpegFileBytes) {
+            EXPECT_EQ(LoadJpeg(path).width, 16);
+            continue;
+        }
+        try {
+            LoadJpeg(path);
+            ADD_FAILURE() << "a file of " << size << " bytes was read";
+        } catch (const JpegError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot read " + path + ": larger than the 64 MiB of a picture");
+        }
     }
 }
 

@@ -206,6 +206,49 @@ TEST(RuleSetFile, IndexLinesKeepTheirThreeParts)
     }
 }
 
+// Every file the table writes loads again: indexes made for orders beyond the number a file
+// may hold leave the oldest out (the one in use stays), and named indexes beyond it refuse the
+// save before anything is written.
+TEST(RuleSetFile, WhatTheTableWritesLoadsAgain)
+{
+    const int limit = TCustomMemDataSet::MaxIndexDefinitions;
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    AddRule(table, "And", "hut", ">", 2);
+    AddRule(table, "Or", "coast", ">", 1);
+    table.Indexes().AddIndex("Mine", "Variable", 0);
+    std::vector<std::string> orders; // Value, Value;Value, ...: one index each
+    for (std::string order = "Value"; orders.size() < std::size_t(limit) + 1; order += ";Value") orders.push_back(order);
+    for (const std::string& order : orders) table.SetOrderBy(order);
+    table.SetOrderBy(orders[1]); // in use, though among the oldest
+    ASSERT_EQ(table.Indexes().Count(), limit + 2);
+
+    TMemDataSet loaded;
+    Load(loaded, Saved(table));
+    ASSERT_TRUE(loaded.Active());
+    EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"hut", "coast"}));
+    std::vector<std::string> names;
+    for (int i = 0; i < loaded.Indexes().Count(); ++i) names.push_back(loaded.Indexes()[i]->Name());
+    std::vector<std::string> expected{"Mine", table.IndexName()};
+    for (std::size_t i = orders.size() - std::size_t(limit - 2); i < orders.size(); ++i)
+        expected.push_back(table.Indexes()[int(i) + 1]->Name());
+    EXPECT_EQ(names, expected);
+
+    TMemDataSet named;
+    DefineRuleFields(named);
+    named.Open();
+    for (int i = 0; i <= limit; ++i) named.Indexes().AddIndex("N" + std::to_string(i), "Value", 0);
+    TMemoryStream stream;
+    try {
+        named.SaveToStream(stream);
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Too many indexes to save (the limit is 16)");
+    }
+    EXPECT_EQ(stream.Size(), 0);
+}
+
 TEST(RuleSetFile, BadFilesFailCleanly)
 {
     struct Case {
@@ -314,7 +357,7 @@ TEST(RuleSetFile, FilesBeyondTheLimitsAreRefused)
         table.LoadFromStream(huge);
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
-        EXPECT_STREQ(e.what(), "Data file too large (67108865 bytes; the limit is 64 MiB)");
+        EXPECT_STREQ(e.what(), "Data file too large (65537 bytes; the limit is 64 KiB)");
     }
     EXPECT_EQ(huge.reads, 0);
 }

@@ -1,0 +1,96 @@
+// Rule-set files at the loader's size limit, written by the table itself: the largest plain rule
+// set, the one that costs a load the most, and one whose index line names a field thousands of
+// times. Each is the bytes of the file.
+#pragma once
+
+#include "terravane/DataDefinition.h"
+#include "terravane/RuleRecord.h"
+#include "terravane/memdset/MemDataSet.h"
+
+#include <cstdint>
+#include <string>
+
+namespace rulefiles {
+
+// A rule set of four fields and no index line takes 114 bytes and 63 more per rule.
+inline constexpr std::int64_t kHeaderBytes = 114;
+inline constexpr std::int64_t kRuleBytes = 63;
+
+inline std::string Bytes(TCustomMemDataSet& table) {
+    platform::db::TMemoryStream stream;
+    table.SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+}
+
+// The most rules that fit in the limit beside `indexLineBytes` of index lines.
+inline int RulesThatFit(std::int64_t indexLineBytes) {
+    return int((TCustomMemDataSet::MaxDataFileBytes - kHeaderBytes - indexLineBytes) / kRuleBytes);
+}
+
+inline void AddRule(TCustomMemDataSet& table, const char* ruleOperator, const std::string& variable,
+                    const char* op, std::int32_t value) {
+    table.Append();
+    table.FieldByName(kRuleOperatorField)->SetAsString(ruleOperator);
+    table.FieldByName(kVariableField)->SetAsString(variable);
+    table.FieldByName(kOperatorField)->SetAsString(op);
+    table.FieldByName(kValueField)->SetAsInteger(value);
+    table.Post();
+}
+
+// The largest plain rule set: rules of every variable with values in no order, and an index on
+// Value ("ByValue;Value;0", 16 bytes with its CR).
+inline std::string Largest(int& rules) {
+    rules = RulesThatFit(16);
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    std::uint32_t value = 1;
+    for (int i = 0; i < rules; ++i) {
+        value = value * 1103515245u + 12345u;
+        AddRule(table, i % 3 ? "And" : "Or", RuleVariables[std::size_t(i) % RuleVariables.size()].Name, ">",
+                std::int32_t(value >> 12));
+    }
+    table.Indexes().AddIndex("ByValue", kValueField, 0);
+    return Bytes(table);
+}
+
+// The costliest to load: every index a file may hold, each on Variable ignoring case, over
+// rules whose variables are one text in changing case, so that every comparison of every sort
+// reads the whole text and folds each character. No variable is known, so every map is
+// rejected at a rule set's first rule.
+inline std::string Costliest(int& rules) {
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    std::int64_t lineBytes = 0;
+    for (int i = 0; i < TCustomMemDataSet::MaxIndexDefinitions; ++i) {
+        const std::string name = "Ci" + std::to_string(i);
+        table.Indexes().AddIndex(name, kVariableField, ixCaseInsensitive);
+        lineBytes += std::int64_t(name.size() + std::string(";Variable;8\r").size());
+    }
+    rules = RulesThatFit(lineBytes);
+    for (int i = 0; i < rules; ++i) {
+        std::string variable(32, 'a');
+        for (std::size_t k = 0; k < variable.size(); ++k)
+            if ((i >> (k % 8)) & 1) variable[k] = 'A';
+        AddRule(table, "And", variable, ">", 0);
+    }
+    return Bytes(table);
+}
+
+// An index whose field list names Value again and again over half the file, and as many rules
+// of one value as fit beside it.
+inline std::string LongIndexLine(int& names, int& rules) {
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    names = int(TCustomMemDataSet::MaxDataFileBytes / 2 / 6);
+    std::string fields = kValueField;
+    for (int i = 1; i < names; ++i) fields += std::string(";") + kValueField;
+    table.Indexes().AddIndex("Long", fields, 0);
+    rules = RulesThatFit(std::int64_t(fields.size()) + 8);
+    for (int i = 0; i < rules; ++i) AddRule(table, "And", "river", ">", 1);
+    return Bytes(table);
+}
+
+} // namespace rulefiles
