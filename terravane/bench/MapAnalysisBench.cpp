@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -185,71 +186,79 @@ void BM_OpenClose(benchmark::State& state) {
 // Timed rounds chosen for about a fifth of a second per repetition.
 BENCHMARK(BM_OpenClose)->Iterations(80)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
+// One analysis after another, as a search makes them, over the workspace's folders and the rule
+// sets given; `check` tells after each round whether it did what it should.
+struct Analyses {
+    Analyses(Workspace& w, TRuleStream* rules)
+        : game(w.root / "game" / "Saves", w.gameSave),
+          analysis(config, search, statistics, w.library, table, game, view) {
+        config.AutoSaveDir = config.AutoSaveFolder = (w.root / "auto").string();
+        config.GameDir = (w.root / "game").string() + "/";
+        config.OutputDir = config.OutputFolder = (w.root / "out").string();
+        config.GameTitle = "Civilization III: Conquests";
+        config.Counter = 42;
+        config.RuleStreams = rules;
+        search.LowestLimit = 99999;
+        DefineRuleFields(table);
+        analysis.SetIniFileName((w.root / "terravane.ini").string());
+    }
+    void Run(benchmark::State& state, const std::function<const char*(int accepted)>& check) {
+        steady::Run(state, [&] {
+            const int accepted = search.Accepted;
+            search.LastSaveAge = 0; // the same save again is not a failure here
+            analysis.ProcessGeneratedMap();
+            ++config.Counter; // as the search moves on after each map
+            if (const char* wrong = check(accepted)) {
+                state.SkipWithError(wrong);
+                return false;
+            }
+            return true;
+        });
+    }
+
+    TConfigInfo config;
+    TSearchState search{};
+    TMapStatistics statistics{};
+    TMemDataSet table;
+    StandInGame game;
+    QuietView view;
+    MapAnalysis analysis;
+};
+
 void BM_ProcessGeneratedMap(benchmark::State& state) {
     Workspace* w = Prepare(state);
     if (!w) return;
-    TConfigInfo config;
-    config.AutoSaveDir = config.AutoSaveFolder = (w->root / "auto").string();
-    config.GameDir = (w->root / "game").string() + "/";
-    config.OutputDir = config.OutputFolder = (w->root / "out").string();
-    config.GameTitle = "Civilization III: Conquests";
-    config.Counter = 42;
-    config.RuleStreams = w->rules;
-    TSearchState search{};
-    search.LowestLimit = 99999;
-    TMapStatistics statistics{};
-    TMemDataSet table;
-    DefineRuleFields(table);
-    StandInGame game(w->root / "game" / "Saves", w->gameSave);
-    QuietView view;
-    MapAnalysis analysis(config, search, statistics, w->library, table, game, view);
-    analysis.SetIniFileName((w->root / "terravane.ini").string());
-    steady::Run(state, [&] {
-        const int accepted = search.Accepted;
-        search.LastSaveAge = 0; // the same save again is not a failure here
-        analysis.ProcessGeneratedMap();
-        ++config.Counter; // as the search moves on after each map
-        if (search.Accepted != accepted + 1) {
-            state.SkipWithError("the analysis did not keep the map");
-            return false;
-        }
-        return true;
+    Analyses a(*w, w->rules);
+    a.Run(state, [&](int accepted) {
+        return a.search.Accepted == accepted + 1 ? nullptr : "the analysis did not keep the map";
     });
-    if (!state.error_occurred() && statistics.DominationLimit != 1226)
+    if (!state.error_occurred() && a.statistics.DominationLimit != 1226)
         state.SkipWithError("the analysis read another domination limit than the save's 1226");
 }
 BENCHMARK(BM_ProcessGeneratedMap)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
-
-} // namespace
 
 // The same analysis over the costliest Rules folder a search takes (RuleSetFiles.h): rule sets
 // as large in all as a search allows, each reloaded for the map with every index a file may
 // hold sorted again, each rejecting the map at its first rule. Nothing is kept.
 void BM_ProcessGeneratedMapCostliestRules(benchmark::State& state) {
-    Workspace* w = Space();
-    if (!w || !w->library.OpenSavFile) return state.SkipWithError("no save or no library");
+    Workspace* w = Prepare(state);
+    if (!w) return;
     int rules = 0;
     const std::string bytes = rulefiles::Costliest(rules);
     TRuleStream* folder = NewRuleStream();
     folder->Stream->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
     folder->FileName = "costliest.dat";
-    TConfigInfo config;
-    config.AutoSaveDir = (w->root / "auto").string();
-    config.OutputDir = (w->root / "out").string();
-    config.RuleStreams = folder;
-    TSearchState search{};
-    TMapStatistics statistics{};
-    TMemDataSet table;
-    QuietHost host;
-    QuietView view;
-    MapAnalysis analysis(config, search, statistics, w->library, table, host, view);
-    steady::Run(state, [&] {
-        search.LastSaveAge = 0;
-        analysis.ProcessGeneratedMap();
-        return true;
-    });
-    if (search.Accepted != 0 || folder->Rejected != int(state.iterations()) + steady::kWarmUpRounds)
-        state.SkipWithError("the rule set did not reject every map");
+    {
+        Analyses a(*w, folder);
+        int rejected = 0;
+        a.Run(state, [&](int accepted) {
+            return a.search.Accepted == accepted && folder->Rejected == ++rejected ? nullptr
+                                                                                     : "the rule set did not reject the map";
+        });
+    }
     FreeRuleStreams(folder);
 }
+
+} // namespace
+
 BENCHMARK(BM_ProcessGeneratedMapCostliestRules)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
