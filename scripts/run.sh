@@ -15,6 +15,6 @@ elif [[ "$display" =~ ^(unix)?:([0-9]+)(\.[0-9]+)?$ && ! -S "/tmp/.X11-unix/X${B
 fi
 
 bash scripts/install-deps.sh run
-cmake --preset app >/dev/null
+cmake --preset app -DTERRAVANE_WERROR=OFF >/dev/null # a newer compiler's warning stops no user
 cmake --build --preset app -j"$(nproc)"
 exec build/app/bin/Terravane "$@"

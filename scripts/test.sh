@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the full suite, the
-# cross-built Windows DLL's export table, then the library, platform and rule-table tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs every test: the full suite, a build at
+# release settings, the cross-built Windows DLL's export table, then the library, platform and
+# rule-table tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 # With CI=true warnings are errors and the builds start clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ bash scripts/install-deps.sh test
 werror=OFF
 if [[ "${CI:-}" == "true" ]]; then
   werror=ON
-  rm -rf build/ci build/asan
+  rm -rf build/ci build/asan build/release
 fi
 jobs=$(nproc)
 
@@ -26,6 +26,12 @@ echo "== build and test (ci preset)"
 cmake --preset ci -DTERRAVANE_WERROR=$werror >/dev/null
 cmake --build --preset ci -j"$jobs"
 ctest --preset ci -j"$jobs"
+
+# Everything at release settings, the run command's (app preset) among them: the optimiser warns
+# of more there than above, and a user's first build must print no warning.
+echo "== build at release settings (release preset)"
+cmake --preset release -DTERRAVANE_WERROR=$werror >/dev/null
+cmake --build --preset release -j"$jobs"
 
 echo "== Windows DLL: cross-build and export table"
 bash scripts/windows-dll-check.sh

@@ -321,8 +321,9 @@ bool MapAnalysis::ChooseFreeIteration(const std::string& outputFolder) {
 std::string MapAnalysis::SetAsideSave(const std::string& saved, const std::string& name, const std::string& cannotKeep) {
     const std::string folder = ExtractFilePath(saved);
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string aside = folder + kSetAsidePrefix + name +
-                                  (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".sav";
+        std::string aside = folder + kSetAsidePrefix + name;
+        if (attempt > 1) aside.append("-").append(std::to_string(attempt));
+        aside += ".sav";
         try {
             host_.MoveFileWhole(saved, aside);
             return aside;

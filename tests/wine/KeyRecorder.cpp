@@ -75,7 +75,7 @@ void OnData(XPointer closure, XRecordInterceptData* data) {
             const KeySym sym = SymbolOf(r.control, code, shift ? 1 : 0);
             std::string mods;
             for (auto [on, name] : {std::pair{ctrl, "ctrl"}, {alt, "alt"}, {shift, "shift"}})
-                if (on) mods += (mods.empty() ? "" : "+") + std::string(name);
+                if (on) mods.append(mods.empty() ? "" : "+").append(name);
             const char* name = XKeysymToString(sym);
             std::fprintf(r.log, "key %s %s\n", mods.empty() ? "-" : mods.c_str(), name ? name : "NoSymbol");
             std::fflush(r.log);

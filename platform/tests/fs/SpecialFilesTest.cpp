@@ -96,7 +96,7 @@ TEST(SpecialFilesTest, ReadAsUnreadableWithoutWaiting) {
     TempDir dir;
     platform::test::HangGuard guard;
     for (Special kind : {Special::fifo, Special::folder, Special::device}) {
-        const std::string path = dir / ("x" + std::to_string(int(kind)) + ".dat");
+        const std::string path = dir / std::string("x").append(std::to_string(int(kind))).append(".dat");
         platform::test::MakeSpecial(kind, path);
         const std::string before = Mode(path);
         for (const Reader& r : readers) {

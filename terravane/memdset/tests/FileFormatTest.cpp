@@ -238,7 +238,7 @@ TEST(RuleSetFile, WhatTheTableWritesLoadsAgain)
     TMemDataSet named;
     DefineRuleFields(named);
     named.Open();
-    for (int i = 0; i <= limit; ++i) named.Indexes().AddIndex("N" + std::to_string(i), "Value", 0);
+    for (int i = 0; i <= limit; ++i) named.Indexes().AddIndex(std::string("N").append(std::to_string(i)), "Value", 0);
     TMemoryStream stream;
     try {
         named.SaveToStream(stream);
