@@ -2,10 +2,12 @@
 # install-deps.sh run by a user without root and without sudo, with packages missing: it says
 # which packages and what to do, installs nothing and never claims to be installing.
 set -euo pipefail
-script="$(cd "$(dirname "$0")/../.." && pwd)/scripts/install-deps.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
+# A copy the unprivileged user can read wherever the clone is (a home folder may be private).
+script="$work/install-deps.sh"
+install -m 644 "$(cd "$(dirname "$0")/../.." && pwd)/scripts/install-deps.sh" "$script"
 # A PATH with no sudo; dpkg-query finds nothing installed.
 mkdir "$work/bin"
 ln -s "$(command -v id)" "$work/bin/id"
