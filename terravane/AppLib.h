@@ -29,21 +29,20 @@ inline constexpr const char* kDefaultAutoSaveDir =
 // values are taken into the same range when read: out of it a delay could sleep for weeks with the
 // window deaf to Stop and close, or overflow the search's arithmetic.
 struct SettingRange {
-    const char* key;
     std::int32_t TConfigInfo::*field;
     std::int32_t minimum;
     std::int32_t maximum;
     std::int32_t step;
 };
 inline constexpr SettingRange kSettingRanges[] = {
-    {"Delay4NewGame", &TConfigInfo::Delay4NewGame, 2000, 120000, 1000},
-    {"Delay4SaveGame", &TConfigInfo::Delay4SaveGame, 1000, 120000, 1000},
-    {"Delay4Keystrokes", &TConfigInfo::Delay4Keystrokes, 0, 10000, 50},
-    {"Delay4CivDialogs", &TConfigInfo::Delay4CivDialogs, 500, 20000, 1000},
-    {"MaxAcceptGame", &TConfigInfo::MaxAcceptGame, 10, 10000, 50},
-    {"NoRun2RestartC3C", &TConfigInfo::NoRun2RestartC3C, 2, 256, 25},
-    {"Delay4RestartC3C", &TConfigInfo::Delay4RestartC3C, 5000, 90000, 1000},
-    {"JPGCompressionQuality", &TConfigInfo::JPGCompressionQuality, 25, 100, 1},
+    {&TConfigInfo::Delay4NewGame, 2000, 120000, 1000},
+    {&TConfigInfo::Delay4SaveGame, 1000, 120000, 1000},
+    {&TConfigInfo::Delay4Keystrokes, 0, 10000, 50},
+    {&TConfigInfo::Delay4CivDialogs, 500, 20000, 1000},
+    {&TConfigInfo::MaxAcceptGame, 10, 10000, 50},
+    {&TConfigInfo::NoRun2RestartC3C, 2, 256, 25},
+    {&TConfigInfo::Delay4RestartC3C, 5000, 90000, 1000},
+    {&TConfigInfo::JPGCompressionQuality, 25, 100, 1},
 };
 // The entry of kSettingRanges for a field of it.
 const SettingRange& RangeOf(std::int32_t TConfigInfo::*field);

@@ -84,6 +84,8 @@ void CloseDescriptor(int fd) { _close(fd); }
 
 bool MoveOver(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
 
+bool ToDisk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
 }  // namespace
 
 #else
@@ -162,6 +164,9 @@ void CloseDescriptor(int fd) { ::close(fd); }
 
 bool MoveOver(const char* from, const char* to) { return ::rename(from, to) == 0; }
 
+// A file system that cannot flush (EINVAL) has nothing more to give.
+bool ToDisk(std::FILE* file) { return std::fflush(file) == 0 && (::fsync(::fileno(file)) == 0 || errno == EINVAL); }
+
 }  // namespace
 
 #endif
@@ -190,7 +195,9 @@ Replacement::Replacement(const char* destination) {
 
 bool Replacement::Complete() {
   if (!file_) return false;
-  const bool closed = std::fclose(file_) == 0;
+  // On the disk before it takes the name: a crash then leaves the old file or the whole new one.
+  const bool written = ToDisk(file_);
+  const bool closed = std::fclose(file_) == 0 && written;
   file_ = nullptr;
   if (!closed || !MoveOver(temporary_.c_str(), target_.c_str())) {
     std::remove(temporary_.c_str());

@@ -577,16 +577,7 @@ bool ProcessEnded(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && er
 // Removes the temporary files that processes left in the folder when they died, whatever file
 // they were for: the target of an interrupted write may have been renamed or never made.
 void RemoveStaleTemps(const std::string& folder) {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir) return;
-    while (struct dirent* e = readdir(dir.get())) {
-        std::string_view name;
-        pid_t pid = 0;
-        if (!ParseTempName(e->d_name, name, pid) || !ProcessEnded(pid)) continue;
-        struct stat st;
-        if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        unlinkat(dirfd(dir.get()), e->d_name, 0);
-    }
+    for (const LeftTemporary& left : LeftTemporaries(folder)) ::unlink(left.path.c_str());
 }
 
 // A new temporary file beside `target`, created with `mode` (the umask applies).
