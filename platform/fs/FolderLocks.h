@@ -1,0 +1,31 @@
+#pragma once
+// Exclusive locks on folders, so that one process at a time works in them.
+#include <string>
+#include <vector>
+
+namespace platform::fs {
+
+// Exclusive locks on folders, held together while the object lives: no other process holds one
+// of them meanwhile. The system drops them when the process ends, however it ends; programs
+// started meanwhile do not get them. A folder named twice, or under another name, is locked
+// once; one that cannot be opened, or whose file system has no locks, is passed over.
+class FolderLocks {
+public:
+    explicit FolderLocks(const std::vector<std::string>& folders);
+    ~FolderLocks();
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+    // False when another process holds one of them; none is held then.
+    bool Held() const { return busy_.empty(); }
+    // The folder another process holds.
+    const std::string& Busy() const { return busy_; }
+
+private:
+    void Release();
+
+    std::vector<int> fds_;
+    std::string busy_;
+};
+
+} // namespace platform::fs
