@@ -666,7 +666,10 @@ TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
         {"a picture put onto a link", [&] { fs::MoveFileWhole(picture, dir / "out/00000042.jpg"); }},
         {"a save linked onto a link", [&] { fs::LinkOrCopyNew(save, dir / "out/00000042.jpg"); }},
         {"a save linked onto a kept file", [&] { fs::LinkOrCopyNew(save, dir / "out/00000042.set"); }},
+        // A link as the source is copied, not linked: the copy refuses a kept file all the same.
+        {"a save copied onto a kept file", [&] { fs::LinkOrCopyNew(dir / "save-link.sav", dir / "out/00000042.set"); }},
     };
+    std::filesystem::create_symlink(save, dir / "save-link.sav");
     for (const Case& c : refused) {
         try {
             c.act();
@@ -703,6 +706,16 @@ TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
         EXPECT_EQ(e.Code(), 101) << e.what();
     }
     EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"00000044.sav"}) << "nothing left of either";
+
+    // Across file systems the copy refuses a kept file too.
+    WriteFile(disk / "00000046.sav", "another map's save");
+    try {
+        fs::LinkOrCopyNew(save, disk / "00000046.sav");
+        ADD_FAILURE() << "copied across file systems onto a kept file";
+    } catch (const fs::EInOutError& e) {
+        EXPECT_EQ(e.Code(), 80) << e.what();
+    }
+    EXPECT_EQ(ReadFile(disk / "00000046.sav"), "another map's save");
 }
 
 // The temporary files a process left when it ended are found with the names they stood for;

@@ -206,6 +206,41 @@ TEST(RuleSetFile, IndexLinesKeepTheirThreeParts)
     }
 }
 
+// An empty item in a field list ("A;;B", "A;"), as a hand-edited file or order may hold, names
+// no field: the list sorts as the names it holds.
+TEST(RuleSetFile, EmptyItemsOfAFieldListAreNoFields)
+{
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    table.Indexes().AddIndex("ByVariableValue", "Variable;Value", 0);
+    table.Indexes().AddIndex("ByVariable", "Variable", ixDescending);
+    AddRule(table, "And", "river", ">", 2);
+    AddRule(table, "Or", "hut", ">", 7);
+    AddRule(table, "Or", "hut", ">", 0);
+    AddRule(table, "And", "lake", "=", 1);
+    std::string saved = Saved(table);
+    for (auto [from, to] : {std::pair<std::string, std::string>{"ByVariableValue;Variable;Value;0", "ByVariableValue;Variable;;Value;0"},
+                            {"ByVariable;Variable;4", "ByVariable;Variable;;4"}}) {
+        const std::size_t at = saved.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        saved.replace(at, from.size(), to);
+    }
+
+    TMemDataSet loaded;
+    Load(loaded, saved);
+    loaded.SetIndexName("ByVariableValue");
+    EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"hut", "hut", "lake", "river"}));
+    EXPECT_EQ(Column(loaded, "Value"), (std::vector<std::string>{"0", "7", "1", "2"}));
+    loaded.SetIndexName("ByVariable");
+    EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"river", "lake", "hut", "hut"}));
+
+    loaded.SetOrderBy(";Value;");
+    EXPECT_EQ(Column(loaded, "Value"), (std::vector<std::string>{"0", "1", "2", "7"}));
+    loaded.SetOrderBy("Variable;;Value");
+    EXPECT_EQ(Column(loaded, "Value"), (std::vector<std::string>{"0", "7", "1", "2"}));
+}
+
 // Every file the table writes loads again: indexes made for orders beyond the number a file
 // may hold leave the oldest out (the one in use stays), and named indexes beyond it refuse the
 // save before anything is written.
