@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -87,17 +88,19 @@ void SaveSettings(const TConfigInfo& c, const std::string& iniFileName) {
     ini.WriteBool(s, "DisableRuleSetWarning", c.DisableRuleSetWarning);
 }
 
-std::string SettingPath(const std::string& setting, const char* key) {
+std::string SettingPath(const std::string& setting, const char* key, const char* program) {
     if (setting.empty()) return setting;
     using platform::fs::UnusablePath;
     const std::string named = std::string("The setting ") + key + " \"" + setting + "\"";
+    // An example of the setting it is about: a game's autosave folder is no place for maps.
+    const std::string example = std::string(key) == "AutoSaveDir" ? kDefaultAutoSaveDir : kDefaultOutputDir;
     switch (platform::fs::UnusableWindowsPath(setting)) {
     case UnusablePath::network:
-        throw std::runtime_error(named + " is a network path, which Terravane cannot use: give a folder on a "
-                                         "drive (such as c:\\Civ3Maps) or a Linux folder");
+        throw std::runtime_error(named + " is a network path, which " + program + " cannot use: give a folder on a "
+                                 "drive (such as " + example + ") or a Linux folder");
     case UnusablePath::driveRelative:
         throw std::runtime_error(named + " is relative to the current folder of drive " + setting.substr(0, 2) +
-                                 ", which Terravane cannot use: give the whole path (such as " +
+                                 ", which " + program + " cannot use: give the whole path (such as " +
                                  setting.substr(0, 2) + "\\" + setting.substr(2) + ")");
     case UnusablePath::none: break;
     }
@@ -122,4 +125,56 @@ std::string ExtractFilePath(const std::string& path) {
 std::string IncludeTrailingSeparator(const std::string& path) {
     if (path.empty()) return path;
     return path.back() == '/' ? path : path + "/";
+}
+
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return key;
+}
+
+namespace {
+
+// The text with each letter in the case of the letter at its place in `model` (".sav" after
+// ".SET" is ".SAV", after ".Set" ".Sav").
+std::string InCaseOf(std::string_view text, std::string_view model) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size() && i < model.size(); ++i) {
+        const char m = model[i];
+        if (m >= 'A' && m <= 'Z' && out[i] >= 'a' && out[i] <= 'z') out[i] = char(out[i] - 'a' + 'A');
+        else if (m >= 'a' && m <= 'z' && out[i] >= 'A' && out[i] <= 'Z') out[i] = char(out[i] - 'A' + 'a');
+    }
+    return out;
+}
+
+// A name's part before its last dot, and the rest.
+std::pair<std::string, std::string> StemAndExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return {name, std::string()};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+} // namespace
+
+std::string MapFileBeside(const std::string& setPath, std::string_view extension) {
+    const std::string folder = ExtractFilePath(setPath);
+    const std::string setName = setPath.substr(folder.size());
+    const auto [stem, setExtension] = StemAndExtension(setName);
+    const std::string own = stem + InCaseOf(extension, setExtension);
+    if (platform::fs::EntryExists(folder + own)) return folder + own;
+    // The listing matches its mask ignoring case, in name order; a mask character in the name
+    // matches more, which the key then leaves out.
+    const auto entries = platform::fs::FindFiles((folder.empty() ? "./" : folder) + own, platform::fs::faAnyFile);
+    if (!entries) return folder + own;
+    const std::string key = NameKey(own);
+    for (const platform::fs::SearchRec& entry : *entries) {
+        if (NameKey(entry.Name) != key) continue;
+        // Another record whose own-case file this is keeps it.
+        const auto [entryStem, entryExtension] = StemAndExtension(entry.Name);
+        const std::string claimant = entryStem + InCaseOf(setExtension, entryExtension);
+        if (claimant != setName && platform::fs::EntryExists(folder + claimant)) continue;
+        return folder + entry.Name;
+    }
+    return folder + own;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The folder of the running program with a trailing "/" (the link to the program resolved).
@@ -57,9 +58,10 @@ void SaveSettings(const TConfigInfo& config, const std::string& iniFileName);
 // matched ignoring case, ".." stopping at the drive's root; a relative one taken from the current
 // folder at the call, which later changes of it (the game's restart) do not move; empty stays
 // empty. A network path ("\\server\share", "//server/share") or a drive-relative one ("c:maps")
-// raises std::runtime_error with a message naming the setting `key`: taken as it stands it would
-// name a folder in the current one.
-std::string SettingPath(const std::string& setting, const char* key);
+// raises std::runtime_error with a message naming the setting `key` and the `program` that
+// refuses it, with an example of that setting: taken as it stands it would name a folder in the
+// current one.
+std::string SettingPath(const std::string& setting, const char* key, const char* program = "Terravane");
 // The folder a file or folder dialog starts in for a setting: its native path, empty when the
 // setting is refused (the dialog then starts where it would without one).
 std::string DialogFolder(const std::string& setting);
@@ -67,3 +69,14 @@ std::string DialogFolder(const std::string& setting);
 std::string ExtractFilePath(const std::string& path);
 // A native path with one trailing "/".
 std::string IncludeTrailingSeparator(const std::string& path);
+
+// Kept maps' names. Under Wine "00000042.SAV" and "00000042.sav" are one file, to the game and to
+// the player: names are compared ignoring the case of ASCII letters, as Wine compares them.
+
+// The name with its ASCII letters upper-cased: equal for names equal ignoring case.
+std::string NameKey(std::string_view name);
+// The save (".sav") or picture (".jpg") beside the kept map's record `setPath`: of the entries
+// whose names equal the record's name with that extension ignoring case, the one in the record's
+// own case ("00000042.SET" gives "00000042.SAV"), else the first in name order that no other
+// record of the folder names in its own case. The record's own-case name when there is none.
+std::string MapFileBeside(const std::string& setPath, std::string_view extension);

@@ -253,7 +253,7 @@ std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch() {
         return nullptr;
     }
     // A search killed while it kept a map left it for this one to finish.
-    FinishInterruptedKeeps(host_, outputDir);
+    FinishInterruptedKeeps(host_, outputDir, config_.GameDir);
     return locks;
 }
 

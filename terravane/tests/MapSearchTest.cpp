@@ -831,7 +831,8 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
          {}},
         {"c:\\fresh", "\\\\server\\share\\Saves\\Auto",
          "The setting AutoSaveDir \"\\\\server\\share\\Saves\\Auto\" is a network path, which Terravane cannot use: "
-         "give a folder on a drive (such as c:\\Civ3Maps) or a Linux folder",
+         "give a folder on a drive (such as C:\\Program Files\\Infogrames Interactive\\Civilization III\\Saves\\Auto) "
+         "or a Linux folder",
          {}},
         {dir / ("new/deeper/" + tooLong), autoSave, "Cannot create " + dir / ("new/deeper/" + tooLong) + "!", {}},
     };

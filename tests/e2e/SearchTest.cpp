@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
 
 using namespace e2etest;
 
@@ -153,6 +155,37 @@ TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
     EXPECT_EQ(SavedCounter(), 13);
 }
 
+// Under Wine "00000001.SAV" and "00000001.sav" are one file, to the game and to the player: an
+// output folder holding a map named in capitals keeps the search's maps under other numbers, and
+// that map's files stay as they were.
+TEST_F(SearchTest, AMapNamedInCapitalsKeepsItsNumberAndItsFiles) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    fs::create_directories(Out());
+    TMapStatistics record{};
+    record.Counter = 1;
+    std::strcpy(record.RuleSetNames, "mine.dat");
+    const std::map<std::string, std::string> before{
+        {"00000001.SAV", ReadFile(kEarly)},
+        {"00000001.JPG", "a picture"},
+        {"00000001.SET", std::string(reinterpret_cast<const char*>(&record), sizeof record)},
+    };
+    for (const auto& [name, bytes] : before) platform::test::WriteFile(Out() + "/" + name, bytes);
+    ASSERT_TRUE(Run({"--max-accept", "10"}));
+    std::vector<std::string> kept;
+    for (const auto& entry : before) kept.push_back(entry.first);
+    for (int n = 2; n <= 12; ++n)
+        for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(KeptFiles(), kept);
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(ReadFile(Out() + "/" + name) == bytes) << name;
+    // The first map handed out went under the second number, and so on.
+    for (int n = 2; n <= 12; ++n) {
+        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n - 1))) << "map " << n;
+        EXPECT_EQ(Statistics(n).Counter, n);
+    }
+    EXPECT_EQ(SavedCounter(), 13);
+}
+
 // An accepted map that cannot be kept is not lost: with the output folder read-only, or on a disk
 // that has room for the save but not for its picture and record too, nothing of the map (no
 // part, no temporary file) is in the output folder, the game's save waits in its Saves folder
@@ -177,8 +210,14 @@ TEST_F(SearchTest, AMapThatCannotBeKeptIsSetAsideInTheGamesFolder) {
         ASSERT_TRUE(Run(options));
         EXPECT_EQ(KeptFiles(), std::vector<std::string>{}) << "no kept map, no part of one";
         const fs::path saves = dir / "run/Civilization III/Saves";
-        EXPECT_TRUE(ReadFile(saves / "TerravaneMap00000001.sav") == ReadFile(kLate));
-        EXPECT_FALSE(fs::exists(saves / "TerravaneTmp.sav"));
+        // Set aside under the time it was set aside: the number it was to go under is no name of it.
+        std::vector<std::string> asides;
+        for (const auto& e : fs::directory_iterator(saves))
+            if (e.is_regular_file()) asides.push_back(e.path().filename().string());
+        ASSERT_EQ(asides.size(), 1u) << "the map's save alone, no temporary save";
+        EXPECT_EQ(asides[0].rfind("TerravaneMap 20", 0), 0u) << asides[0];
+        EXPECT_EQ(asides[0].find("00000001"), std::string::npos) << asides[0];
+        EXPECT_TRUE(ReadFile(saves / asides[0]) == ReadFile(kLate));
         EXPECT_EQ(SavedCounter(), 1) << "the iteration number of a map not kept is not used up";
         EXPECT_EQ(LogLines("world ").size(), 1u) << "the search ended at the first map";
     }
