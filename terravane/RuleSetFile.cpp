@@ -19,8 +19,8 @@ std::string DefectText(const TMemLoadCheck& check) {
     case TMemLoadDefect::CountCut: return "it ends inside its count of rules";
     case TMemLoadDefect::CountNegative: return "its count of rules is " + std::to_string(check.Expected);
     case TMemLoadDefect::RecordsMissing:
-        return "it holds " + std::to_string(check.Found) + " whole rules of the " + std::to_string(check.Expected) +
-               " its count gives";
+        return "it holds " + std::to_string(check.Found) + (check.Found == 1 ? " whole rule" : " whole rules") +
+               " of the " + std::to_string(check.Expected) + " its count gives";
     case TMemLoadDefect::BlobsCut: return "its [BLOB] section is cut short";
     }
     return std::string();

@@ -634,7 +634,7 @@ private slots:
             {text, name + "is damaged: its [DATA] section is missing."},
             {partly, name + "cannot be read: Field 'Nothing' not found."},
             {whole.substr(0, data + 3), name + "is damaged: it ends inside its count of rules."},
-            {whole.substr(0, data + 4 + 63 + 62), name + "is damaged: it holds 1 whole rules of the 3 its count gives."},
+            {whole.substr(0, data + 4 + 63 + 62), name + "is damaged: it holds 1 whole rule of the 3 its count gives."},
         };
         for (const auto& [bytes, error] : files) {
             WriteFile(p.DefaultDat(), bytes);
