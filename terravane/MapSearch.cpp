@@ -56,6 +56,10 @@ void MapSearch::Abandon() {
     search_.StopFlag = true;
 }
 
+std::int64_t MapSearch::RuleSetCost(std::int64_t ruleSetBytes) {
+    return std::max(ruleSetBytes - kRuleSetHeaderBytes, kRuleBytes);
+}
+
 TRuleStream* MapSearch::LoadRuleSets() {
     FreeRuleStreams(config_.RuleStreams);
     TRuleStream* head = nullptr;
@@ -66,20 +70,29 @@ TRuleStream* MapSearch::LoadRuleSets() {
         if (!listing) return nullptr;
         for (const auto& entry : *listing) {
             if ((entry.Attr & ~platform::fs::faAnyFile) != 0 || entry.Name == "." || entry.Name == "..") continue;
-            ruleTable_.Close();
-            ruleTable_.LoadFromFile(IncludeTrailingSeparator(config_.RulesDir) + entry.Name);
+            const std::string path = IncludeTrailingSeparator(config_.RulesDir) + entry.Name;
+            // A search uses every rule set of the folder or none: one that is damaged (some of its
+            // rules missing) would accept maps that no rule chose.
+            const std::string notUsed =
+                " Start uses every rule set in " + config_.RulesDir + ": replace this one or move it out of the folder.";
             TRuleStream* node = NewRuleStream();
             *tail = node;
             tail = &node->Next;
-            ruleTable_.SaveToStream(*node->Stream);
+            try {
+                LoadRuleSetFile(ruleTable_, path);
+                ruleTable_.SaveToStream(*node->Stream);
+            } catch (const ERuleSetError& e) {
+                throw ERuleSetError(e.what() + notUsed);
+            } catch (const std::exception& e) {
+                throw ERuleSetError("The rule set \"" + path + "\" cannot be read: " + AsSentence(e.what()) + notUsed);
+            }
             node->FileName = entry.Name;
-            // Every map reads every rule set again: what they hold together is bounded as one file is.
-            total += node->Stream->Size();
-            if (total > kMaxRuleSetsBytes)
+            total += RuleSetCost(node->Stream->Size());
+            if (total > kRuleSetsBudget)
                 throw std::runtime_error("The rule sets in " + config_.RulesDir + " hold more than a search takes (" +
-                                         std::to_string(kMaxRuleSetsBytes >> 10) + " KiB in all, about " +
-                                         std::to_string(kMaxRuleSetsBytes / 63 / 1000 * 1000) +
-                                         " rules; passed at " + entry.Name +
+                                         std::to_string(kMaxRules) +
+                                         " rules in all, as one rule-set file holds, a rule set without rules "
+                                         "counting as one; passed at " + entry.Name +
                                          "). Move the rule sets you do not need out of the folder.");
         }
     } catch (...) {

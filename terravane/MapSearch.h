@@ -9,6 +9,7 @@
 
 #include "terravane/DataDefinition.h"
 #include "terravane/Host.h"
+#include "terravane/RuleSetFile.h"
 #include "terravane/memdset/MemDataSet.h"
 
 #include <cstdint>
@@ -37,10 +38,17 @@ public:
     void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
 
     // Reads every "*.dat" of the Rules folder, in listing order, into a new list (the old one is
-    // freed first); nil when none was loaded. The rule table holds the last one afterwards. Rule
-    // sets that hold more than kMaxRuleSetsBytes together raise, and no list is made.
+    // freed first); nil when none was loaded. The rule table holds the last one afterwards. A
+    // file that cannot be read or is damaged raises, naming it, and so do rule sets that hold
+    // more than a search takes together; then no list is made.
     TRuleStream* LoadRuleSets();
-    static constexpr std::int64_t kMaxRuleSetsBytes = TCustomMemDataSet::MaxDataFileBytes;
+    // A search reads every rule set again for every map, so together they hold no more than one
+    // rule-set file does: kMaxRules rules. Each counts with its bytes beyond those every rule set
+    // has (its rules, and any index or field lines beyond the rule record's), and at least as
+    // one rule, since reading it costs.
+    static std::int64_t RuleSetCost(std::int64_t ruleSetBytes);
+    static constexpr std::int64_t kRuleSetsBudget = TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes;
+    static_assert(kRuleSetsBudget / kRuleBytes == kMaxRules);
     // The game INI's "Top Menu" (0 when missing); Conquests gets "PlayIntro" = 0 written.
     int ReadGameTopMenu();
     // Counter + 1, saved at once, and the six counters shown. At 2147483647 no number is left:

@@ -687,30 +687,93 @@ TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
     EXPECT_TRUE(Keys().size() > 0);
 }
 
-// Every map reads every rule set again, so together they may hold no more than one file may:
-// up to the limit a search starts, one rule more refuses it before anything is typed.
-TEST_F(MapSearchTest, RuleSetsTogetherAreBoundedAsOneFileIs) {
+// Every map reads every rule set again, so together they hold no more than one file holds:
+// 1038 rules, a rule set without rules counting as one. What the files have besides their rules
+// does not count: 220 rule sets of 3 rules start a search. One rule more refuses the Start
+// before anything is typed.
+TEST_F(MapSearchTest, RuleSetsTogetherHoldTheRulesOfOneFile) {
     config.MaxAcceptGame = 0;
-    // a.dat holds one rule: 114 + 63 bytes; b.dat fills the rest.
-    const int fill = int((MapSearch::kMaxRuleSetsBytes - 2 * 114 - 63) / 63);
-    WriteRuleSet("b.dat", fill);
+    std::filesystem::remove(config.RulesDir + "/a.dat");
+    for (int i = 0; i < 220; ++i) WriteRuleSet("r" + std::to_string(100 + i) + ".dat", 3);
     Search().BtnStartClick();
     EXPECT_EQ(analyses, 1);
+
+    for (int i = 0; i < 220; ++i) std::filesystem::remove(config.RulesDir + "/r" + std::to_string(100 + i) + ".dat");
+    WriteRuleSet("a.dat", 1);
+    WriteRuleSet("b.dat", kMaxRules - 1);
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 2);
     ASSERT_NE(config.RuleStreams, nullptr);
     EXPECT_EQ(config.RuleStreams->Next->FileName, "b.dat");
 
-    WriteRuleSet("c.dat", 1);
+    WriteRuleSet("c.dat", 0);
     const std::size_t keys = Keys().size();
     try {
         Search().BtnStartClick();
         ADD_FAILURE() << "the search started";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "The rule sets in " + config.RulesDir +
-                                             " hold more than a search takes (64 KiB in all, about 1000 rules; "
-                                             "passed at c.dat). Move the rule sets you do not need out of the folder.");
+                                             " hold more than a search takes (1038 rules in all, as one rule-set file "
+                                             "holds, a rule set without rules counting as one; passed at c.dat). Move "
+                                             "the rule sets you do not need out of the folder.");
     }
     EXPECT_EQ(config.RuleStreams, nullptr);
     EXPECT_EQ(Keys().size(), keys);
+    EXPECT_EQ(analyses, 2);
+}
+
+// A rule set that cannot be read, or lacks some of its rules, refuses the Start before anything
+// is typed, naming the file and what is wrong with it: a cut file that loaded as far as it goes
+// would accept maps that no rule chose.
+TEST_F(MapSearchTest, ARuleSetThatCannotBeReadWholeRefusesTheStart) {
+    config.MaxAcceptGame = 0;
+    TempDir scratch;
+    tvtest::WriteRuleSetFile(scratch / "three.dat", {{"And", "river", ">", 2}, {"And", "hut", ">", 0}, {"Or", "lake", ">", 0}});
+    const std::string three = ReadFile(scratch / "three.dat");
+    const std::size_t data = three.find("[DATA]\r") + 7; // where the count begins
+    std::string large = three.substr(0, data) + std::string("\x4c\x04\0\0", 4); // 1100 rules
+    for (int i = 0; i < 1100; ++i) large += three.substr(data + 4, 63);
+    large += "\r[BLOB]\r";
+    std::string indexes;
+    for (int i = 0; i < 17; ++i) indexes += "I" + std::to_string(i) + ";Value;0\r";
+    const std::string bcd = std::string("[INFO]\rVersion=2\r[FIELD]\rB;8;0;0\r[INDEX]\rI;B;0\r[DATA]\r\x02\0\0\0", 58) +
+                            "\xff" + std::string(50, '\0') + "\xff" + std::string(50, '\0') + "\r[BLOB]\r";
+    struct Case {
+        std::string bytes;
+        std::string what; // after the file's name
+    } cases[] = {
+        {three.substr(0, data + 2), "is damaged: it ends inside its count of rules."},
+        {three.substr(0, data - 7), "is damaged: its [DATA] section is missing."},
+        {"These are no rules.\n", "is damaged: its [DATA] section is missing."},
+        {three.substr(0, data + 4 + 2 * 63 + 30), "is damaged: it holds 2 whole rules of the 3 its count gives."},
+        {three.substr(0, data) + "\xff\xff\xff\xff" + three.substr(data + 4), "is damaged: its count of rules is -1."},
+        {large, "cannot be read: Data file too large (69414 bytes; the limit is 64 KiB)."},
+        {three.substr(0, data - 7) + indexes + three.substr(data - 7),
+         "cannot be read: Too many index definitions (the limit is 16)."},
+        {bcd, "cannot be read: Invalid BCD value."},
+        {"[INFO]\rVersion=two\r", "cannot be read: 'two' is not a valid integer value."},
+    };
+    ASSERT_EQ(large.size(), 69414u);
+    WriteRuleSet("b.dat", 2);
+    for (const Case& c : cases) {
+        WriteFile(config.RulesDir + "/a.dat", c.bytes);
+        Messages messages;
+        try {
+            Search().BtnStartClick();
+            ADD_FAILURE() << c.what;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "The rule set \"" + config.RulesDir + "/a.dat\" " + c.what +
+                                                 " Start uses every rule set in " + config.RulesDir +
+                                                 ": replace this one or move it out of the folder.");
+        }
+        EXPECT_EQ(config.RuleStreams, nullptr);
+        EXPECT_TRUE(Keys().empty()) << c.what;
+        EXPECT_EQ(analyses, 0);
+        EXPECT_EQ(ReadFile(config.RulesDir + "/a.dat"), c.bytes) << "left as it is";
+    }
+    // Whole again, it is taken.
+    WriteFile(config.RulesDir + "/a.dat", three);
+    Search().BtnStartClick();
     EXPECT_EQ(analyses, 1);
 }
 
@@ -875,7 +938,8 @@ TEST_F(MapSearchTest, SpecialFilesGiveTheirFileErrorWithoutWaiting) {
     };
     platform::test::MakeSpecial(platform::test::Special::fifo, config.RulesDir + "/pipe.dat");
     platform::test::MakeSpecial(platform::test::Special::folder, config.RulesDir + "/x.dat");
-    EXPECT_EQ(startError(), "Cannot open file \"" + config.RulesDir + "/x.dat\". Is a directory");
+    EXPECT_EQ(startError(), "Cannot open file \"" + config.RulesDir + "/x.dat\". Is a directory. Start uses every rule set in " +
+                                config.RulesDir + ": replace this one or move it out of the folder.");
     std::filesystem::remove(config.RulesDir + "/x.dat");
 
     const std::string gameIni = dir / "Game/conquests.ini";
