@@ -829,6 +829,23 @@ TEST_F(ProcessTest, AKeptMapNeverReplacesAnother) {
     EXPECT_EQ(config.Counter, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(ReadFile(Out("2147483647.set")), "the last map");
     EXPECT_TRUE(host.Events("keys").empty()) << "the game was not asked to save again";
+
+    // Without an autosave the game has saved already: its save is set aside and the error says
+    // that no number is left, not that another program took a name meanwhile.
+    const std::vector<std::string> before = Listing(dir / "out");
+    std::filesystem::remove_all(dir / "auto");
+    std::filesystem::create_directory(dir / "auto");
+    try {
+        Analysis().ProcessGeneratedMap();
+        ADD_FAILURE() << "kept over the last map";
+    } catch (const EKeepMapError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("every iteration number from 2147483647 to 2147483647 is taken"), std::string::npos) << text;
+        EXPECT_NE(text.find("The map's save is in " + dir / ("game/Saves/" + kAside)), std::string::npos) << text;
+        EXPECT_EQ(text.find("Another program"), std::string::npos) << text;
+    }
+    EXPECT_EQ(Listing(dir / "out"), before) << "nothing of the map in the output folder";
+    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside)), "the game's save");
 }
 
 // Each step of keeping a map, failing in turn: the map is whole in the output folder, or nothing
