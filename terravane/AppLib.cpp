@@ -59,14 +59,17 @@ void LoadSettings(TConfigInfo& c, const std::string& iniFileName) {
     c.Counter = ini.ReadInteger(s, "Counter", 1);
     c.JPGCompressionQuality = ini.ReadInteger(s, "JPGCompressionQuality", 70);
     c.DisableRuleSetWarning = ini.ReadBool(s, "DisableRuleSetWarning", false);
-    for (const SettingRange& range : kSettingRanges)
-        c.*range.field = std::clamp(c.*range.field, range.minimum, range.maximum);
 }
 
 const SettingRange& RangeOf(std::int32_t TConfigInfo::*field) {
     for (const SettingRange& range : kSettingRanges)
         if (range.field == field) return range;
     throw std::logic_error("no range for this setting");
+}
+
+int SettingDelay(const TConfigInfo& config, std::int32_t TConfigInfo::*delay, std::int32_t offset) {
+    const std::int64_t wait = std::int64_t(std::min(config.*delay, RangeOf(delay).maximum)) + offset;
+    return int(std::max<std::int64_t>(wait, 0));
 }
 
 void SaveSettings(const TConfigInfo& c, const std::string& iniFileName) {

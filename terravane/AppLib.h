@@ -25,9 +25,8 @@ inline constexpr const char* kDefaultOutputDir = "c:\\Civ3Maps";
 inline constexpr const char* kDefaultAutoSaveDir =
     "C:\\Program Files\\Infogrames Interactive\\Civilization III\\Saves\\Auto";
 
-// A number of the settings with the range and step of its control in Setup. The settings file's
-// values are taken into the same range when read: out of it a delay could sleep for weeks with the
-// window deaf to Stop and close, or overflow the search's arithmetic.
+// A number of the settings with the range and step of its control in Setup, which keeps the
+// value inside. The settings file's values are taken as they stand.
 struct SettingRange {
     std::int32_t TConfigInfo::*field;
     std::int32_t minimum;
@@ -47,8 +46,13 @@ inline constexpr SettingRange kSettingRanges[] = {
 // The entry of kSettingRanges for a field of it.
 const SettingRange& RangeOf(std::int32_t TConfigInfo::*field);
 
-// Reads the 15 keys into the configuration, each with its default when missing; the numbers of
-// kSettingRanges are taken into their ranges (the nearest bound), the others as they stand.
+// The wait in milliseconds of a delay setting, `offset` added: the setting as it stands, but no
+// longer than Setup's maximum for it (a hand-edited value would leave the window deaf to Stop and
+// close for days) and no shorter than nothing.
+int SettingDelay(const TConfigInfo& config, std::int32_t TConfigInfo::*delay, std::int32_t offset = 0);
+
+// Reads the 15 keys into the configuration, each with its default when missing or when it is not
+// a 32-bit integer; the values are taken as they stand.
 void LoadSettings(TConfigInfo& config, const std::string& iniFileName);
 // Writes the 13 keys that the user can change.
 void SaveSettings(const TConfigInfo& config, const std::string& iniFileName);

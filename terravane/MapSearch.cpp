@@ -226,8 +226,10 @@ void MapSearch::BtnStartClick() {
     search_.Failures = 0;
     search_.RetryFlag = false;
 
+    // More maps than the maximum end the search; at the largest maximum no count could be more.
+    const std::int32_t lastToGoOn = std::min(config_.MaxAcceptGame, std::numeric_limits<std::int32_t>::max() - 1);
     for (;;) {
-        while (search_.Accepted <= config_.MaxAcceptGame)
+        while (search_.Accepted <= lastToGoOn)
             if (!Pass()) break;
         // The end block.
         if (!search_.RetryFlag || abandoned_) break;
@@ -265,8 +267,8 @@ void MapSearch::Analyse() {
 }
 
 bool MapSearch::Pass() {
-    const int keystrokes = config_.Delay4Keystrokes;
-    const int dialogs = config_.Delay4CivDialogs;
+    const int keystrokes = SettingDelay(config_, &TConfigInfo::Delay4Keystrokes);
+    const int dialogs = SettingDelay(config_, &TConfigInfo::Delay4CivDialogs);
     view_.SetStatusText(0, "Starting New Game...");
     // Leave the running game for the main menu; a game started again that has not had its first
     // key (its window came too late) is there already.
@@ -298,7 +300,7 @@ bool MapSearch::Pass() {
             if (Stopped()) return false;
             if (!Type("~")) return false;
             MessagePass();
-            Wait(std::int64_t(config_.Delay4NewGame) - 1000);
+            Wait(SettingDelay(config_, &TConfigInfo::Delay4NewGame, -1000));
         }
         Wait(dialogs);
         if (Stopped()) return false;
@@ -309,7 +311,7 @@ bool MapSearch::Pass() {
         if (!Type("~")) return false;
         MessagePass();
     }
-    Wait(config_.Delay4NewGame);
+    Wait(SettingDelay(config_, &TConfigInfo::Delay4NewGame));
     if (!Type("~")) return false;
     MessagePass();
     view_.SetStatusText(0, "Verifying...");
@@ -334,7 +336,8 @@ bool MapSearch::Pass() {
 }
 
 void MapSearch::RestartGame() {
-    const int keystrokes = config_.Delay4Keystrokes;
+    const int keystrokes = SettingDelay(config_, &TConfigInfo::Delay4Keystrokes);
+    const int restart = SettingDelay(config_, &TConfigInfo::Delay4RestartC3C);
     // Out of the game: two dialogs dismissed, the exit dialog opened and confirmed.
     struct Step {
         int wait;
@@ -353,8 +356,8 @@ void MapSearch::RestartGame() {
     search_.PassesSinceRestart = 0;
     gameAtMenu_ = true;
 
-    view_.SetStatusText(0, "Waiting for C3C to terminate...sleepping " + std::to_string(config_.Delay4RestartC3C) + "ms");
-    Wait(config_.Delay4RestartC3C);
+    view_.SetStatusText(0, "Waiting for C3C to terminate...sleepping " + std::to_string(restart) + "ms");
+    Wait(restart);
     MessagePass();
     view_.SetStatusText(0, "Launching C3C...");
     MessagePass();
@@ -364,7 +367,7 @@ void MapSearch::RestartGame() {
         host_.StartProgram("\"" + program + "\"", config_.GameDir);
         MessagePass();
         view_.RedrawPanelMain();
-        Wait(config_.Delay4RestartC3C);
+        Wait(restart);
     }
     view_.MoveToTopCentre();
     view_.SetStatusText(0, "Starting New Game...");
@@ -372,11 +375,11 @@ void MapSearch::RestartGame() {
     if (Stopped()) return;
     if (!Type("~")) return;
     if (Stopped()) return;
-    Wait(config_.Delay4RestartC3C);
+    Wait(restart);
     MessagePass();
     if (Stopped()) return;
     if (!Type("~")) return;
     MessagePass();
     if (Stopped()) return;
-    Wait(config_.Delay4CivDialogs);
+    Wait(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
 }

@@ -386,6 +386,87 @@ TEST_F(MapSearchTest, ConquestsRestartsEveryFewPassesAndAnalysesTwoMaps) {
     EXPECT_TRUE(host.Events("start").empty());
 }
 
+// The search keeps one map more than "MaxAcceptGame", the number as it stands: 0 keeps one, a
+// negative one none (no pass is made). The largest number there is ends the search too, where no
+// count of maps could be more than it.
+TEST_F(MapSearchTest, TheMaximumAsItStandsEndsTheSearch) {
+    struct Case {
+        std::int32_t maximum;
+        int analyses;
+        std::int32_t accepted;
+    } cases[] = {
+        {3, 4, 4},
+        {0, 1, 1},
+        {-1, 0, 0},
+        {std::numeric_limits<std::int32_t>::max(), 1, std::numeric_limits<std::int32_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        host.Reset();
+        host.windows = {{kTitleBaseGame, 1}};
+        config.MaxAcceptGame = c.maximum;
+        analyses = 0;
+        analysisLimit = c.analyses;
+        viewer.clear();
+        // The largest count a search could reach, in one step.
+        if (c.maximum == std::numeric_limits<std::int32_t>::max())
+            atAnalysis = [this] { search.Accepted = std::numeric_limits<std::int32_t>::max() - 1; };
+        Messages messages;
+        Search().BtnStartClick();
+        atAnalysis = nullptr;
+        EXPECT_EQ(analyses, c.analyses);
+        EXPECT_EQ(search.Accepted, c.accepted);
+        EXPECT_EQ(viewer.size(), 1u);
+    }
+}
+
+// The waits of the passes and the restart are the delay settings as they stand; only below
+// nothing they wait nothing, and beyond Setup's maximum that maximum, so the window is never deaf
+// to Stop and its close box for days.
+TEST_F(MapSearchTest, WaitsAreTheSettingsWithinNothingAndSetupsMaximum) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t keystrokes, dialogs, newGame, restart;
+        int keyWait, dialogWait, newGameWait, restartWait;
+    } cases[] = {
+        {80, 200, 1000, 1500, 80, 200, 1000, 1500},
+        {-1, -5, -most - 1, -1, 0, 0, 0, 0},
+        {most, most, most, most, 10000, 20000, 120000, 90000},
+        {10001, 20001, 120001, 90001, 10000, 20000, 120000, 90000},
+    };
+    config.NoRun2RestartC3C = 0; // the first pass restarts
+    config.MaxAcceptGame = 1;    // and its two maps end the search
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keystrokes) + " " + std::to_string(c.dialogs) + " " + std::to_string(c.newGame) +
+                     " " + std::to_string(c.restart));
+        host.Reset();
+        view = FakeView();
+        host.windows = {{kTitleConquests, 7}};
+        config.Delay4Keystrokes = c.keystrokes;
+        config.Delay4CivDialogs = c.dialogs;
+        config.Delay4NewGame = c.newGame;
+        config.Delay4RestartC3C = c.restart;
+        Messages messages;
+        Search().BtnStartClick();
+        const std::string k = "keys Civilization III: Conquests|";
+        const std::string key = "sleep " + std::to_string(c.keyWait);
+        EXPECT_EQ(EventsOfPass(0), (std::vector<std::string>{
+                                       k + "^+Q", "pass", key, k + "{DOWN}", "pass", key, k + "~", "pass", key,
+                                       k + "{DOWN}", "pass", key, k + "{DOWN}", "pass", key, k + "~", "pass", key,
+                                       "sleep " + std::to_string(c.newGameWait), k + "~", "pass",
+                                       "sleep " + std::to_string(c.dialogWait)}));
+        std::vector<std::string> restart;
+        for (const std::string& e : EventsOfPass(1))
+            if (e.rfind("sleep ", 0) == 0) restart.push_back(e);
+        const std::string wait = "sleep " + std::to_string(c.restartWait);
+        EXPECT_EQ(restart, (std::vector<std::string>{"sleep 1000", "sleep 500", "sleep 500", key, key, wait, wait,
+                                                     wait, "sleep " + std::to_string(c.dialogWait)}));
+        EXPECT_NE(std::find(view.status[0].begin(), view.status[0].end(),
+                            "Waiting for C3C to terminate...sleepping " + std::to_string(c.restartWait) + "ms"),
+                  view.status[0].end());
+    }
+}
+
 TEST_F(MapSearchTest, StopIsSeenAtTheNextCheck) {
     Messages messages;
     MapSearch& s = Search();

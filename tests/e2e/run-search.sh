@@ -20,8 +20,8 @@
 # --sleep-cap MS shortens every sleep of Terravane longer than MS to MS through the platform's
 # sleep (a preloaded shim), so the 25-second retry pause can be tested; the product is unchanged.
 # --stop-after-analyses N presses Stop once N worlds have been generated.
-# The settings hold values that Setup allows (Terravane takes any other into Setup's ranges):
-# --max-accept is 10 or more, so a search that nothing else ends keeps at least 11 maps.
+# The settings are taken as they stand: a search that nothing else ends keeps one map more than
+# --max-accept (default 3, so four maps).
 # --picture-main FILE saves a PNG picture of the main window once a map has been analysed.
 # --read-only-out makes --out read-only for the run (a read-only bind mount: we run as root,
 # whom file modes do not stop). --out-disk KIB puts --out on a file system of its own of that
@@ -53,7 +53,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
-max_accept=10 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
+max_accept=3 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
 out_disk="" relative_folders=0
