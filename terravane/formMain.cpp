@@ -139,9 +139,8 @@ void TfrmMain::menuViewReport1Click() { LaunchReportModule(std::string()); }
 void TfrmMain::menuExitClick() { close(); }
 
 void TfrmMain::LaunchReportModule(const std::string& folder) {
-    // The viewer reads its folders from the settings file; the argument only says where from.
-    // After "--", so that a folder's word beginning with "-" is not refused as an option.
-    const std::string commandLine = "Quenmoril.EXE " + (folder.empty() ? folder : "-- " + folder);
+    // The viewer reads its folders from the settings file beside it; its command line is not read.
+    const std::string commandLine = "Quenmoril.EXE " + folder;
     if (!host_.SetCurrentDir(GetAppDir())) return;
     host_.StartProgram(commandLine, std::string());
     host_.ProcessMessages();

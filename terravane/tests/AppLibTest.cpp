@@ -1,4 +1,5 @@
 #include "terravane/AppLib.h"
+#include "terravane/CommandLine.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/tests/support/SpecialFiles.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 using platform::test::ReadFile;
 using platform::test::TempDir;
@@ -169,10 +172,50 @@ TEST(SettingsTest, TheSettingsFileIsTheFirstArgumentOrBesideTheProgram) {
     const std::string here = std::filesystem::current_path().string();
     EXPECT_EQ(GetIniFileName({"my.ini"}), here + "/my.ini");
     EXPECT_EQ(GetIniFileName({"../my.ini"}), here + "/../my.ini");
+    EXPECT_EQ(GetIniFileName({"-my.ini"}), here + "/-my.ini") << "a name beginning with \"-\" is a name";
     SetAppDirForTesting("/opt/tv");
     EXPECT_EQ(GetAppDir(), "/opt/tv/");
     SetAppDirForTesting("");
     EXPECT_EQ(GetAppDir(), platform::fs::ProgramDir());
+}
+
+// The usage is asked for with --help or -h: anywhere on Terravane's command line, alone on
+// Quenmoril's, which Terravane starts with a folder's words after the name. Every other argument is
+// the program's as given, one beginning with "-" too.
+TEST(CommandLineTest, HelpIsAnsweredAndEveryOtherArgumentIsGiven) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        HelpAsked help;
+        Args arguments;
+        bool usage;
+    } cases[] = {
+        {HelpAsked::anywhere, {"--help"}, true},
+        {HelpAsked::anywhere, {"-h"}, true},
+        {HelpAsked::anywhere, {"my.ini", "--help"}, true},
+        {HelpAsked::anywhere, {"-my.ini"}, false},
+        {HelpAsked::anywhere, {"--helpp"}, false},
+        {HelpAsked::anywhere, {"-", "--", "x"}, false},
+        {HelpAsked::anywhere, {}, false},
+        {HelpAsked::alone, {"-h"}, true},
+        {HelpAsked::alone, {"--help"}, true},
+        {HelpAsked::alone, {"c:\\my", "-h", "maps"}, false},
+        {HelpAsked::alone, {"-x"}, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string line = "program";
+        for (const std::string& a : c.arguments) line += " " + a;
+        SCOPED_TRACE(line);
+        std::vector<const char*> argv{"program"};
+        for (const std::string& a : c.arguments) argv.push_back(a.c_str());
+        FILE* out = std::fopen((dir / "out").c_str(), "w+");
+        ASSERT_NE(out, nullptr);
+        const CommandLine parsed = ParseCommandLine(int(argv.size()), argv.data(), c.help, "usage: program\n", out);
+        std::fclose(out);
+        EXPECT_EQ(parsed.exitCode, c.usage ? std::optional<int>(0) : std::nullopt);
+        EXPECT_EQ(ReadFile(dir / "out"), c.usage ? "usage: program\n" : "");
+        EXPECT_EQ(parsed.arguments, c.arguments);
+    }
 }
 
 TEST(SettingsTest, PathHelpers) {

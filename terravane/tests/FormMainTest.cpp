@@ -328,7 +328,7 @@ private slots:
                  (std::vector<std::string>{"cd " + p.dir / "", "start Quenmoril.EXE |", "pass"}));
         p.host.events.clear();
         form->LaunchReportModule("/maps/night - 1");
-        QCOMPARE(p.host.Events("start"), std::vector<std::string>{"start Quenmoril.EXE -- /maps/night - 1|"});
+        QCOMPARE(p.host.Events("start"), std::vector<std::string>{"start Quenmoril.EXE /maps/night - 1|"});
         // A program folder that cannot be made current starts nothing.
         SetAppDirForTesting(p.dir / "gone");
         p.host.events.clear();
