@@ -131,7 +131,7 @@ std::string MapSearch::GameDirOf(const std::string& autoSaveSetting) {
                              "above it): give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
 }
 
-bool MapSearch::Prepare() {
+bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>& locks) {
     FindGameWindow(config_, host_);
     if (config_.GameTitle.empty()) {
         platform::ui::ShowError("Unable to detect CIV3/PTW/C3C process!  You can not run Terravane without running Civ!");
@@ -164,6 +164,13 @@ bool MapSearch::Prepare() {
     const std::string outputDir = SettingPath(config_.OutputDir, "OutputDir");
     const std::string autoSaveDir = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
     const std::string gameDir = GameDirOf(config_.AutoSaveDir);
+
+    // One search at a time, and nothing written before that is sure: no folder made, no INI of
+    // the game's written while another search drives it. The settings file's folder first, as it
+    // exists; the output folder once it does.
+    const std::string settingsFolder = ExtractFilePath(iniFileName_);
+    locks.push_back(LockSearch(settingsFolder, "the settings file " + iniFileName_ + " (or another one in its folder)"));
+    if (!locks.back()) return false;
     if (!host_.DirectoryExists(outputDir)) {
         MessagePass();
         if (platform::ui::AskConfirmation("Directory \"" + config_.OutputDir +
@@ -177,6 +184,8 @@ bool MapSearch::Prepare() {
             return false;
         }
     }
+    locks.push_back(LockSearch(outputDir, "the output folder " + config_.OutputDir));
+    if (!locks.back()) return false;
 
     config_.OutputFolder = outputDir;
     config_.AutoSaveFolder = autoSaveDir;
@@ -214,9 +223,10 @@ void MapSearch::BtnStartClick() {
         bool& flag;
         ~Running() { flag = false; }
     } guard{running_};
-    if (!Prepare()) return;
-    const std::unique_ptr<platform::fs::FolderLocks> locks = LockSearch();
-    if (!locks) return;
+    std::vector<std::unique_ptr<platform::fs::FolderLocks>> locks;
+    if (!Prepare(locks)) return;
+    // A search killed while it kept a map left it for this one to finish.
+    FinishInterruptedKeeps(host_, config_.OutputFolder);
 
     view_.SetSearchButtons(false, true);
     search_.MapsGenerated = 0;
@@ -242,21 +252,13 @@ void MapSearch::BtnStartClick() {
     if (!abandoned_) actions_.launchReportModule(config_.OutputDir);
 }
 
-std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch() {
-    const std::string& outputDir = config_.OutputFolder;
-    auto locks = std::make_unique<platform::fs::FolderLocks>(
-        std::vector<std::string>{outputDir, ExtractFilePath(iniFileName_)});
-    if (!locks->Held()) {
-        platform::ui::ShowError("Another search is running with " +
-                                (locks->Busy() == outputDir ? "the output folder " + config_.OutputDir
-                                                            : "the settings file " + iniFileName_ + " (or another one in its folder)") +
-                                ": only one search can run at a time. Wait until it ends, or press Stop in its "
-                                "window, then press Start again.");
-        return nullptr;
-    }
-    // A search killed while it kept a map left it for this one to finish.
-    FinishInterruptedKeeps(host_, outputDir);
-    return locks;
+std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch(const std::string& folder, const std::string& named) {
+    auto lock = std::make_unique<platform::fs::FolderLocks>(std::vector<std::string>{folder});
+    if (lock->Held()) return lock;
+    platform::ui::ShowError("Another search is running with " + named +
+                            ": only one search can run at a time. Wait until it ends, or press Stop in its window, "
+                            "then press Start again.");
+    return nullptr;
 }
 
 void MapSearch::Analyse() {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MapSearch {
 public:
@@ -55,10 +56,12 @@ public:
     static std::string GameDirOf(const std::string& autoSaveSetting);
 
 private:
-    bool Prepare();
-    // One search at a time: the output folder and the settings file's folder stay locked while
-    // it runs (null, after a message, when another search holds them).
-    std::unique_ptr<platform::fs::FolderLocks> LockSearch();
+    // The checks and settings before the first pass; the locks it took go into `locks`, to be
+    // held for the search.
+    bool Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>& locks);
+    // One search at a time: the settings file's folder and the output folder stay locked while it
+    // runs. Null, after a message naming the folder as `named`, when another search holds it.
+    std::unique_ptr<platform::fs::FolderLocks> LockSearch(const std::string& folder, const std::string& named);
     // One pass; false when a check found the stop flag set.
     bool Pass();
     // Activates the game window and types the keys. False, with nothing typed, when the window

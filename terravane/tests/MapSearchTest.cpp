@@ -567,6 +567,38 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
     }
 }
 
+// A Start that another search refuses writes nothing first: not the game's INI (its "PlayIntro",
+// which the running game writes too), and not an output folder it would make; it asks nothing.
+TEST_F(MapSearchTest, ARefusedSearchWritesNothing) {
+    config.MaxAcceptGame = 0;
+    const std::string gameIni = dir / "Game/conquests.ini";
+    const std::string written = "[Conquests]\nTop Menu=2\nPlayIntro=1\n";
+    struct Case {
+        const char* what;
+        std::string held;
+        std::string outputDir;
+    } cases[] = {
+        {"the settings file's folder, the output folder not made yet", dir.Path().string(), dir / "new maps"},
+        {"the output folder", dir / "maps", dir / "maps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(gameIni, written);
+        config.OutputDir = c.outputDir;
+        platform::test::LockHolder other({c.held}, [] {});
+        ASSERT_TRUE(other.Held());
+        Messages messages;
+        messages.answers = {Result::Yes};
+        Search().BtnStartClick();
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0].rfind("Another search is running with ", 0), 0u) << messages.Texts()[0];
+        EXPECT_EQ(ReadFile(gameIni), written);
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "maps"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "new maps"));
+        EXPECT_TRUE(Keys().empty());
+    }
+}
+
 TEST_F(MapSearchTest, FailuresPauseAndTheSixthInARowEndsTheSearch) {
     outcomes = {Outcome::Fail, Outcome::Fail, Outcome::Accept, Outcome::Fail, Outcome::Fail, Outcome::Fail,
                 Outcome::Fail, Outcome::Fail, Outcome::Fail};
