@@ -89,12 +89,17 @@ TRuleStream* MapSearch::LoadRuleSets() {
     return head;
 }
 
-int MapSearch::ReadGameTopMenu() {
+std::string MapSearch::GameIniFile(const char** section) const {
     const char* file = "civilization3.ini";
-    const char* section = "Civilization III";
-    if (search_.GameVersion == 1) file = "ptw.ini", section = "Civ3PTW";
-    else if (search_.GameVersion == 2) file = "conquests.ini", section = "Conquests";
-    platform::IniFile ini(platform::fs::FindIgnoringCase(config_.GameDir + file));
+    *section = "Civilization III";
+    if (search_.GameVersion == 1) file = "ptw.ini", *section = "Civ3PTW";
+    else if (search_.GameVersion == 2) file = "conquests.ini", *section = "Conquests";
+    return platform::fs::FindIgnoringCase(config_.GameDir + file);
+}
+
+int MapSearch::ReadGameTopMenu() {
+    const char* section = nullptr;
+    platform::IniFile ini(GameIniFile(&section));
     const int topMenu = ini.ReadInteger(section, "Top Menu", 0);
     // The intro would swallow the first key after a restart.
     if (search_.GameVersion == 2) ini.WriteInteger(section, "PlayIntro", 0);
@@ -192,11 +197,24 @@ bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>&
     config_.GameDir = gameDir;
     search_.ScenarioFlag = false;
     search_.TopMenu = ReadGameTopMenu();
-    // A cursor before the menu's first entry is as unknown as one past the new-game entry, and
-    // moving down from it would take endless keys.
-    const bool beforeFirstEntry = search_.TopMenu < 0;
-    if (beforeFirstEntry || search_.TopMenu > search_.MenuPosition) {
-        if (!beforeFirstEntry && (search_.GameVersion == 1 || search_.GameVersion == 2)) {
+    // A cursor before the menu's first entry moves down to it with the rest; one further up than
+    // the menu is long would take more keys than the menu has entries (a million from -1000000,
+    // with the window deaf meanwhile): its setting is named instead.
+    const std::int64_t downs = std::int64_t(search_.MenuPosition) - search_.TopMenu;
+    const int entries = kMainMenuEntries[search_.GameVersion == 1 || search_.GameVersion == 2 ? search_.GameVersion : 0];
+    if (downs > entries) {
+        const char* section = nullptr;
+        const std::string file = GameIniFile(&section);
+        MessagePass();
+        platform::ui::ShowError("The setting \"Top Menu\" in section [" + std::string(section) + "] of " + file +
+                                " is " + std::to_string(search_.TopMenu) + ": moving the game's menu cursor from there "
+                                "to its new-game entry would take " + std::to_string(downs) + " {DOWN} keys, more "
+                                "than the " + std::to_string(entries) + " entries of the menu. Start a \"New Game\" "
+                                "in the game, then press Start during your 4000BC turn.");
+        return false;
+    }
+    if (search_.TopMenu > search_.MenuPosition) {
+        if (search_.GameVersion == 1 || search_.GameVersion == 2) {
             MessagePass();
             if (platform::ui::AskConfirmation("Are you using CivContent/Scenario to generate map?")) {
                 search_.ScenarioFlag = true;

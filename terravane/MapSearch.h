@@ -44,6 +44,9 @@ public:
     static constexpr std::int64_t kMaxRuleSetsBytes = TCustomMemDataSet::MaxDataFileBytes;
     // The game INI's "Top Menu" (0 when missing); Conquests gets "PlayIntro" = 0 written.
     int ReadGameTopMenu();
+    // The entries of each edition's main menu (by GameVersion): New Game, Quick Start, Civ Content
+    // (the base game's Load Scenario) and Load Game, and Conquests' Tutorial before them.
+    static constexpr int kMainMenuEntries[3] = {4, 4, 5};
     // Counter + 1, saved at once, and the six counters shown. At 2147483647 no number is left:
     // the search ends with a message and Counter stays.
     void UpdateCounters();
@@ -62,6 +65,8 @@ private:
     // One search at a time: the settings file's folder and the output folder stay locked while it
     // runs. Null, after a message naming the folder as `named`, when another search holds it.
     std::unique_ptr<platform::fs::FolderLocks> LockSearch(const std::string& folder, const std::string& named);
+    // The game's INI file of the edition, and its section.
+    std::string GameIniFile(const char** section) const;
     // One pass; false when a check found the stop flag set.
     bool Pass();
     // Activates the game window and types the keys. False, with nothing typed, when the window

@@ -287,50 +287,86 @@ TEST_F(MapSearchTest, WithoutAScenarioTheUserIsToldToStartANewGame) {
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNewGame});
 }
 
-// "Top Menu" is where the game's menu cursor stands. Before the first entry it is as unknown as
-// past the new-game entry, and moving down from it would take endless keys: Start refuses with
-// the information, without asking about a scenario.
-TEST_F(MapSearchTest, ATopMenuOutsideTheMenuRefusesToStart) {
+// "Top Menu" is where the game's menu cursor stands; the first pass moves it down to the new-game
+// entry. From before the first entry it moves down as from any other place (-1 takes one {DOWN}
+// more); only a place that would take more {DOWN}s than the menu has entries is refused, naming the
+// setting, its file and its value, before any key. Past the new-game entry the scenario question
+// and the information stand.
+TEST_F(MapSearchTest, ATopMenuIsRefusedOnlyWhereMoreKeysThanTheMenuHasEntriesWouldReachNoEntry) {
     struct Case {
         const char* title;
+        bool quickStart;
         const char* topMenu;
         std::vector<std::string> messages; // the scenario question is answered No
         int downs;                          // -1: refused
     } cases[] = {
-        {kTitleConquests, "-1000000", {kNewGame}, -1},
-        {kTitleConquests, "-2147483648", {kNewGame}, -1},
-        {kTitlePlayTheWorld, "-1", {kNewGame}, -1},
-        {kTitleBaseGame, "-1", {kNewGame}, -1},
-        {kTitleConquests, "2147483647", {kScenario, kNewGame}, -1},
-        {kTitleConquests, "0", {}, 2},
-        {kTitleConquests, "2", {}, 0},
-        {kTitleBaseGame, "1", {}, 0},
+        {kTitleConquests, true, "-1", {}, 3},
+        {kTitleConquests, true, "-3", {}, 5},
+        {kTitleConquests, false, "-4", {}, 5},
+        {kTitleConquests, true, "-4", {"Top Menu"}, -1},
+        {kTitleConquests, true, "-1000000", {"Top Menu"}, -1},
+        {kTitleConquests, true, "-2147483648", {"Top Menu"}, -1},
+        {kTitlePlayTheWorld, true, "-1", {}, 2},
+        {kTitlePlayTheWorld, true, "-3", {}, 4},
+        {kTitlePlayTheWorld, true, "-4", {"Top Menu"}, -1},
+        {kTitleBaseGame, true, "-1", {}, 2},
+        {kTitleBaseGame, false, "-5", {"Top Menu"}, -1},
+        {kTitleConquests, true, "2147483647", {kScenario, kNewGame}, -1},
+        {kTitleConquests, true, "0", {}, 2},
+        {kTitleConquests, true, "2", {}, 0},
+        {kTitleBaseGame, true, "1", {}, 0},
     };
     config.MaxAcceptGame = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.title) + " Top Menu=" + c.topMenu);
+        SCOPED_TRACE(std::string(c.title) + (c.quickStart ? " quick" : "") + " Top Menu=" + c.topMenu);
         host.Reset();
         host.windows = {{c.title, 4}};
+        config.QuickStartGame = c.quickStart;
         const bool conquests = c.title == std::string(kTitleConquests);
         const bool ptw = c.title == std::string(kTitlePlayTheWorld);
-        WriteFile(dir / ("Game/" + std::string(conquests ? "conquests.ini" : ptw ? "ptw.ini" : "civilization3.ini")),
-                  std::string("[") + (conquests ? "Conquests" : ptw ? "Civ3PTW" : "Civilization III") +
-                      "]\nTop Menu=" + c.topMenu + "\n");
+        const std::string ini = dir / ("Game/" + std::string(conquests ? "conquests.ini" : ptw ? "ptw.ini" : "civilization3.ini"));
+        const std::string section = conquests ? "Conquests" : ptw ? "Civ3PTW" : "Civilization III";
+        WriteFile(ini, "[" + section + "]\nTop Menu=" + c.topMenu + "\n");
         Messages messages;
         messages.answers = {Result::No};
         viewer.clear();
         Search().BtnStartClick();
-        EXPECT_EQ(messages.Texts(), c.messages);
+        std::vector<std::string> texts = messages.Texts();
+        if (c.messages == std::vector<std::string>{"Top Menu"}) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(messages.shown[0].first, Messages::Kind::Error);
+            const std::string named = "The setting \"Top Menu\" in section [" + section + "] of " + ini + " is " +
+                                      c.topMenu + ": moving the game's menu cursor from there to its new-game entry "
+                                      "would take ";
+            EXPECT_EQ(texts[0].substr(0, named.size()), named);
+        } else {
+            EXPECT_EQ(texts, c.messages);
+        }
         if (c.downs < 0) {
             EXPECT_TRUE(Keys().empty());
             EXPECT_TRUE(viewer.empty());
         } else {
             std::vector<std::string> keys{"^+Q", "{DOWN}", "~"};
             keys.insert(keys.end(), size_t(c.downs), "{DOWN}");
-            keys.insert(keys.end(), {"~", "~"});
+            keys.push_back("~");
+            if (!c.quickStart) keys.insert(keys.end(), {"~", "~"});
+            keys.push_back("~");
             EXPECT_EQ(Keys(), keys);
         }
+        std::filesystem::remove(ini);
     }
+    // The whole text, for one.
+    host.Reset();
+    host.windows = {{kTitleConquests, 4}};
+    config.QuickStartGame = true;
+    WriteFile(dir / "Game/conquests.ini", "[Conquests]\nTop Menu=-1000000\n");
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"The setting \"Top Menu\" in section [Conquests] of " + dir / "Game/conquests.ini" +
+                                       " is -1000000: moving the game's menu cursor from there to its new-game entry "
+                                       "would take 1000002 {DOWN} keys, more than the 5 entries of the menu. Start a "
+                                       "\"New Game\" in the game, then press Start during your 4000BC turn."});
 }
 
 // Stop, and the main window's closing, are seen between the keys that move the menu cursor.

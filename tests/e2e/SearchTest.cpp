@@ -208,12 +208,12 @@ TEST_F(SearchTest, TheViewerListsTheMapsKeptInTheGamesPrefix) {
     EXPECT_GT(Darkest(picture, "56x20+74+136"), 0.7) << "no third row";
 }
 
-// A "Top Menu" before the menu's first entry is refused at Start with the information the player
-// needs, well within the run's own deadline of a minute: the game gets no key (it was sent a
-// million {DOWN}s, with Stop and the window's close box dead meanwhile).
-TEST_F(SearchTest, ATopMenuBeforeTheFirstEntryIsRefusedAtStart) {
+// A "Top Menu" further above the menu than it is long is refused at Start, naming the setting,
+// well within the run's own deadline of a minute: the game gets no key (it was sent a million
+// {DOWN}s, with Stop and the window's close box dead meanwhile).
+TEST_F(SearchTest, ATopMenuFarBeforeTheFirstEntryIsRefusedAtStart) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--top-menu", "-1000000", "--until-window", "Information"}, kSaves, 60));
+    ASSERT_TRUE(Run({"--top-menu", "-1000000", "--until-window", "Error"}, kSaves, 60));
     EXPECT_TRUE(Keys().empty());
     EXPECT_TRUE(KeptFiles().empty());
 }
