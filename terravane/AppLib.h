@@ -57,12 +57,14 @@ void LoadSettings(TConfigInfo& config, const std::string& iniFileName);
 // Writes the 13 keys that the user can change.
 void SaveSettings(const TConfigInfo& config, const std::string& iniFileName);
 
-// A folder setting as an absolute native path: "X:\..." through Wine's drive mapping, names
-// matched ignoring case, ".." stopping at the drive's root; a relative one taken from the current
-// folder at the call, which later changes of it (the game's restart) do not move; empty stays
-// empty. A network path ("\\server\share", "//server/share") or a drive-relative one ("c:maps")
-// raises std::runtime_error with a message naming the setting `key`: taken as it stands it would
-// name a folder in the current one.
+// A folder setting as an absolute native path. "X:\..." names a Wine drive: resolved through
+// Wine's drive mapping, names matched ignoring case, ".." stopping at the drive's root. "/..." is
+// a native path. Any other is in Windows form, either separator taken ("\maps" is /maps;
+// "maps", "..\maps" and "../maps" are relative), and a relative one is taken from the program's
+// folder, where the settings file and the viewer are, so that both programs find the same folder
+// wherever they were started from. Empty stays empty. A network path ("\\server\share",
+// "//server/share"), a drive-relative one ("c:maps") or one holding a control character or bytes
+// that are not UTF-8 text raises std::runtime_error with a message naming the setting `key`.
 std::string SettingPath(const std::string& setting, const char* key);
 // The folder a file or folder dialog starts in for a setting: its native path, empty when the
 // setting is refused (the dialog then starts where it would without one).

@@ -9,9 +9,12 @@
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -129,11 +132,26 @@ void MapSearch::UpdateCounters() {
 }
 
 std::string MapSearch::GameDirOf(const std::string& autoSaveSetting) {
-    // Within the drive: the game's INI is written there, never into the prefix or above it.
-    if (auto folder = platform::fs::FolderAbove(autoSaveSetting, 2)) return *folder;
-    throw std::runtime_error("The setting AutoSaveDir \"" + autoSaveSetting +
-                             "\" is not two folders below a drive's root, so it names no game folder (two levels "
-                             "above it): give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
+    // A drive's folder stays within its drive: the game's INI is written there, never into the
+    // prefix or above it. Any other is taken as the search takes it (relative ones from the
+    // program's folder).
+    const std::string autoSave =
+        platform::fs::IsDrivePath(autoSaveSetting) ? autoSaveSetting : SettingPath(autoSaveSetting, "AutoSaveDir");
+    const std::optional<std::string> folder = platform::fs::FolderAbove(autoSave, 2);
+    if (!folder)
+        throw std::runtime_error("The setting AutoSaveDir \"" + autoSaveSetting +
+                                 "\" is not two folders below a drive's root, so it names no game folder (two levels "
+                                 "above it): give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
+    // Nor is the root folder the game's, whatever leads there (a drive mapped to it, a link): the
+    // game's INI would be written into it and the game started from it.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(*folder, ec);
+    if (!ec && !real.lexically_normal().has_relative_path())
+        throw std::runtime_error("The setting AutoSaveDir \"" + autoSaveSetting +
+                                 "\" makes the root folder / the game's folder (two levels above it), where Terravane "
+                                 "would write the game's INI file and start Conquests: give the game's autosave folder "
+                                 "(such as " + kDefaultAutoSaveDir + ")");
+    return *folder;
 }
 
 bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>& locks) {
@@ -164,8 +182,8 @@ bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>&
     else search_.GameVersion = 2, search_.MenuPosition = 2;
     if (!config_.QuickStartGame) --search_.MenuPosition;
 
-    // Every folder is resolved once, from the current folder now (restarting the game changes it),
-    // and checked before anything is created.
+    // Every folder is resolved once, for the whole search (restarting the game changes the current
+    // folder), and checked before anything is created.
     const std::string outputDir = SettingPath(config_.OutputDir, "OutputDir");
     const std::string autoSaveDir = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
     const std::string gameDir = GameDirOf(config_.AutoSaveDir);

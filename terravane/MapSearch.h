@@ -54,8 +54,10 @@ public:
     void RestartGame();
 
     // The game folder of an AutoSaveDir setting: two levels above the autosave folder, within its
-    // drive, as a native path with a trailing "/". An autosave folder fewer than two levels below
-    // a drive's root (or "/") names no game folder: std::runtime_error naming the setting.
+    // drive, as a native path with a trailing "/"; a relative setting is taken from the program's
+    // folder, as SettingPath takes it. An autosave folder fewer than two levels below a drive's
+    // root (or "/") names no game folder, and "/" itself, however reached, is none either:
+    // std::runtime_error naming the setting.
     static std::string GameDirOf(const std::string& autoSaveSetting);
 
 private:

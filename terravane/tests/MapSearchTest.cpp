@@ -1,6 +1,7 @@
 // The search loop with a recording host: the keys, waits and message passes of each pass, the
 // loop and its end, the restarts, the retries and the checks before a search starts.
 
+#include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
@@ -938,10 +939,13 @@ TEST_F(MapSearchTest, AnErrorDuringThePassesEndsTheSearchButNotTheNextOne) {
 }
 
 // Folder settings keep Windows semantics and are checked before anything is created: ".." stops
-// at the drive's root and never leaves a folder on the way, network and drive-relative paths are
+// at the drive's root and never leaves a folder on the way, a relative folder in either form is
+// taken from the program's folder, network and drive-relative paths and text that is no text are
 // refused naming the setting, and a create that fails part of the way leaves nothing.
 TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
     const TestPrefix prefix(dir / "wine/prefix");
+    std::filesystem::create_directories(dir / "prog/bin");
+    SetAppDirForTesting(dir / "prog/bin");
     // A literal folder name would land here.
     const auto oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -983,6 +987,22 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
          "give a folder on a drive (such as c:\\Civ3Maps) or a Linux folder",
          {}},
         {dir / ("new/deeper/" + tooLong), autoSave, "Cannot create " + dir / ("new/deeper/" + tooLong) + "!", {}},
+        {"..\\..\\kept\\night 1", autoSave, "", {"kept", "kept/night 1"}},
+        {"maps\\sub/", autoSave, "", {"prog/bin/maps", "prog/bin/maps/sub"}},
+        {"../out", autoSave, "", {"prog/out"}},
+        {"ma\tps", autoSave,
+         "The setting OutputDir \"ma\\x09ps\" holds a control character or bytes that are not text (shown here as "
+         "\\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"maps\xE9t\xC3", autoSave,
+         "The setting OutputDir \"maps\\xE9t\\xC3\" holds a control character or bytes that are not text (shown here "
+         "as \\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"c:\\fresh", dir / "Game/Saves/Auto\x7F",
+         "The setting AutoSaveDir \"" + dir / "Game/Saves/Auto\\x7F\" holds a control character or bytes that are not "
+         "text (shown here as \\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"Cartes \xC3\xA9t\xC3\xA9", autoSave, "", {"prog/bin/Cartes \xC3\xA9t\xC3\xA9"}},
     };
     config.MaxAcceptGame = 0;
     for (const Case& c : cases) {
@@ -1006,6 +1026,7 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
         EXPECT_EQ(messages.shown.size(), c.error.rfind("Cannot create", 0) == 0 || !c.made.empty() ? 1u : 0u) << c.outputDir;
     }
     std::filesystem::current_path(oldCwd);
+    SetAppDirForTesting("");
 }
 
 // A FIFO where the search reads a file never holds it up: one among the rule sets is passed over
@@ -1037,7 +1058,6 @@ TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
     EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto"), "/c/Civilization III/");
     EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto/"), "/c/Civilization III/")
         << "a trailing separator names the same folder";
-    EXPECT_EQ(MapSearch::GameDirOf("/Saves/Auto"), "/");
     for (const char* setting : {"/x", "/", "", "c:\\x", "z:\\", "C:"}) {
         try {
             MapSearch::GameDirOf(setting);
@@ -1047,6 +1067,28 @@ TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
             EXPECT_EQ(std::string(e.what()).substr(0, named.size()), named);
         }
     }
+    // The root folder is no game's folder, whatever leads to it: the game's INI would be written
+    // there and the game started from it.
+    TempDir dir;
+    const TestPrefix wine(dir / "wine");
+    std::filesystem::create_directory_symlink("/", dir / "wine/dosdevices/z:");
+    std::filesystem::create_directory_symlink("/", dir / "root");
+    SetAppDirForTesting(dir / "prog");
+    EXPECT_EQ(MapSearch::GameDirOf("z:\\games\\Civ3\\Auto"), dir / "wine/dosdevices/z:/games/");
+    EXPECT_EQ(MapSearch::GameDirOf("..\\Civ3\\Saves\\Auto"), dir / "Civ3/") << "from the program's folder";
+    for (std::string setting : {std::string("/games/Auto"), std::string("/Saves/Auto/"), std::string("z:\\games\\Auto"),
+                                dir / "root/games/Auto"}) {
+        try {
+            MapSearch::GameDirOf(setting);
+            ADD_FAILURE() << setting << " gave a game folder";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "The setting AutoSaveDir \"" + setting +
+                                                 "\" makes the root folder / the game's folder (two levels above it), "
+                                                 "where Terravane would write the game's INI file and start Conquests: "
+                                                 "give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
+        }
+    }
+    SetAppDirForTesting("");
 }
 
 // The game's folder is two levels above the autosave folder within its drive: an autosave folder
@@ -1106,15 +1148,20 @@ TEST_F(MapSearchTest, TheGamesFolderIsOnTheGamesDrive) {
     }
 }
 
-// Relative folder settings are taken from the folder current at Start, for the whole search:
-// restarting the game makes its folder current, and the same settings must still name the same
-// folders (the analyses after a restart found no autosave and kept maps elsewhere).
-TEST_F(MapSearchTest, RelativeFoldersAreResolvedOnceAtStart) {
+// Relative folder settings are taken from the program's folder, as the viewer takes them, once at
+// Start for the whole search: the folder current at Start is another, and restarting the game
+// makes its folder current, and the same settings must still name the same folders (the analyses
+// after a restart found no autosave and kept maps elsewhere).
+TEST_F(MapSearchTest, RelativeFoldersAreTakenFromTheProgramsFolderOnceAtStart) {
     const auto oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Path());
+    std::filesystem::create_directories(dir / "prog");
+    std::filesystem::create_directories(dir / "elsewhere/Game/Saves/Auto");
+    std::filesystem::create_directories(dir / "elsewhere/maps");
+    std::filesystem::current_path(dir / "elsewhere");
+    SetAppDirForTesting(dir / "prog");
     WriteFile(dir / "Game/Saves/Auto/Conquests of 4000 BC.SAV", "the game's autosave");
-    config.AutoSaveDir = "Game/Saves/Auto";
-    config.OutputDir = "./maps";
+    config.AutoSaveDir = "..\\Game\\Saves\\Auto";
+    config.OutputDir = "../maps";
     config.NoRun2RestartC3C = 0; // the first pass restarts
     config.MaxAcceptGame = 1;    // and its two maps end the search
     host.cdChanges = true;
@@ -1129,11 +1176,13 @@ TEST_F(MapSearchTest, RelativeFoldersAreResolvedOnceAtStart) {
     Search().BtnStartClick();
     const std::string kept = std::filesystem::current_path().string();
     std::filesystem::current_path(oldCwd);
+    SetAppDirForTesting("");
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(kept, (dir / "Game")) << "the restart made the game's folder current";
     EXPECT_EQ(autosaves, std::vector<std::string>(2, dir / "Game/Saves/Auto/Conquests of 4000 BC.SAV"));
     EXPECT_EQ(outputFolders, std::vector<std::string>(2, dir / "maps"));
     EXPECT_EQ(config.GameDir, dir / "Game/");
-    EXPECT_EQ(viewer, std::vector<std::string>{"./maps"}) << "the viewer is told the setting as written";
+    EXPECT_EQ(viewer, std::vector<std::string>{"../maps"}) << "the viewer is told the setting as written";
 }
 
 } // namespace

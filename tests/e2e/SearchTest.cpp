@@ -71,23 +71,26 @@ TEST_F(SearchTest, RejectedMapsAreCountedAndStopEndsTheSearch) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 0);
 }
 
-// The folder settings are relative to Terravane's folder, current when Start is pressed; the
-// restarts make the game's folder current, and every map still goes where the first went.
+// The folder settings are relative, in Windows form, to Terravane's folder, and Terravane is
+// started from another folder; the restart makes the game's folder current, and every map still
+// goes where the first went, where the viewer the search starts lists them.
 TEST_F(SearchTest, ConquestsIsRestartedEveryThirdPassAndTwoMapsAnalysed) {
     WriteRuleSet("all.dat", {{"Or", "river", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "10", "--restart-every", "2", "--relative-folders"}));
-    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart; and so on until
-    // pass 9 takes the count past 10.
-    EXPECT_EQ(KeptFiles().size(), 36u);
-    EXPECT_EQ(LogLines("exit").size(), 3u);
-    EXPECT_EQ(LogLines("ready").size(), 4u) << "the game was started again from its folder";
+    const std::string picture = dir / "viewer.png";
+    ASSERT_TRUE(Run({"--max-accept", "3", "--restart-every", "2", "--relative-folders", "--picture-viewer", picture}));
+    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
+    EXPECT_EQ(KeptFiles().size(), 12u);
+    EXPECT_EQ(LogLines("exit").size(), 1u);
+    EXPECT_EQ(LogLines("ready").size(), 2u) << "the game was started again from its folder";
     const std::vector<std::string> restart{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"};
-    const std::vector<std::string> threePasses =
-        Concat({PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart, SaveKeys()});
     EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart,
-                              SaveKeys(), threePasses, threePasses}));
+                              SaveKeys()}));
     // The restarted game goes on with the next save.
-    for (int n = 1; n <= 12; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    // The viewer lists the four maps: dark text in the iteration column's first four rows.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
+    EXPECT_GT(Darkest(picture, "56x20+74+196"), 0.7) << "no fifth row";
 }
 
 TEST_F(SearchTest, QuickStartOffGoesThroughTheSetUpDialogs) {

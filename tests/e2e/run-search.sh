@@ -45,9 +45,9 @@
 # its window is up only then (as Wine's after a cold start on a loaded machine).
 # --record-keys records every key the X server is sent, whoever gets it, in sent.log beside the
 # game's log (as --wine does).
-# --relative-folders writes both folder settings relative to Terravane's folder, its current
-# folder at Start: OutputDir "maps" (copied into --out when the run ends) and AutoSaveDir
-# "../Civilization III/Saves/Auto".
+# --relative-folders writes both folder settings relative to Terravane's folder, in Windows form,
+# and starts Terravane from another folder: OutputDir "maps" (copied into --out when the run
+# ends) and AutoSaveDir "..\Civilization III\Saves\Auto".
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -256,7 +256,7 @@ shopt -u nullglob
 if ((relative_folders)); then
   ((!wine)) && [[ -z "$game_prefix" ]] || die "--relative-folders names folders of this machine"
   mkdir -p "$run/maps"
-  output_setting=maps autosave_dir="../Civilization III/Saves/Auto"
+  output_setting=maps autosave_dir='..\Civilization III\Saves\Auto'
 fi
 # Saves lie more than two seconds apart (the time stamps' resolution) with these delays.
 cat > "$run/Terravane.INI" <<EOF
@@ -315,7 +315,10 @@ if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
   env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
 fi
-(cd "$run" && exec setsid env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
+# Started from its own folder, as the run command starts it; with --relative-folders from another.
+started_in=$run
+((relative_folders)) && started_in=$work
+(cd "$started_in" && exec setsid env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
 wait_for "the Terravane window" 30 xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$'
 main=$(xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$' | head -n 1)
