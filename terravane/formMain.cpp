@@ -67,13 +67,15 @@ void TfrmMain::FormCreate() {
     MoveToTopCentre();
     config_.RuleStreams = nullptr;
     platform::ui::RunGuarded([this] {
-        config_.RulesDir = GetAppDir() + "Rules";
-        if (!host_.DirectoryExists(config_.RulesDir) && !host_.ForceDirectories(config_.RulesDir))
-            throw std::runtime_error("Cannot create " + config_.RulesDir + "!");
+        // The settings before the folder "Rules": when that cannot be made, a later Setup writes
+        // the settings that were read, into the file it names, and not values never read.
         iniFileName_ = GetIniFileName(arguments_);
         search_logic_.SetIniFileName(iniFileName_);
         analysis_.SetIniFileName(iniFileName_);
         LoadSettings(config_, iniFileName_);
+        config_.RulesDir = GetAppDir() + "Rules";
+        if (!host_.DirectoryExists(config_.RulesDir) && !host_.ForceDirectories(config_.RulesDir))
+            throw std::runtime_error("Cannot create " + config_.RulesDir + "!");
         FindGameWindow(config_, host_);
         openDialogFolder_ = config_.AutoSaveDir;
         library_.Bind();
