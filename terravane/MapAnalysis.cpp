@@ -252,12 +252,12 @@ void MapAnalysis::MakeTemporarySave() {
     view_.SetStatusText(0, "Saving Game...");
     TypeToGame("^s");
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4CivDialogs);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
     TypeToGame(kTemporarySaveName);
-    host_.Sleep(config_.Delay4CivDialogs);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
     TypeToGame("~");
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4SaveGame);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4SaveGame));
     host_.ProcessMessages();
 }
 
@@ -267,14 +267,14 @@ void MapAnalysis::SaveAgainForKeeping() {
     if (host_.FileExists(stale)) host_.DeleteFile(stale);
     TypeToGame("^s");
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4CivDialogs);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
     TypeToGame(kTemporarySaveName);
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4CivDialogs);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
     host_.ProcessMessages();
     TypeToGame("~");
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4SaveGame);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4SaveGame));
 }
 
 void MapAnalysis::ReadSave(const std::string& savePath) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MapSearch {
 public:
@@ -51,6 +52,9 @@ public:
     static_assert(kRuleSetsBudget / kRuleBytes == kMaxRules);
     // The game INI's "Top Menu" (0 when missing); Conquests gets "PlayIntro" = 0 written.
     int ReadGameTopMenu();
+    // The entries of each edition's main menu (by GameVersion): New Game, Quick Start, Civ Content
+    // (the base game's Load Scenario) and Load Game, and Conquests' Tutorial before them.
+    static constexpr int kMainMenuEntries[3] = {4, 4, 5};
     // Counter + 1, saved at once, and the six counters shown. At 2147483647 no number is left:
     // the search ends with a message and Counter stays.
     void UpdateCounters();
@@ -58,15 +62,21 @@ public:
     void RestartGame();
 
     // The game folder of an AutoSaveDir setting: two levels above the autosave folder, within its
-    // drive, as a native path with a trailing "/". An autosave folder fewer than two levels below
-    // a drive's root (or "/") names no game folder: std::runtime_error naming the setting.
+    // drive, as a native path with a trailing "/"; a relative setting is taken from the program's
+    // folder, as SettingPath takes it. An autosave folder fewer than two levels below a drive's
+    // root (or "/") names no game folder, and "/" itself, however reached, is none either:
+    // std::runtime_error naming the setting.
     static std::string GameDirOf(const std::string& autoSaveSetting);
 
 private:
-    bool Prepare();
-    // One search at a time: the output folder and the settings file's folder stay locked while
-    // it runs (null, after a message, when another search holds them).
-    std::unique_ptr<platform::fs::FolderLocks> LockSearch();
+    // The checks and settings before the first pass; the locks it took go into `locks`, to be
+    // held for the search.
+    bool Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>& locks);
+    // One search at a time: the settings file's folder and the output folder stay locked while it
+    // runs. Null, after a message naming the folder as `named`, when another search holds it.
+    std::unique_ptr<platform::fs::FolderLocks> LockSearch(const std::string& folder, const std::string& named);
+    // The game's INI file of the edition, and its section.
+    std::string GameIniFile(const char** section) const;
     // One pass; false when a check found the stop flag set.
     bool Pass();
     // Activates the game window and types the keys. False, with nothing typed, when the window

@@ -335,6 +335,38 @@ private slots:
         QVERIFY(v.messages.shown.empty());
     }
 
+    // Relative folder settings, in either form, are taken from the program's folder (where the
+    // settings file is) wherever the viewer was started from: Terravane keeps its maps there.
+    void relativeFoldersAreTakenFromTheProgramsFolder() {
+        Viewer v;
+        WriteMap(v.maps, Map{7});
+        std::filesystem::create_directories(v.dir / "elsewhere/maps");
+        const auto before = std::filesystem::current_path();
+        std::filesystem::current_path(v.dir / "elsewhere");
+        v.Settings("[Config]\nOutputDir=maps\nAutoSaveDir=civ3\\Saves\\Auto\n");
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(form.OutputDir(), v.maps);
+        QCOMPARE(form.CopyDir(), v.saves);
+        QCOMPARE(v.Iterations(), QStringList{"00000007"});
+        v.Settings("[Config]\nOutputDir=..\\" + v.dir.Path().filename().string() + "\\maps\\\n");
+        form.LoadViewerSettings();
+        QCOMPARE(form.OutputDir(), v.maps + "/");
+        // A control character or bytes that are no text name no folder: refused, naming the setting.
+        for (const std::string& unreadable : {std::string("ma\tps"), std::string("maps\xE9")}) {
+            v.Settings("[Config]\nOutputDir=" + unreadable + "\n");
+            try {
+                form.LoadViewerSettings();
+                QFAIL("a folder setting that is no text was taken");
+            } catch (const std::runtime_error& e) {
+                const std::string refused = "The setting OutputDir \"ma";
+                QCOMPARE(std::string(e.what()).substr(0, refused.size()), refused);
+                QVERIFY2(std::string(e.what()).find("\\x") != std::string::npos, e.what());
+            }
+        }
+        std::filesystem::current_path(before);
+        QVERIFY(v.messages.shown.empty());
+    }
+
     void viewReportListsEveryStatisticsFileOfTheChosenFolder() {
         Viewer v;
         WriteMap(v.maps, Map{1});

@@ -701,6 +701,30 @@ TEST_F(ProcessTest, NoSaveAtAllIsAFailure) {
     EXPECT_EQ(search.Accepted + search.Rejected, 0);
 }
 
+// The save dialog's waits are the settings as they stand; only below nothing they wait nothing, and
+// beyond Setup's maximum that maximum, so the window is never deaf to Stop for days.
+TEST_F(ProcessTest, TheSaveDialogsWaitsAreTheSettingsWithinNothingAndSetupsMaximum) {
+    struct Case {
+        std::int32_t dialogs, save;
+        std::vector<std::string> sleeps;
+    } cases[] = {
+        {200, 600, {"sleep 200", "sleep 200", "sleep 600"}},
+        {-1, -2147483647 - 1, {"sleep 0", "sleep 0", "sleep 0"}},
+        {2147483647, 2147483647, {"sleep 20000", "sleep 20000", "sleep 120000"}},
+        {20001, 120001, {"sleep 20000", "sleep 20000", "sleep 120000"}},
+    };
+    gameSaves = false;
+    rules.Add("all.dat", {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dialogs) + " " + std::to_string(c.save));
+        host.events.clear();
+        config.Delay4CivDialogs = c.dialogs;
+        config.Delay4SaveGame = c.save;
+        Analysis().ProcessGeneratedMap();
+        EXPECT_EQ(host.Events("sleep "), c.sleeps);
+    }
+}
+
 // The game's window cannot be activated for one key string of its save dialog: the rest is not
 // typed (it would go to another window), nothing is kept, and the analysis fails, so the search
 // pauses and tries a new game. A temporary save left from before is not taken for the game's.

@@ -1,6 +1,7 @@
 // The search loop with a recording host: the keys, waits and message passes of each pass, the
 // loop and its end, the restarts, the retries and the checks before a search starts.
 
+#include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
@@ -287,50 +288,86 @@ TEST_F(MapSearchTest, WithoutAScenarioTheUserIsToldToStartANewGame) {
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNewGame});
 }
 
-// "Top Menu" is where the game's menu cursor stands. Before the first entry it is as unknown as
-// past the new-game entry, and moving down from it would take endless keys: Start refuses with
-// the information, without asking about a scenario.
-TEST_F(MapSearchTest, ATopMenuOutsideTheMenuRefusesToStart) {
+// "Top Menu" is where the game's menu cursor stands; the first pass moves it down to the new-game
+// entry. From before the first entry it moves down as from any other place (-1 takes one {DOWN}
+// more); only a place that would take more {DOWN}s than the menu has entries is refused, naming the
+// setting, its file and its value, before any key. Past the new-game entry the scenario question
+// and the information stand.
+TEST_F(MapSearchTest, ATopMenuIsRefusedOnlyWhereMoreKeysThanTheMenuHasEntriesWouldReachNoEntry) {
     struct Case {
         const char* title;
+        bool quickStart;
         const char* topMenu;
         std::vector<std::string> messages; // the scenario question is answered No
         int downs;                          // -1: refused
     } cases[] = {
-        {kTitleConquests, "-1000000", {kNewGame}, -1},
-        {kTitleConquests, "-2147483648", {kNewGame}, -1},
-        {kTitlePlayTheWorld, "-1", {kNewGame}, -1},
-        {kTitleBaseGame, "-1", {kNewGame}, -1},
-        {kTitleConquests, "2147483647", {kScenario, kNewGame}, -1},
-        {kTitleConquests, "0", {}, 2},
-        {kTitleConquests, "2", {}, 0},
-        {kTitleBaseGame, "1", {}, 0},
+        {kTitleConquests, true, "-1", {}, 3},
+        {kTitleConquests, true, "-3", {}, 5},
+        {kTitleConquests, false, "-4", {}, 5},
+        {kTitleConquests, true, "-4", {"Top Menu"}, -1},
+        {kTitleConquests, true, "-1000000", {"Top Menu"}, -1},
+        {kTitleConquests, true, "-2147483648", {"Top Menu"}, -1},
+        {kTitlePlayTheWorld, true, "-1", {}, 2},
+        {kTitlePlayTheWorld, true, "-3", {}, 4},
+        {kTitlePlayTheWorld, true, "-4", {"Top Menu"}, -1},
+        {kTitleBaseGame, true, "-1", {}, 2},
+        {kTitleBaseGame, false, "-5", {"Top Menu"}, -1},
+        {kTitleConquests, true, "2147483647", {kScenario, kNewGame}, -1},
+        {kTitleConquests, true, "0", {}, 2},
+        {kTitleConquests, true, "2", {}, 0},
+        {kTitleBaseGame, true, "1", {}, 0},
     };
     config.MaxAcceptGame = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.title) + " Top Menu=" + c.topMenu);
+        SCOPED_TRACE(std::string(c.title) + (c.quickStart ? " quick" : "") + " Top Menu=" + c.topMenu);
         host.Reset();
         host.windows = {{c.title, 4}};
+        config.QuickStartGame = c.quickStart;
         const bool conquests = c.title == std::string(kTitleConquests);
         const bool ptw = c.title == std::string(kTitlePlayTheWorld);
-        WriteFile(dir / ("Game/" + std::string(conquests ? "conquests.ini" : ptw ? "ptw.ini" : "civilization3.ini")),
-                  std::string("[") + (conquests ? "Conquests" : ptw ? "Civ3PTW" : "Civilization III") +
-                      "]\nTop Menu=" + c.topMenu + "\n");
+        const std::string ini = dir / ("Game/" + std::string(conquests ? "conquests.ini" : ptw ? "ptw.ini" : "civilization3.ini"));
+        const std::string section = conquests ? "Conquests" : ptw ? "Civ3PTW" : "Civilization III";
+        WriteFile(ini, "[" + section + "]\nTop Menu=" + c.topMenu + "\n");
         Messages messages;
         messages.answers = {Result::No};
         viewer.clear();
         Search().BtnStartClick();
-        EXPECT_EQ(messages.Texts(), c.messages);
+        std::vector<std::string> texts = messages.Texts();
+        if (c.messages == std::vector<std::string>{"Top Menu"}) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(messages.shown[0].first, Messages::Kind::Error);
+            const std::string named = "The setting \"Top Menu\" in section [" + section + "] of " + ini + " is " +
+                                      c.topMenu + ": moving the game's menu cursor from there to its new-game entry "
+                                      "would take ";
+            EXPECT_EQ(texts[0].substr(0, named.size()), named);
+        } else {
+            EXPECT_EQ(texts, c.messages);
+        }
         if (c.downs < 0) {
             EXPECT_TRUE(Keys().empty());
             EXPECT_TRUE(viewer.empty());
         } else {
             std::vector<std::string> keys{"^+Q", "{DOWN}", "~"};
             keys.insert(keys.end(), size_t(c.downs), "{DOWN}");
-            keys.insert(keys.end(), {"~", "~"});
+            keys.push_back("~");
+            if (!c.quickStart) keys.insert(keys.end(), {"~", "~"});
+            keys.push_back("~");
             EXPECT_EQ(Keys(), keys);
         }
+        std::filesystem::remove(ini);
     }
+    // The whole text, for one.
+    host.Reset();
+    host.windows = {{kTitleConquests, 4}};
+    config.QuickStartGame = true;
+    WriteFile(dir / "Game/conquests.ini", "[Conquests]\nTop Menu=-1000000\n");
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"The setting \"Top Menu\" in section [Conquests] of " + dir / "Game/conquests.ini" +
+                                       " is -1000000: moving the game's menu cursor from there to its new-game entry "
+                                       "would take 1000002 {DOWN} keys, more than the 5 entries of the menu. Start a "
+                                       "\"New Game\" in the game, then press Start during your 4000BC turn."});
 }
 
 // Stop, and the main window's closing, are seen between the keys that move the menu cursor.
@@ -384,6 +421,87 @@ TEST_F(MapSearchTest, ConquestsRestartsEveryFewPassesAndAnalysesTwoMaps) {
     Search().BtnStartClick();
     EXPECT_EQ(analyses, 8);
     EXPECT_TRUE(host.Events("start").empty());
+}
+
+// The search keeps one map more than "MaxAcceptGame", the number as it stands: 0 keeps one, a
+// negative one none (no pass is made). The largest number there is ends the search too, where no
+// count of maps could be more than it.
+TEST_F(MapSearchTest, TheMaximumAsItStandsEndsTheSearch) {
+    struct Case {
+        std::int32_t maximum;
+        int analyses;
+        std::int32_t accepted;
+    } cases[] = {
+        {3, 4, 4},
+        {0, 1, 1},
+        {-1, 0, 0},
+        {std::numeric_limits<std::int32_t>::max(), 1, std::numeric_limits<std::int32_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        host.Reset();
+        host.windows = {{kTitleBaseGame, 1}};
+        config.MaxAcceptGame = c.maximum;
+        analyses = 0;
+        analysisLimit = c.analyses;
+        viewer.clear();
+        // The largest count a search could reach, in one step.
+        if (c.maximum == std::numeric_limits<std::int32_t>::max())
+            atAnalysis = [this] { search.Accepted = std::numeric_limits<std::int32_t>::max() - 1; };
+        Messages messages;
+        Search().BtnStartClick();
+        atAnalysis = nullptr;
+        EXPECT_EQ(analyses, c.analyses);
+        EXPECT_EQ(search.Accepted, c.accepted);
+        EXPECT_EQ(viewer.size(), 1u);
+    }
+}
+
+// The waits of the passes and the restart are the delay settings as they stand; only below
+// nothing they wait nothing, and beyond Setup's maximum that maximum, so the window is never deaf
+// to Stop and its close box for days.
+TEST_F(MapSearchTest, WaitsAreTheSettingsWithinNothingAndSetupsMaximum) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t keystrokes, dialogs, newGame, restart;
+        int keyWait, dialogWait, newGameWait, restartWait;
+    } cases[] = {
+        {80, 200, 1000, 1500, 80, 200, 1000, 1500},
+        {-1, -5, -most - 1, -1, 0, 0, 0, 0},
+        {most, most, most, most, 10000, 20000, 120000, 90000},
+        {10001, 20001, 120001, 90001, 10000, 20000, 120000, 90000},
+    };
+    config.NoRun2RestartC3C = 0; // the first pass restarts
+    config.MaxAcceptGame = 1;    // and its two maps end the search
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keystrokes) + " " + std::to_string(c.dialogs) + " " + std::to_string(c.newGame) +
+                     " " + std::to_string(c.restart));
+        host.Reset();
+        view = FakeView();
+        host.windows = {{kTitleConquests, 7}};
+        config.Delay4Keystrokes = c.keystrokes;
+        config.Delay4CivDialogs = c.dialogs;
+        config.Delay4NewGame = c.newGame;
+        config.Delay4RestartC3C = c.restart;
+        Messages messages;
+        Search().BtnStartClick();
+        const std::string k = "keys Civilization III: Conquests|";
+        const std::string key = "sleep " + std::to_string(c.keyWait);
+        EXPECT_EQ(EventsOfPass(0), (std::vector<std::string>{
+                                       k + "^+Q", "pass", key, k + "{DOWN}", "pass", key, k + "~", "pass", key,
+                                       k + "{DOWN}", "pass", key, k + "{DOWN}", "pass", key, k + "~", "pass", key,
+                                       "sleep " + std::to_string(c.newGameWait), k + "~", "pass",
+                                       "sleep " + std::to_string(c.dialogWait)}));
+        std::vector<std::string> restart;
+        for (const std::string& e : EventsOfPass(1))
+            if (e.rfind("sleep ", 0) == 0) restart.push_back(e);
+        const std::string wait = "sleep " + std::to_string(c.restartWait);
+        EXPECT_EQ(restart, (std::vector<std::string>{"sleep 1000", "sleep 500", "sleep 500", key, key, wait, wait,
+                                                     wait, "sleep " + std::to_string(c.dialogWait)}));
+        EXPECT_NE(std::find(view.status[0].begin(), view.status[0].end(),
+                            "Waiting for C3C to terminate...sleepping " + std::to_string(c.restartWait) + "ms"),
+                  view.status[0].end());
+    }
 }
 
 TEST_F(MapSearchTest, StopIsSeenAtTheNextCheck) {
@@ -483,6 +601,38 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
         EXPECT_EQ(ReadFile(dir / "maps/00000007.jpg"), "picture");
         EXPECT_EQ(ReadFile(dir / "maps/00000007.set"), "record");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "maps"), {}), 3);
+    }
+}
+
+// A Start that another search refuses writes nothing first: not the game's INI (its "PlayIntro",
+// which the running game writes too), and not an output folder it would make; it asks nothing.
+TEST_F(MapSearchTest, ARefusedSearchWritesNothing) {
+    config.MaxAcceptGame = 0;
+    const std::string gameIni = dir / "Game/conquests.ini";
+    const std::string written = "[Conquests]\nTop Menu=2\nPlayIntro=1\n";
+    struct Case {
+        const char* what;
+        std::string held;
+        std::string outputDir;
+    } cases[] = {
+        {"the settings file's folder, the output folder not made yet", dir.Path().string(), dir / "new maps"},
+        {"the output folder", dir / "maps", dir / "maps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(gameIni, written);
+        config.OutputDir = c.outputDir;
+        platform::test::LockHolder other({c.held}, [] {});
+        ASSERT_TRUE(other.Held());
+        Messages messages;
+        messages.answers = {Result::Yes};
+        Search().BtnStartClick();
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0].rfind("Another search is running with ", 0), 0u) << messages.Texts()[0];
+        EXPECT_EQ(ReadFile(gameIni), written);
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "maps"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "new maps"));
+        EXPECT_TRUE(Keys().empty());
     }
 }
 
@@ -852,10 +1002,13 @@ TEST_F(MapSearchTest, AnErrorDuringThePassesEndsTheSearchButNotTheNextOne) {
 }
 
 // Folder settings keep Windows semantics and are checked before anything is created: ".." stops
-// at the drive's root and never leaves a folder on the way, network and drive-relative paths are
+// at the drive's root and never leaves a folder on the way, a relative folder in either form is
+// taken from the program's folder, network and drive-relative paths and text that is no text are
 // refused naming the setting, and a create that fails part of the way leaves nothing.
 TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
     const TestPrefix prefix(dir / "wine/prefix");
+    std::filesystem::create_directories(dir / "prog/bin");
+    SetAppDirForTesting(dir / "prog/bin");
     // A literal folder name would land here.
     const auto oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -898,6 +1051,22 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
          "or a Linux folder",
          {}},
         {dir / ("new/deeper/" + tooLong), autoSave, "Cannot create " + dir / ("new/deeper/" + tooLong) + "!", {}},
+        {"..\\..\\kept\\night 1", autoSave, "", {"kept", "kept/night 1"}},
+        {"maps\\sub/", autoSave, "", {"prog/bin/maps", "prog/bin/maps/sub"}},
+        {"../out", autoSave, "", {"prog/out"}},
+        {"ma\tps", autoSave,
+         "The setting OutputDir \"ma\\x09ps\" holds a control character or bytes that are not text (shown here as "
+         "\\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"maps\xE9t\xC3", autoSave,
+         "The setting OutputDir \"maps\\xE9t\\xC3\" holds a control character or bytes that are not text (shown here "
+         "as \\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"c:\\fresh", dir / "Game/Saves/Auto\x7F",
+         "The setting AutoSaveDir \"" + dir / "Game/Saves/Auto\\x7F\" holds a control character or bytes that are not "
+         "text (shown here as \\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"Cartes \xC3\xA9t\xC3\xA9", autoSave, "", {"prog/bin/Cartes \xC3\xA9t\xC3\xA9"}},
     };
     config.MaxAcceptGame = 0;
     for (const Case& c : cases) {
@@ -921,6 +1090,7 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
         EXPECT_EQ(messages.shown.size(), c.error.rfind("Cannot create", 0) == 0 || !c.made.empty() ? 1u : 0u) << c.outputDir;
     }
     std::filesystem::current_path(oldCwd);
+    SetAppDirForTesting("");
 }
 
 // A FIFO where the search reads a file never holds it up: one among the rule sets is passed over
@@ -953,7 +1123,6 @@ TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
     EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto"), "/c/Civilization III/");
     EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto/"), "/c/Civilization III/")
         << "a trailing separator names the same folder";
-    EXPECT_EQ(MapSearch::GameDirOf("/Saves/Auto"), "/");
     for (const char* setting : {"/x", "/", "", "c:\\x", "z:\\", "C:"}) {
         try {
             MapSearch::GameDirOf(setting);
@@ -963,6 +1132,28 @@ TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
             EXPECT_EQ(std::string(e.what()).substr(0, named.size()), named);
         }
     }
+    // The root folder is no game's folder, whatever leads to it: the game's INI would be written
+    // there and the game started from it.
+    TempDir dir;
+    const TestPrefix wine(dir / "wine");
+    std::filesystem::create_directory_symlink("/", dir / "wine/dosdevices/z:");
+    std::filesystem::create_directory_symlink("/", dir / "root");
+    SetAppDirForTesting(dir / "prog");
+    EXPECT_EQ(MapSearch::GameDirOf("z:\\games\\Civ3\\Auto"), dir / "wine/dosdevices/z:/games/");
+    EXPECT_EQ(MapSearch::GameDirOf("..\\Civ3\\Saves\\Auto"), dir / "Civ3/") << "from the program's folder";
+    for (std::string setting : {std::string("/games/Auto"), std::string("/Saves/Auto/"), std::string("z:\\games\\Auto"),
+                                dir / "root/games/Auto"}) {
+        try {
+            MapSearch::GameDirOf(setting);
+            ADD_FAILURE() << setting << " gave a game folder";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "The setting AutoSaveDir \"" + setting +
+                                                 "\" makes the root folder / the game's folder (two levels above it), "
+                                                 "where Terravane would write the game's INI file and start Conquests: "
+                                                 "give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
+        }
+    }
+    SetAppDirForTesting("");
 }
 
 // The game's folder is two levels above the autosave folder within its drive: an autosave folder
@@ -1022,15 +1213,20 @@ TEST_F(MapSearchTest, TheGamesFolderIsOnTheGamesDrive) {
     }
 }
 
-// Relative folder settings are taken from the folder current at Start, for the whole search:
-// restarting the game makes its folder current, and the same settings must still name the same
-// folders (the analyses after a restart found no autosave and kept maps elsewhere).
-TEST_F(MapSearchTest, RelativeFoldersAreResolvedOnceAtStart) {
+// Relative folder settings are taken from the program's folder, as the viewer takes them, once at
+// Start for the whole search: the folder current at Start is another, and restarting the game
+// makes its folder current, and the same settings must still name the same folders (the analyses
+// after a restart found no autosave and kept maps elsewhere).
+TEST_F(MapSearchTest, RelativeFoldersAreTakenFromTheProgramsFolderOnceAtStart) {
     const auto oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Path());
+    std::filesystem::create_directories(dir / "prog");
+    std::filesystem::create_directories(dir / "elsewhere/Game/Saves/Auto");
+    std::filesystem::create_directories(dir / "elsewhere/maps");
+    std::filesystem::current_path(dir / "elsewhere");
+    SetAppDirForTesting(dir / "prog");
     WriteFile(dir / "Game/Saves/Auto/Conquests of 4000 BC.SAV", "the game's autosave");
-    config.AutoSaveDir = "Game/Saves/Auto";
-    config.OutputDir = "./maps";
+    config.AutoSaveDir = "..\\Game\\Saves\\Auto";
+    config.OutputDir = "../maps";
     config.NoRun2RestartC3C = 0; // the first pass restarts
     config.MaxAcceptGame = 1;    // and its two maps end the search
     host.cdChanges = true;
@@ -1045,11 +1241,13 @@ TEST_F(MapSearchTest, RelativeFoldersAreResolvedOnceAtStart) {
     Search().BtnStartClick();
     const std::string kept = std::filesystem::current_path().string();
     std::filesystem::current_path(oldCwd);
+    SetAppDirForTesting("");
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(kept, (dir / "Game")) << "the restart made the game's folder current";
     EXPECT_EQ(autosaves, std::vector<std::string>(2, dir / "Game/Saves/Auto/Conquests of 4000 BC.SAV"));
     EXPECT_EQ(outputFolders, std::vector<std::string>(2, dir / "maps"));
     EXPECT_EQ(config.GameDir, dir / "Game/");
-    EXPECT_EQ(viewer, std::vector<std::string>{"./maps"}) << "the viewer is told the setting as written";
+    EXPECT_EQ(viewer, std::vector<std::string>{"../maps"}) << "the viewer is told the setting as written";
 }
 
 } // namespace
