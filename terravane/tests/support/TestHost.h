@@ -5,12 +5,19 @@
 
 #include "terravane/Host.h"
 
+#include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace tvtest {
+
+// Thrown out of the logic when a test's host has seen more keys, sleeps and message passes than
+// any test needs: nothing in the logic catches this type, so the test fails at once (GoogleTest
+// and Qt Test both fail a test that an exception leaves).
+struct HostBudgetSpent {};
 
 class TestHost : public Host {
 public:
@@ -30,6 +37,10 @@ public:
     bool startSucceeds = true;
     bool cdSucceeds = true; // false: no folder can be made current
     bool cdChanges = false; // true: a folder made current really becomes the current folder
+    // Keys, sleeps and message passes a test may take. A search that no longer ends (a refusal
+    // gone, a failure not counted) would otherwise type and wait until ctest's time-out, its
+    // events growing all the while; past the budget the test fails within moments.
+    std::size_t budget = 20000;
 
     // Back to a host with nothing recorded and no windows.
     void Reset() {
@@ -42,10 +53,15 @@ public:
         startSucceeds = true;
         cdSucceeds = true;
         cdChanges = false;
+        spent_ = 0;
     }
 
-    void Sleep(int milliseconds) override { events.push_back("sleep " + std::to_string(milliseconds)); }
+    void Sleep(int milliseconds) override {
+        Spend();
+        events.push_back("sleep " + std::to_string(milliseconds));
+    }
     void ProcessMessages() override {
+        Spend();
         events.push_back("pass");
         if (onPass) onPass();
     }
@@ -56,6 +72,7 @@ public:
     }
     void UseWineOfWindow(TWindowHandle window) override { wineOf.push_back(window); }
     bool SendKeys(const std::string& title, const std::string& keys) override {
+        Spend();
         if (activates && !activates(keys)) {
             events.push_back("no window " + title + "|" + keys);
             return false;
@@ -74,6 +91,14 @@ public:
         return cdSucceeds && Host::DirectoryExists(path);
     }
 
+    // One more key, sleep or message pass; past the budget the test fails and the logic is left.
+    void Spend() {
+        if (++spent_ <= budget) return;
+        std::fprintf(stderr, "TestHost: more than %zu keys, sleeps and message passes: the search does not end\n",
+                     budget);
+        throw HostBudgetSpent{};
+    }
+
     // The events that begin with the prefix, in order.
     std::vector<std::string> Events(const std::string& prefix) const {
         std::vector<std::string> out;
@@ -81,6 +106,9 @@ public:
             if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e);
         return out;
     }
+
+private:
+    std::size_t spent_ = 0;
 };
 
 } // namespace tvtest
