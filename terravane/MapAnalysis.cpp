@@ -471,6 +471,7 @@ void MapAnalysis::AnalyseGeneratedMap() {
         ++search_.Failures;
         search_.StopFlag = true;
         search_.RetryFlag = true;
+        search_.FailureCause = "no new save";
         host_.ProcessMessages();
         view_.SetStatusText(0, "Waiting for Civ to launch...");
         host_.ProcessMessages();

@@ -169,6 +169,8 @@ QLabel* TfrmMain::CounterLabel(CounterPanel panel) const {
 void TfrmMain::SetStatusText(int panel, const std::string& text) {
     if (panel < 0 || panel > 1) return;
     statusPanels_[panel]->setText(QString::fromStdString(text));
+    // A text longer than the panel (why a search ended, with a path) is whole in its tip.
+    statusPanels_[panel]->setToolTip(QString::fromStdString(text));
     statusPanels_[panel]->repaint();
 }
 
