@@ -853,6 +853,44 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
     }
 }
 
+// Analyses with the real library, of maps that one rule set accepts whatever they hold, kept as
+// 00000007 on: the game, asked to save, writes the save `saved` under the temporary name.
+struct RealSaveRun {
+    class NoScreen : public tvtest::TestHost {
+    public:
+        std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
+    };
+
+    explicit RealSaveRun(std::string saved_) : saved(std::move(saved_)) {
+        tvtest::UseFolders(config, dir.Path());
+        config.Counter = 7;
+        host.onKeys = [this](const std::string& keys) {
+            if (keys == "~")
+                std::filesystem::copy_file(saved, dir / "game/Saves/TerravaneTmp.sav",
+                                           std::filesystem::copy_options::overwrite_existing);
+        };
+        DefineRuleFields(table);
+        rules.Add("everything.dat", {});
+        config.RuleStreams = rules.head;
+    }
+    // A save of the game's as its newest autosave, read in place.
+    void Autosave(const std::string& save, const std::string& name) {
+        std::filesystem::create_symlink(save, dir / ("auto/" + name));
+    }
+    void Analyse() { MapAnalysis(config, search, statistics, lib, table, host, view).ProcessGeneratedMap(); }
+
+    std::string saved;
+    TempDir dir;
+    TConfigInfo config;
+    SaveLibrary lib;
+    NoScreen host;
+    tvtest::RecordingView view{host.events};
+    TSearchState search{};
+    TMapStatistics statistics{};
+    TMemDataSet table;
+    tvtest::RuleSets rules;
+};
+
 // The same with the real library on the real saves: the game, asked to save the world of its
 // 4000 BC autosave, saved the one of 1495 AD.
 TEST(RealSaves, AnotherWorldSavedForKeepingKeepsNothing) {
@@ -860,42 +898,22 @@ TEST(RealSaves, AnotherWorldSavedForKeepingKeepsNothing) {
     const std::string late = std::string(TERRAVANE_TESTDATA) + "/saves/conquests-1495ad.SAV";
     if (!platform::fs::FileExists(early) || !platform::fs::FileExists(late))
         GTEST_SKIP() << "the real saves are not beside the project";
-    SaveLibrary lib;
-    ASSERT_TRUE(tvtest::BindSaveLibrary(lib));
-    TempDir dir;
-    TConfigInfo config;
-    tvtest::UseFolders(config, dir.Path());
-    config.Counter = 7;
-    std::filesystem::create_symlink(early, dir / "auto/Conquests Autosave 4000 BC.SAV"); // read in place
-    class NoScreen : public tvtest::TestHost {
-    public:
-        std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
-    } host;
-    host.onKeys = [&](const std::string& keys) {
-        if (keys == "~")
-            std::filesystem::copy_file(late, dir / "game/Saves/TerravaneTmp.sav",
-                                       std::filesystem::copy_options::overwrite_existing);
-    };
-    tvtest::RecordingView view(host.events);
-    TSearchState search{};
-    TMapStatistics statistics{};
-    TMemDataSet table;
-    DefineRuleFields(table);
-    tvtest::RuleSets rules;
-    rules.Add("everything.dat", {});
-    config.RuleStreams = rules.head;
-    MapAnalysis(config, search, statistics, lib, table, host, view).ProcessGeneratedMap();
-    EXPECT_TRUE(Listing(dir / "out").empty());
-    EXPECT_EQ(host.events.back(), "status 0|" + std::string(kAnotherWorldSaved));
-    EXPECT_EQ(search.Failures, 1);
+    RealSaveRun run(late);
+    ASSERT_TRUE(tvtest::BindSaveLibrary(run.lib));
+    run.Autosave(early, "Conquests Autosave 4000 BC.SAV");
+    run.Analyse();
+    EXPECT_TRUE(Listing(run.dir / "out").empty());
+    EXPECT_EQ(run.host.events.back(), "status 0|" + std::string(kAnotherWorldSaved));
+    EXPECT_EQ(run.search.Failures, 1);
 
     // The game saves the world of its next autosave, the one analysed: the map is kept.
-    std::filesystem::remove(dir / "auto/Conquests Autosave 4000 BC.SAV");
-    std::filesystem::copy_file(late, dir / "auto/Conquests Autosave 1495 AD.SAV");
-    SetAge(dir / "auto/Conquests Autosave 1495 AD.SAV", std::time(nullptr) + 60);
-    MapAnalysis(config, search, statistics, lib, table, host, view).ProcessGeneratedMap();
-    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000007.jpg", "00000007.sav", "00000007.set"}));
-    EXPECT_EQ(search.Failures, 0);
+    std::filesystem::remove(run.dir / "auto/Conquests Autosave 4000 BC.SAV");
+    const std::string next = run.dir / "auto/Conquests Autosave 1495 AD.SAV";
+    std::filesystem::copy_file(late, next);
+    SetAge(next, std::time(nullptr) + 60); // newer than the last one analysed
+    run.Analyse();
+    EXPECT_EQ(Listing(run.dir / "out"), (std::vector<std::string>{"00000007.jpg", "00000007.sav", "00000007.set"}));
+    EXPECT_EQ(run.search.Failures, 0);
 }
 
 TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
@@ -1376,35 +1394,14 @@ class RealSaveTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
     const std::string save = std::string(TERRAVANE_TESTDATA) + "/saves/" + GetParam();
     if (!platform::fs::FileExists(save)) GTEST_SKIP() << "the real saves are not beside the project";
-    SaveLibrary lib;
+    // The game saves again for keeping: the same world under the temporary name.
+    RealSaveRun run(save);
+    SaveLibrary& lib = run.lib;
     ASSERT_TRUE(tvtest::BindSaveLibrary(lib));
     ASSERT_TRUE(lib.OpenSavFile && lib.GetTileInfo);
-
-    TempDir dir;
-    TConfigInfo config;
-    tvtest::UseFolders(config, dir.Path());
-    std::filesystem::create_symlink(save, dir / "auto/Conquests Autosave.SAV"); // read in place
-    class NoScreen : public tvtest::TestHost {
-    public:
-        std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
-    } host;
-    // The game saves again for keeping: the same world under the temporary name.
-    host.onKeys = [&](const std::string& keys) {
-        if (keys == "~")
-            std::filesystem::copy_file(save, dir / "game/Saves/TerravaneTmp.sav",
-                                       std::filesystem::copy_options::overwrite_existing);
-    };
-    tvtest::RecordingView view(host.events);
-    config.Counter = 7;
-    TSearchState search{};
-    TMapStatistics statistics{};
-    TMemDataSet table;
-    DefineRuleFields(table);
-    tvtest::RuleSets rules;
-    rules.Add("everything.dat", {});
-    config.RuleStreams = rules.head;
-    MapAnalysis(config, search, statistics, lib, table, host, view).ProcessGeneratedMap();
-    const std::string set = ReadFile(dir / "out/00000007.set");
+    run.Autosave(save, "Conquests Autosave.SAV");
+    run.Analyse();
+    const std::string set = ReadFile(run.dir / "out/00000007.set");
     ASSERT_EQ(set.size(), 1248u);
     TMapStatistics m;
     std::memcpy(&m, set.data(), sizeof m);
@@ -1462,7 +1459,7 @@ TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
         EXPECT_EQ(m.VisibleTiles, 661);
         EXPECT_EQ(m.River, 77);
     }
-    EXPECT_EQ(search.HighestLimit, m.DominationLimit);
+    EXPECT_EQ(run.search.HighestLimit, m.DominationLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, RealSaveTest, ::testing::Values("conquests-4000bc.SAV", "conquests-1495ad.SAV"),
