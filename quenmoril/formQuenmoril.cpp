@@ -221,16 +221,20 @@ void TfrmQuenmoril::LoadViewerSettings() {
     // Looked at only where Save Map As needs it: a folder that cannot be used there must not
     // keep the maps from being listed.
     autoSaveDir_ = ini.ReadString(kConfigSection, "AutoSaveDir", output);
-    outputDir_ = SettingPath(output, "OutputDir");
+    outputSetting_ = output;
+    outputDir_ = SettingPath(output, "OutputDir", "Quenmoril");
 }
 
 std::string TfrmQuenmoril::CopyDir() const {
-    // Refused by its own value, before its parent is taken.
-    SettingPath(autoSaveDir_, "AutoSaveDir");
+    // The setting only chooses where the dialog starts: one that names no folder here is taken as
+    // missing, and the output folder stands for it as it does then.
+    const bool usable = platform::fs::UnusableWindowsPath(autoSaveDir_) == platform::fs::UnusablePath::none;
+    const std::string& setting = usable ? autoSaveDir_ : outputSetting_;
+    if (platform::fs::UnusableWindowsPath(setting) != platform::fs::UnusablePath::none) return std::string();
     // Saves are copied next to the game's own saves: the autosave folder's parent.
-    std::string copy = ExtractFilePath(autoSaveDir_);
+    std::string copy = ExtractFilePath(setting);
     if (!copy.empty()) copy.pop_back();
-    return SettingPath(copy, "AutoSaveDir");
+    return SettingPath(copy, "AutoSaveDir", "Quenmoril");
 }
 
 void TfrmQuenmoril::SetHeaders() {
@@ -439,10 +443,11 @@ void TfrmQuenmoril::ShowPage(QWidget* page) {
 std::string TfrmQuenmoril::MapFile(int row, const char* extension) const {
     const QTableWidgetItem* item = row >= 1 ? ui->AdvStringGridRpt->item(row - 1, kIterationColumn) : nullptr;
     const std::string setFile = item ? item->data(kSetFileRole).toString().toStdString() : std::string();
-    // The listing matched "*.set" ignoring case: the record's own name stays as it is, its save
-    // and picture are the names Terravane writes beside it.
+    // The listing matched "*.set" ignoring case: the record's own name stays as it is; its save and
+    // picture are its own in any case, never those of another record beside it (under Wine
+    // "00000042.SET" and "00000042.set" name one file).
     if (setFile.empty() || std::string_view(extension) == ".set") return setFile;
-    return setFile.substr(0, setFile.size() - std::strlen(".set")) + extension;
+    return MapFileBeside(setFile, extension);
 }
 
 void TfrmQuenmoril::ShowScreenShot() {
@@ -593,10 +598,19 @@ void TfrmQuenmoril::ApplyRuleFilter() {
 void TfrmQuenmoril::popmenuSaveMapAs1Click() {
     const std::vector<int> rows = SelectedRows();
     std::vector<std::string> failed;
+    // A map without its save is named, never passed over in silence.
+    auto noSave = [&](int row, const std::string& save) {
+        failed.push_back("Map " + Cell(kIterationColumn, row).toStdString() + " has no save: " + save +
+                         " is not there.");
+    };
     if (rows.size() < 2) {
         if (currentRow_ <= 0) return;
         const std::string save = MapFile(currentRow_, ".sav");
-        if (!platform::fs::FileExists(save)) return;
+        if (!platform::fs::FileExists(save)) {
+            noSave(currentRow_, save);
+            ShowFileErrors("These saves could not be copied:", failed);
+            return;
+        }
         platform::ui::FileDialogRequest request;
         request.kind = platform::ui::FileDialogRequest::Kind::Save;
         request.title = "Copy Save Game To...";
@@ -614,6 +628,7 @@ void TfrmQuenmoril::popmenuSaveMapAs1Click() {
         for (int row : rows) {
             const std::string save = MapFile(row, ".sav");
             if (platform::fs::FileExists(save)) CopySave(save, IncludeTrailingSeparator(*chosen) + FileName(save), failed);
+            else noSave(row, save);
         }
     }
     // CopyFile leaves nothing of a failed copy: a file it was to replace is as it was.

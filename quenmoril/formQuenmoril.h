@@ -44,8 +44,9 @@ public:
 
     int CurrentRow() const { return currentRow_; }
     const std::string& OutputDir() const { return outputDir_; }
-    // The folder Save Map As starts in: the autosave folder's parent. Raises, naming the setting's
-    // own value, when the setting names no folder here (a network or drive-relative path).
+    // The folder Save Map As starts in: the autosave folder's parent; the output folder's parent
+    // when the setting is missing or names no folder here (a network or drive-relative path), and
+    // empty (where the dialog starts by itself) when neither names one.
     std::string CopyDir() const;
     // The rule-set names of the listed maps, sorted and without duplicates, ignoring case.
     const QStringList& RuleSetNames() const { return ruleSetNames_; }
@@ -112,7 +113,8 @@ private:
 
     int currentRow_ = 0;
     std::string outputDir_;
-    std::string autoSaveDir_; // the setting as written
+    std::string autoSaveDir_;   // the setting as written
+    std::string outputSetting_; // the output folder's setting as written
     QStringList ruleSetNames_;
     // The rule sets whose maps are hidden (the rule filter's unticked names).
     QStringList hiddenRuleSets_;

@@ -14,15 +14,18 @@ namespace {
 const char kUsage[] =
     "usage: Quenmoril\n"
     "Lists the maps a Terravane search kept, from the output folder that Terravane.INI beside the\n"
-    "program names. Other arguments are not read.\n"
-    "  -h, --help  show this text and exit\n";
+    "program names. Its command line is not read (Terravane starts it with the output folder).\n"
+    "  -h, --help  alone: show this text and exit\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (auto exitCode = ParseCommandLine(argc, argv, "Quenmoril", kUsage).exitCode) return *exitCode;
+    if (auto exitCode = ParseCommandLine(argc, argv, HelpAsked::alone, kUsage).exitCode) return *exitCode;
     platform::ui::RequireXDisplay("Quenmoril");
-    platform::ui::Application app(argc, argv);
+    // The arguments are the program's, not the toolkit's: a settings file or folder named like one
+    // of its options ("-reverse") must not change the windows.
+    int toolkitArgc = 1;
+    platform::ui::Application app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenmoril"));
     // The folders come from Terravane's settings file; the command line is not read. Drive paths
     // resolve through the running game's prefix, as Terravane resolves them.

@@ -17,10 +17,26 @@ jobs=$(nproc)
 # What the run leaves in temporary folders (Qt's runtime folder, Wine's server folders, the tests'
 # own files) goes with it: the tests' processes and Wine take TMPDIR, Qt XDG_RUNTIME_DIR.
 run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/terravane-test.XXXXXX")
-trap 'rm -rf "$run_tmp"' EXIT
 chmod 755 "$run_tmp" # tests that drop to an unprivileged user reach their folders in it
 mkdir -m 700 "$run_tmp/runtime"
 export TMPDIR="$run_tmp" XDG_RUNTIME_DIR="$run_tmp/runtime"
+
+# The run has a home of its own: Qt keeps its file dialogs' history in the home's config folder
+# and openbox its log in the cache folder, and neither may be left in the user's home.
+user_home=${HOME:-}
+marker="$run_tmp/started"
+touch "$marker"
+mkdir -m 755 "$run_tmp/home"
+export HOME="$run_tmp/home" XDG_CONFIG_HOME="$run_tmp/home/.config" XDG_CACHE_HOME="$run_tmp/home/.cache" \
+  XDG_DATA_HOME="$run_tmp/home/.local/share" XDG_STATE_HOME="$run_tmp/home/.local/state"
+finish() {
+  if [[ -n "$user_home" && -d "$user_home" ]]; then
+    changed=$(find "$user_home" -xdev -path "$PWD" -prune -o -newer "$marker" -print 2>/dev/null | head -5)
+    [[ -z "$changed" ]] || printf 'test.sh: written into %s during the run:\n%s\n' "$user_home" "$changed" >&2
+  fi
+  rm -rf "$run_tmp"
+}
+trap finish EXIT
 
 echo "== build and test (ci preset)"
 cmake --preset ci -DTERRAVANE_WERROR=$werror >/dev/null

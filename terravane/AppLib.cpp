@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -59,14 +60,17 @@ void LoadSettings(TConfigInfo& c, const std::string& iniFileName) {
     c.Counter = ini.ReadInteger(s, "Counter", 1);
     c.JPGCompressionQuality = ini.ReadInteger(s, "JPGCompressionQuality", 70);
     c.DisableRuleSetWarning = ini.ReadBool(s, "DisableRuleSetWarning", false);
-    for (const SettingRange& range : kSettingRanges)
-        c.*range.field = std::clamp(c.*range.field, range.minimum, range.maximum);
 }
 
 const SettingRange& RangeOf(std::int32_t TConfigInfo::*field) {
     for (const SettingRange& range : kSettingRanges)
         if (range.field == field) return range;
     throw std::logic_error("no range for this setting");
+}
+
+int SettingDelay(const TConfigInfo& config, std::int32_t TConfigInfo::*delay, std::int32_t offset) {
+    const std::int64_t wait = std::int64_t(std::min(config.*delay, RangeOf(delay).maximum)) + offset;
+    return int(std::max<std::int64_t>(wait, 0));
 }
 
 void SaveSettings(const TConfigInfo& c, const std::string& iniFileName) {
@@ -87,31 +91,84 @@ void SaveSettings(const TConfigInfo& c, const std::string& iniFileName) {
     ini.WriteBool(s, "DisableRuleSetWarning", c.DisableRuleSetWarning);
 }
 
-std::string SettingPath(const std::string& setting, const char* key) {
+namespace {
+
+// The length of the UTF-8 character at text[at], 0 when the bytes there are none (a stray byte,
+// a sequence cut short, an overlong or surrogate form, or beyond U+10FFFF).
+size_t Utf8Length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    if (lead < 0x80) return 1;
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    const unsigned second = byte(at + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return length;
+}
+
+// Whether the text is UTF-8 without control characters; `shown` gets it with every other byte
+// written as \xNN, so a message can show it.
+bool IsPlainText(const std::string& text, std::string& shown) {
+    static const char hex[] = "0123456789ABCDEF";
+    bool plain = true;
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte < 0x20 || byte == 0x7F ? 0 : Utf8Length(text, at);
+        if (length == 0) {
+            plain = false;
+            shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+            ++at;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
+    }
+    return plain;
+}
+
+} // namespace
+
+std::string SettingPath(const std::string& setting, const char* key, const char* program) {
     if (setting.empty()) return setting;
     using platform::fs::UnusablePath;
+    std::string shown;
+    if (!IsPlainText(setting, shown))
+        throw std::runtime_error(std::string("The setting ") + key + " \"" + shown +
+                                 "\" holds a control character or bytes that are not text (shown here as \\xNN), so "
+                                 "it names no folder " + program + " can use: give the folder again in Setup");
     const std::string named = std::string("The setting ") + key + " \"" + setting + "\"";
+    // An example of the setting it is about: a game's autosave folder is no place for maps.
+    const std::string example = std::string(key) == "AutoSaveDir" ? kDefaultAutoSaveDir : kDefaultOutputDir;
     switch (platform::fs::UnusableWindowsPath(setting)) {
     case UnusablePath::network:
-        throw std::runtime_error(named + " is a network path, which Terravane cannot use: give a folder on a "
-                                         "drive (such as c:\\Civ3Maps) or a Linux folder");
+        throw std::runtime_error(named + " is a network path, which " + program + " cannot use: give a folder on a "
+                                 "drive (such as " + example + ") or a Linux folder");
     case UnusablePath::driveRelative:
         throw std::runtime_error(named + " is relative to the current folder of drive " + setting.substr(0, 2) +
-                                 ", which Terravane cannot use: give the whole path (such as " +
+                                 ", which " + program + " cannot use: give the whole path (such as " +
                                  setting.substr(0, 2) + "\\" + setting.substr(2) + ")");
     case UnusablePath::none: break;
     }
-    const std::string native = platform::fs::NativePath(setting);
-    if (!native.empty() && native.front() == '/') return native;
-    // Once, from the folder current now: the search changes it when it restarts the game.
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(native, ec).lexically_normal();
-    return ec ? native : absolute.string();
+    if (platform::fs::IsDrivePath(setting) || setting.front() == '/') return platform::fs::NativePath(setting);
+    // Windows form: a backslash separates as "/" does. Relative to the program's folder, whatever
+    // folder is current: the viewer resolves the same text from there, and the game's restart
+    // changes the current folder.
+    std::string path = setting;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.front() != '/') path = IncludeTrailingSeparator(GetAppDir()) + path;
+    return platform::fs::NativePath(path);
 }
 
 std::string DialogFolder(const std::string& setting) {
-    if (platform::fs::UnusableWindowsPath(setting) != platform::fs::UnusablePath::none) return std::string();
-    return SettingPath(setting, "");
+    try {
+        return SettingPath(setting, "");
+    } catch (const std::runtime_error&) {
+        return std::string();
+    }
 }
 
 std::string ExtractFilePath(const std::string& path) {
@@ -122,4 +179,56 @@ std::string ExtractFilePath(const std::string& path) {
 std::string IncludeTrailingSeparator(const std::string& path) {
     if (path.empty()) return path;
     return path.back() == '/' ? path : path + "/";
+}
+
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return key;
+}
+
+namespace {
+
+// The text with each letter in the case of the letter at its place in `model` (".sav" after
+// ".SET" is ".SAV", after ".Set" ".Sav").
+std::string InCaseOf(std::string_view text, std::string_view model) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size() && i < model.size(); ++i) {
+        const char m = model[i];
+        if (m >= 'A' && m <= 'Z' && out[i] >= 'a' && out[i] <= 'z') out[i] = char(out[i] - 'a' + 'A');
+        else if (m >= 'a' && m <= 'z' && out[i] >= 'A' && out[i] <= 'Z') out[i] = char(out[i] - 'A' + 'a');
+    }
+    return out;
+}
+
+// A name's part before its last dot, and the rest.
+std::pair<std::string, std::string> StemAndExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return {name, std::string()};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+} // namespace
+
+std::string MapFileBeside(const std::string& setPath, std::string_view extension) {
+    const std::string folder = ExtractFilePath(setPath);
+    const std::string setName = setPath.substr(folder.size());
+    const auto [stem, setExtension] = StemAndExtension(setName);
+    const std::string own = stem + InCaseOf(extension, setExtension);
+    if (platform::fs::EntryExists(folder + own)) return folder + own;
+    // The listing matches its mask ignoring case, in name order; a mask character in the name
+    // matches more, which the key then leaves out.
+    const auto entries = platform::fs::FindFiles((folder.empty() ? "./" : folder) + own, platform::fs::faAnyFile);
+    if (!entries) return folder + own;
+    const std::string key = NameKey(own);
+    for (const platform::fs::SearchRec& entry : *entries) {
+        if (NameKey(entry.Name) != key) continue;
+        // Another record whose own-case file this is keeps it.
+        const auto [entryStem, entryExtension] = StemAndExtension(entry.Name);
+        const std::string claimant = entryStem + InCaseOf(setExtension, entryExtension);
+        if (claimant != setName && platform::fs::EntryExists(folder + claimant)) continue;
+        return folder + entry.Name;
+    }
+    return folder + own;
 }

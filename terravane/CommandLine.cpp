@@ -1,25 +1,17 @@
 #include "terravane/CommandLine.h"
 
-CommandLine ParseCommandLine(int argc, const char* const* argv, const char* program, const std::string& usage,
-                             std::FILE* out, std::FILE* err) {
+CommandLine ParseCommandLine(int argc, const char* const* argv, HelpAsked help, const std::string& usage,
+                             std::FILE* out) {
     CommandLine result;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i] ? argv[i] : "";
-        if (options && argument == "--") {
-            options = false;
-        } else if (options && (argument == "--help" || argument == "-h")) {
-            std::fputs(usage.c_str(), out);
-            result.exitCode = 0;
-            return result;
-        } else if (options && !argument.empty() && argument[0] == '-') {
-            std::fprintf(err, "%s: unknown option \"%s\" (%s --help shows the usage)\n", program, argument.c_str(),
-                         program);
-            result.exitCode = 2;
-            return result;
-        } else {
-            result.operands.push_back(argument);
-        }
+    for (int i = 1; i < argc; ++i) result.arguments.push_back(argv[i] ? argv[i] : "");
+    const auto isHelp = [](const std::string& argument) { return argument == "--help" || argument == "-h"; };
+    bool asked = false;
+    if (help == HelpAsked::alone) asked = result.arguments.size() == 1 && isHelp(result.arguments.front());
+    else
+        for (const std::string& argument : result.arguments) asked = asked || isHelp(argument);
+    if (asked) {
+        std::fputs(usage.c_str(), out);
+        result.exitCode = 0;
     }
     return result;
 }

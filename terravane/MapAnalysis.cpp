@@ -9,8 +9,13 @@
 #include "platform/ini/IniFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -139,6 +144,33 @@ private:
     std::uint64_t hash_ = 0xcbf29ce484222325ULL;
 };
 
+// Deletes the saves set aside in the game's "Saves" folder whose maps are whole in the output
+// folder: the same file as a kept save there (a second name of it, or its whole copy) with the
+// map's record beside it. Only sizes and time stamps are compared before the bytes of a pair.
+void DeleteSetAsideCopiesOfKeptMaps(Host& host, const std::string& outputFolder, const std::string& gameDir) {
+    const std::string saves =
+        IncludeTrailingSeparator(platform::fs::FindIgnoringCase(IncludeTrailingSeparator(gameDir) + "Saves"));
+    auto asides = host.FindFiles(saves + kSetAsidePrefix + "*.sav", platform::fs::faReadOnly | platform::fs::faArchive);
+    if (!asides || asides->empty()) return;
+    auto kept = host.FindFiles(outputFolder + "*.sav", platform::fs::faReadOnly | platform::fs::faArchive);
+    if (!kept) return;
+    std::unordered_multimap<std::int64_t, std::string> keptBySize;
+    for (const platform::fs::SearchRec& save : *kept)
+        if ((save.Attr & platform::fs::faArchive) != 0) keptBySize.emplace(save.Size, save.Name);
+    for (const platform::fs::SearchRec& aside : *asides) {
+        if ((aside.Attr & platform::fs::faArchive) == 0) continue;
+        const auto [from, to] = keptBySize.equal_range(aside.Size);
+        for (auto it = from; it != to; ++it) {
+            const std::string save = outputFolder + it->second;
+            const std::string record = save.substr(0, save.size() - 4) + ".set";
+            if (host.EntryExists(record) && platform::fs::IsCopyOf(saves + aside.Name, save)) {
+                host.DeleteFile(saves + aside.Name);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void ResetMapStatistics(TMapStatistics& statistics) {
@@ -248,12 +280,12 @@ void MapAnalysis::MakeTemporarySave() {
     view_.SetStatusText(0, "Saving Game...");
     TypeToGame("^s");
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4CivDialogs);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
     TypeToGame(kTemporarySaveName);
-    host_.Sleep(config_.Delay4CivDialogs);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
     TypeToGame("~");
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4SaveGame);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4SaveGame));
     host_.ProcessMessages();
 }
 
@@ -263,14 +295,14 @@ void MapAnalysis::SaveAgainForKeeping() {
     if (host_.FileExists(stale)) host_.DeleteFile(stale);
     TypeToGame("^s");
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4CivDialogs);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
     TypeToGame(kTemporarySaveName);
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4CivDialogs);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
     host_.ProcessMessages();
     TypeToGame("~");
     host_.ProcessMessages();
-    host_.Sleep(config_.Delay4SaveGame);
+    host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4SaveGame));
 }
 
 void MapAnalysis::ReadSave(const std::string& savePath) {
@@ -349,9 +381,15 @@ std::vector<std::uint8_t> MapAnalysis::TakeScreenShot() {
 
 bool MapAnalysis::ChooseFreeIteration(const std::string& outputFolder) {
     // Any entry takes a name, a link that leads nowhere too: a kept file is never made through one.
+    // Under Wine a name in another case is the same file, to the game and to the player.
+    std::unordered_set<std::string> names;
+    if (auto entries = host_.FindFiles(outputFolder + "*", platform::fs::faAnyFile))
+        for (const platform::fs::SearchRec& entry : *entries) names.insert(NameKey(entry.Name));
     auto taken = [&](std::int32_t counter) {
-        for (const char* extension : {".sav", ".jpg", ".set"})
-            if (host_.EntryExists(outputFolder + FormatIterationNumber(counter) + extension)) return true;
+        for (const char* extension : {".sav", ".jpg", ".set"}) {
+            const std::string name = FormatIterationNumber(counter) + extension;
+            if (names.count(NameKey(name)) || host_.EntryExists(outputFolder + name)) return true;
+        }
         return false;
     };
     const std::int32_t first = config_.Counter;
@@ -369,29 +407,36 @@ bool MapAnalysis::ChooseFreeIteration(const std::string& outputFolder) {
     return found;
 }
 
-std::string MapAnalysis::SetAsideSave(const std::string& saved, const std::string& name, const std::string& cannotKeep) {
-    const std::string folder = ExtractFilePath(saved);
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
-        std::string aside = folder + kSetAsidePrefix + name;
-        if (attempt > 1) aside.append("-").append(std::to_string(attempt));
-        aside += ".sav";
-        try {
-            host_.MoveFileWhole(saved, aside);
-            return aside;
-        } catch (const platform::fs::EInOutError& e) {
-            // A map set aside by an earlier search keeps its name.
-            if (e.Code() == 80) continue;
-            throw EKeepMapError(cannotKeep + "its save could not be given a name of its own in the game's folder (" +
-                                e.what() + "). It is still in " + saved +
-                                ", which the next search writes over: copy it elsewhere before you start again.");
-        }
-    }
-    throw EKeepMapError(cannotKeep + "the game's folder " + folder + " holds no free name " + kSetAsidePrefix +
-                        name + "-N.sav for its save. It is still in " + saved +
-                        ", which the next search writes over: copy it elsewhere before you start again.");
+std::string SetAsideName(double now, int attempt) {
+    // Days since 1899-12-30 in local time, read back as a calendar date without a time zone.
+    const double seconds = std::floor((now - 25569.0) * 86400.0 + 0.5);
+    const std::time_t t = std::time_t(std::clamp(seconds, 0.0, 253402300799.0)); // up to the year 9999
+    struct tm date {};
+    gmtime_r(&t, &date);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %04d-%02d-%02d %02d-%02d-%02d", kSetAsidePrefix, date.tm_year + 1900,
+                  date.tm_mon + 1, date.tm_mday, date.tm_hour, date.tm_min, date.tm_sec);
+    std::string name = text;
+    if (attempt > 1) name += " (" + std::to_string(attempt) + ")";
+    return name + ".sav";
 }
 
-void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave) {
+std::string MapAnalysis::SetAside(const std::string& save) {
+    const std::string folder = ExtractFilePath(TemporarySavePath());
+    const double now = host_.Now();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const std::string aside = folder + SetAsideName(now, attempt);
+            host_.MoveFileWhole(save, aside);
+            return aside;
+        } catch (const platform::fs::EInOutError& e) {
+            // A save set aside earlier keeps its name.
+            if (e.Code() != 80 || attempt == 1000) throw;
+        }
+    }
+}
+
+void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, const std::string& analysedSave) {
     const std::int32_t first = config_.Counter;
     const bool numbered = ChooseFreeIteration(outputFolder);
     const std::string name = FormatIterationNumber(config_.Counter);
@@ -405,21 +450,42 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave) {
     view_.SetStatusText(0, "Saving Acceptable Map...");
     if (!temporarySave) SaveAgainForKeeping();
     const std::string saved = TemporarySavePath();
-    if (!host_.FileExists(saved))
-        throw EKeepMapError(cannotKeep + "the game's save " + saved +
+    if (!host_.FileExists(saved)) {
+        std::string error = cannotKeep + "the game's save " + saved +
                             " was not there after saving. Either the game did not follow the keys (another window "
                             "was in front of it, a delay in Setup is too short for it, or it was left on another "
                             "menu entry), or the \"save game\" delay in Setup (Time (ms) delay for Saving Game) is "
-                            "too short for this game. Keep other windows away from the game and make the delays "
-                            "longer; when the game is not at the first turn of a new game, start one before you press "
-                            "Start again.");
+                            "too short for this game, or the game's drive is full and the game could not write its "
+                            "save. Keep other windows away from the game, make the delays longer and give the game's "
+                            "drive room; when the game is not at the first turn of a new game, start one before you "
+                            "press Start again.";
+        // The autosave is the map's only save now, and the game writes over it with its next one.
+        if (!temporarySave && host_.FileExists(analysedSave)) {
+            try {
+                const std::string aside = SetAside(analysedSave);
+                error += " The autosave the map was analysed from is set aside as " + aside +
+                         ", where no search writes: load it in the game from there, or copy it where you keep maps.";
+            } catch (const platform::fs::EInOutError& e) {
+                error += " Its autosave " + analysedSave + " could not be set aside (" + e.what() +
+                         "): copy it elsewhere before you start again, as the game writes over its autosaves.";
+            }
+        }
+        throw EKeepMapError(error);
+    }
     // After a lost key the game may play another world than the autosave analysed: its save would
     // be kept with a record of a world it does not hold. (With no world read from the autosave,
     // there is none to compare with.)
     if (!temporarySave && analysedWorld_.read && ReadWorld(saved) != analysedWorld_) throw AnotherWorldSaved{};
     // From here on the save has a name no search writes: a failure, or a kill at any moment, leaves
     // it there when the map is not whole in the output folder.
-    const std::string aside = SetAsideSave(saved, name, cannotKeep);
+    std::string aside;
+    try {
+        aside = SetAside(saved);
+    } catch (const platform::fs::EInOutError& e) {
+        throw EKeepMapError(cannotKeep + "its save could not be given a name of its own in the game's folder (" +
+                            e.what() + "). It is still in " + saved +
+                            ", which the next search writes over: copy it elsewhere before you start again.");
+    }
     if (temporarySave) host_.ProcessMessages();
     const std::string stays = " The map's save is in " + aside +
                               ", where no search writes: load it in the game from there, or copy it where you keep maps.";
@@ -471,9 +537,12 @@ void MapAnalysis::PutMapInPlace(const std::string& base, const std::string& asid
     }
 }
 
-void FinishInterruptedKeeps(Host& host, const std::string& outputFolder) {
+void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const std::string& gameDir) {
     const std::string folder = IncludeTrailingSeparator(outputFolder);
-    const std::vector<platform::fs::LeftTemporary> left = host.LeftTemporaries(folder);
+    // The search's lock shows that no search writes here: a temporary file is a dead search's even
+    // where its process id has been given to another process since (after a restart).
+    const std::vector<platform::fs::LeftTemporary> left =
+        host.LeftTemporaries(folder, platform::fs::TemporaryOwners::anyProcess);
     // A kept map's name: the iteration number's digits and one of its three extensions.
     auto numberOf = [](const std::string& name, const char* extension) {
         const std::size_t digits = name.size() - std::min<std::size_t>(name.size(), 4);
@@ -501,6 +570,7 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder) {
         for (const char* extension : {".sav", ".jpg", ".set"})
             if (!numberOf(temporary.name, extension).empty() && host.EntryExists(temporary.path))
                 host.DeleteFile(temporary.path);
+    if (!gameDir.empty()) DeleteSetAsideCopiesOfKeptMaps(host, folder, gameDir);
 }
 
 void MapAnalysis::ProcessGeneratedMap() {
@@ -570,6 +640,6 @@ void MapAnalysis::AnalyseGeneratedMap() {
         return;
     }
     for (const TRuleStream* node : accepting) AppendRuleSetName(statistics_, node->FileName);
-    KeepMap(outputFolder, temporarySave);
+    KeepMap(outputFolder, temporarySave, savePath);
     for (TRuleStream* node : accepting) ++node->Accepted;
 }

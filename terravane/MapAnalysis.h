@@ -21,10 +21,15 @@ inline constexpr const char* kAnotherWorldSaved = "The game saved another world:
 
 // The name the game is asked to save under, in its "Saves" folder.
 inline constexpr const char* kTemporarySaveName = "TerravaneTmp.sav";
-// An accepted map's save waits in the game's "Saves" folder under this prefix, the iteration
-// number and ".sav" (then "-2", "-3" ... before ".sav" where the name is taken) until its map is
-// whole in the output folder, and stays there when it cannot be kept: no search writes the name.
+// An accepted map's save waits in the game's "Saves" folder under this prefix, the local date and
+// time and ".sav" ("TerravaneMap 2023-03-15 12-00-00.sav", then " (2)", " (3)" ... before ".sav"
+// where the name is taken) until its map is whole in the output folder, and stays there when it
+// cannot be kept: no search writes the name. It carries no iteration number, which may name
+// another map by the time the save is looked for.
 inline constexpr const char* kSetAsidePrefix = "TerravaneMap";
+
+// The set-aside name at the local time `now` (days since 1899-12-30), the attempt-th of that time.
+std::string SetAsideName(double now, int attempt);
 
 // Clears the record for the next map: everything up to ForestOnPlains and the rule-set names;
 // VisibleTiles stays until the next successful count, Counter, Reserved and TimeStamp stay too.
@@ -50,8 +55,10 @@ public:
 
 // Finishes what a search killed while keeping a map left in the output folder: a save already in
 // place gets its picture and record from their temporary files; every other temporary file of a
-// kept map's name that an ended process left there is removed. Run while no search keeps maps.
-void FinishInterruptedKeeps(Host& host, const std::string& outputFolder);
+// kept map's name there is removed, whatever process id its name carries (run under the search's
+// lock, which shows that no search writes there). A save set aside in the game's "Saves" folder
+// (below `gameDir`) whose map is whole in the output folder is deleted then.
+void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const std::string& gameDir);
 
 class MapAnalysis {
 public:
@@ -66,9 +73,10 @@ public:
     void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
 
     // Analyses the world the game shows now. An accepted map is kept whole or not at all, under
-    // the first iteration number whose three names no entry takes, each file made new. A map
-    // that cannot be kept raises EKeepMapError, which names where its save is (set aside in the
-    // game's folder), with nothing of the map in the output folder. When the game's window cannot
+    // the first iteration number whose three names no entry takes in any case, each file made new.
+    // A map that cannot be kept raises EKeepMapError, which names where its save is (set aside in
+    // the game's folder; the autosave it was analysed from when the game did not save), with
+    // nothing of the map in the output folder. When the game's window cannot
     // be activated for the keys of its save dialog, the rest of them is not typed, nothing is
     // kept and the analysis fails. A map kept from an autosave is kept only when the save the game
     // wrote for it holds the world analysed; else nothing is kept and the analysis fails.
@@ -95,12 +103,14 @@ private:
         bool operator==(const WorldIdentity&) const = default;
     };
     WorldIdentity ReadWorld(const std::string& savePath) const;
-    // Moves Counter on to the first number whose three file names are all free; false when
-    // none is left.
+    // Moves Counter on to the first number whose three file names are all free, in any case;
+    // false when none is left.
     bool ChooseFreeIteration(const std::string& outputFolder);
-    // Gives the game's save its set-aside name; raises EKeepMapError when it cannot.
-    std::string SetAsideSave(const std::string& saved, const std::string& name, const std::string& cannotKeep);
-    void KeepMap(const std::string& outputFolder, bool temporarySave);
+    // Gives a save a set-aside name in the game's "Saves" folder; raises platform::fs::EInOutError
+    // when it cannot.
+    std::string SetAside(const std::string& save);
+    // `analysedSave` is the save the map was analysed from: an autosave, or the temporary save.
+    void KeepMap(const std::string& outputFolder, bool temporarySave, const std::string& analysedSave);
     // The map's three files under `base`, none over anything: the picture and the record wait
     // under temporary names beside their places, then the save, the picture and the record go in;
     // the map is whole once its record is there. A failure undoes what was done and raises again.

@@ -9,9 +9,12 @@
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -56,6 +59,10 @@ void MapSearch::Abandon() {
     search_.StopFlag = true;
 }
 
+std::int64_t MapSearch::RuleSetCost(std::int64_t ruleSetBytes) {
+    return std::max(ruleSetBytes - kRuleSetHeaderBytes, kRuleBytes);
+}
+
 TRuleStream* MapSearch::LoadRuleSets() {
     FreeRuleStreams(config_.RuleStreams);
     TRuleStream* head = nullptr;
@@ -66,20 +73,29 @@ TRuleStream* MapSearch::LoadRuleSets() {
         if (!listing) return nullptr;
         for (const auto& entry : *listing) {
             if ((entry.Attr & ~platform::fs::faAnyFile) != 0 || entry.Name == "." || entry.Name == "..") continue;
-            ruleTable_.Close();
-            ruleTable_.LoadFromFile(IncludeTrailingSeparator(config_.RulesDir) + entry.Name);
+            const std::string path = IncludeTrailingSeparator(config_.RulesDir) + entry.Name;
+            // A search uses every rule set of the folder or none: one that is damaged (some of its
+            // rules missing) would accept maps that no rule chose.
+            const std::string notUsed =
+                " Start uses every rule set in " + config_.RulesDir + ": replace this one or move it out of the folder.";
             TRuleStream* node = NewRuleStream();
             *tail = node;
             tail = &node->Next;
-            ruleTable_.SaveToStream(*node->Stream);
+            try {
+                LoadRuleSetFile(ruleTable_, path);
+                ruleTable_.SaveToStream(*node->Stream);
+            } catch (const ERuleSetError& e) {
+                throw ERuleSetError(e.what() + notUsed);
+            } catch (const std::exception& e) {
+                throw ERuleSetError("The rule set \"" + path + "\" cannot be read: " + AsSentence(e.what()) + notUsed);
+            }
             node->FileName = entry.Name;
-            // Every map reads every rule set again: what they hold together is bounded as one file is.
-            total += node->Stream->Size();
-            if (total > kMaxRuleSetsBytes)
+            total += RuleSetCost(node->Stream->Size());
+            if (total > kRuleSetsBudget)
                 throw std::runtime_error("The rule sets in " + config_.RulesDir + " hold more than a search takes (" +
-                                         std::to_string(kMaxRuleSetsBytes >> 10) + " KiB in all, about " +
-                                         std::to_string(kMaxRuleSetsBytes / 63 / 1000 * 1000) +
-                                         " rules; passed at " + entry.Name +
+                                         std::to_string(kMaxRules) +
+                                         " rules in all, as one rule-set file holds, a rule set without rules "
+                                         "counting as one; passed at " + entry.Name +
                                          "). Move the rule sets you do not need out of the folder.");
         }
     } catch (...) {
@@ -89,12 +105,17 @@ TRuleStream* MapSearch::LoadRuleSets() {
     return head;
 }
 
-int MapSearch::ReadGameTopMenu() {
+std::string MapSearch::GameIniFile(const char** section) const {
     const char* file = "civilization3.ini";
-    const char* section = "Civilization III";
-    if (search_.GameVersion == 1) file = "ptw.ini", section = "Civ3PTW";
-    else if (search_.GameVersion == 2) file = "conquests.ini", section = "Conquests";
-    platform::IniFile ini(platform::fs::FindIgnoringCase(config_.GameDir + file));
+    *section = "Civilization III";
+    if (search_.GameVersion == 1) file = "ptw.ini", *section = "Civ3PTW";
+    else if (search_.GameVersion == 2) file = "conquests.ini", *section = "Conquests";
+    return platform::fs::FindIgnoringCase(config_.GameDir + file);
+}
+
+int MapSearch::ReadGameTopMenu() {
+    const char* section = nullptr;
+    platform::IniFile ini(GameIniFile(&section));
     const int topMenu = ini.ReadInteger(section, "Top Menu", 0);
     // The intro would swallow the first key after a restart.
     if (search_.GameVersion == 2) ini.WriteInteger(section, "PlayIntro", 0);
@@ -123,14 +144,29 @@ void MapSearch::UpdateCounters() {
 }
 
 std::string MapSearch::GameDirOf(const std::string& autoSaveSetting) {
-    // Within the drive: the game's INI is written there, never into the prefix or above it.
-    if (auto folder = platform::fs::FolderAbove(autoSaveSetting, 2)) return *folder;
-    throw std::runtime_error("The setting AutoSaveDir \"" + autoSaveSetting +
-                             "\" is not two folders below a drive's root, so it names no game folder (two levels "
-                             "above it): give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
+    // A drive's folder stays within its drive: the game's INI is written there, never into the
+    // prefix or above it. Any other is taken as the search takes it (relative ones from the
+    // program's folder).
+    const std::string autoSave =
+        platform::fs::IsDrivePath(autoSaveSetting) ? autoSaveSetting : SettingPath(autoSaveSetting, "AutoSaveDir");
+    const std::optional<std::string> folder = platform::fs::FolderAbove(autoSave, 2);
+    if (!folder)
+        throw std::runtime_error("The setting AutoSaveDir \"" + autoSaveSetting +
+                                 "\" is not two folders below a drive's root, so it names no game folder (two levels "
+                                 "above it): give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
+    // Nor is the root folder the game's, whatever leads there (a drive mapped to it, a link): the
+    // game's INI would be written into it and the game started from it.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(*folder, ec);
+    if (!ec && !real.lexically_normal().has_relative_path())
+        throw std::runtime_error("The setting AutoSaveDir \"" + autoSaveSetting +
+                                 "\" makes the root folder / the game's folder (two levels above it), where Terravane "
+                                 "would write the game's INI file and start Conquests: give the game's autosave folder "
+                                 "(such as " + kDefaultAutoSaveDir + ")");
+    return *folder;
 }
 
-bool MapSearch::Prepare() {
+bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>& locks) {
     FindGameWindow(config_, host_);
     if (config_.GameTitle.empty()) {
         platform::ui::ShowError("Unable to detect CIV3/PTW/C3C process!  You can not run Terravane without running Civ!");
@@ -160,11 +196,18 @@ bool MapSearch::Prepare() {
     else search_.GameVersion = 2, search_.MenuPosition = 2;
     if (!config_.QuickStartGame) --search_.MenuPosition;
 
-    // Every folder is resolved once, from the current folder now (restarting the game changes it),
-    // and checked before anything is created.
+    // Every folder is resolved once, for the whole search (restarting the game changes the current
+    // folder), and checked before anything is created.
     const std::string outputDir = SettingPath(config_.OutputDir, "OutputDir");
     const std::string autoSaveDir = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
     const std::string gameDir = GameDirOf(config_.AutoSaveDir);
+
+    // One search at a time, and nothing written before that is sure: no folder made, no INI of
+    // the game's written while another search drives it. The settings file's folder first, as it
+    // exists; the output folder once it does.
+    const std::string settingsFolder = ExtractFilePath(iniFileName_);
+    locks.push_back(LockSearch(settingsFolder, "the settings file " + iniFileName_ + " (or another one in its folder)"));
+    if (!locks.back()) return false;
     if (!host_.DirectoryExists(outputDir)) {
         MessagePass();
         if (platform::ui::AskConfirmation("Directory \"" + config_.OutputDir +
@@ -178,17 +221,32 @@ bool MapSearch::Prepare() {
             return false;
         }
     }
+    locks.push_back(LockSearch(outputDir, "the output folder " + config_.OutputDir));
+    if (!locks.back()) return false;
 
     config_.OutputFolder = outputDir;
     config_.AutoSaveFolder = autoSaveDir;
     config_.GameDir = gameDir;
     search_.ScenarioFlag = false;
     search_.TopMenu = ReadGameTopMenu();
-    // A cursor before the menu's first entry is as unknown as one past the new-game entry, and
-    // moving down from it would take endless keys.
-    const bool beforeFirstEntry = search_.TopMenu < 0;
-    if (beforeFirstEntry || search_.TopMenu > search_.MenuPosition) {
-        if (!beforeFirstEntry && (search_.GameVersion == 1 || search_.GameVersion == 2)) {
+    // A cursor before the menu's first entry moves down to it with the rest; one further up than
+    // the menu is long would take more keys than the menu has entries (a million from -1000000,
+    // with the window deaf meanwhile): its setting is named instead.
+    const std::int64_t downs = std::int64_t(search_.MenuPosition) - search_.TopMenu;
+    const int entries = kMainMenuEntries[search_.GameVersion == 1 || search_.GameVersion == 2 ? search_.GameVersion : 0];
+    if (downs > entries) {
+        const char* section = nullptr;
+        const std::string file = GameIniFile(&section);
+        MessagePass();
+        platform::ui::ShowError("The setting \"Top Menu\" in section [" + std::string(section) + "] of " + file +
+                                " is " + std::to_string(search_.TopMenu) + ": moving the game's menu cursor from there "
+                                "to its new-game entry would take " + std::to_string(downs) + " {DOWN} keys, more "
+                                "than the " + std::to_string(entries) + " entries of the menu. Start a \"New Game\" "
+                                "in the game, then press Start during your 4000BC turn.");
+        return false;
+    }
+    if (search_.TopMenu > search_.MenuPosition) {
+        if (search_.GameVersion == 1 || search_.GameVersion == 2) {
             MessagePass();
             if (platform::ui::AskConfirmation("Are you using CivContent/Scenario to generate map?")) {
                 search_.ScenarioFlag = true;
@@ -215,9 +273,10 @@ void MapSearch::BtnStartClick() {
         bool& flag;
         ~Running() { flag = false; }
     } guard{running_};
-    if (!Prepare()) return;
-    const std::unique_ptr<platform::fs::FolderLocks> locks = LockSearch();
-    if (!locks) return;
+    std::vector<std::unique_ptr<platform::fs::FolderLocks>> locks;
+    if (!Prepare(locks)) return;
+    // A search killed while it kept a map left it for this one to finish.
+    FinishInterruptedKeeps(host_, config_.OutputFolder, config_.GameDir);
 
     view_.SetSearchButtons(false, true);
     search_.MapsGenerated = 0;
@@ -227,9 +286,11 @@ void MapSearch::BtnStartClick() {
     search_.Failures = 0;
     search_.RetryFlag = false;
 
+    // More maps than the maximum end the search; at the largest maximum no count could be more.
+    const std::int32_t lastToGoOn = std::min(config_.MaxAcceptGame, std::numeric_limits<std::int32_t>::max() - 1);
     bool afterFailures = false;
     for (;;) {
-        while (search_.Accepted <= config_.MaxAcceptGame)
+        while (search_.Accepted <= lastToGoOn)
             if (!Pass()) break;
         // The end block.
         if (!search_.RetryFlag || abandoned_) break;
@@ -243,7 +304,7 @@ void MapSearch::BtnStartClick() {
     }
     running_ = false;
     if (abandoned_) return;
-    view_.SetStatusText(0, EndingText(afterFailures));
+    view_.SetStatusText(0, EndingText(afterFailures, search_.Accepted > lastToGoOn));
     actions_.launchReportModule(config_.OutputDir);
 }
 
@@ -253,12 +314,12 @@ void MapSearch::EndSearch(std::string why) {
     ending_ = std::move(why);
 }
 
-std::string MapSearch::EndingText(bool afterFailures) const {
+std::string MapSearch::EndingText(bool afterFailures, bool maximumReached) const {
     std::string why = ending_;
     if (!why.empty()) {
     } else if (afterFailures) {
         why = std::to_string(search_.Failures) + " failures in a row, the last: " + search_.FailureCause;
-    } else if (search_.Accepted > config_.MaxAcceptGame) {
+    } else if (maximumReached) {
         why = std::to_string(search_.Accepted) + (search_.Accepted == 1 ? " map" : " maps") +
               " kept, more than the maximum of " +
               std::to_string(config_.MaxAcceptGame);
@@ -268,21 +329,13 @@ std::string MapSearch::EndingText(bool afterFailures) const {
     return "Search ended: " + why;
 }
 
-std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch() {
-    const std::string& outputDir = config_.OutputFolder;
-    auto locks = std::make_unique<platform::fs::FolderLocks>(
-        std::vector<std::string>{outputDir, ExtractFilePath(iniFileName_)});
-    if (!locks->Held()) {
-        platform::ui::ShowError("Another search is running with " +
-                                (locks->Busy() == outputDir ? "the output folder " + config_.OutputDir
-                                                            : "the settings file " + iniFileName_ + " (or another one in its folder)") +
-                                ": only one search can run at a time. Wait until it ends, or press Stop in its "
-                                "window, then press Start again.");
-        return nullptr;
-    }
-    // A search killed while it kept a map left it for this one to finish.
-    FinishInterruptedKeeps(host_, outputDir);
-    return locks;
+std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch(const std::string& folder, const std::string& named) {
+    auto lock = std::make_unique<platform::fs::FolderLocks>(std::vector<std::string>{folder});
+    if (lock->Held()) return lock;
+    platform::ui::ShowError("Another search is running with " + named +
+                            ": only one search can run at a time. Wait until it ends, or press Stop in its window, "
+                            "then press Start again.");
+    return nullptr;
 }
 
 void MapSearch::Analyse() {
@@ -293,8 +346,8 @@ void MapSearch::Analyse() {
 }
 
 bool MapSearch::Pass() {
-    const int keystrokes = config_.Delay4Keystrokes;
-    const int dialogs = config_.Delay4CivDialogs;
+    const int keystrokes = SettingDelay(config_, &TConfigInfo::Delay4Keystrokes);
+    const int dialogs = SettingDelay(config_, &TConfigInfo::Delay4CivDialogs);
     view_.SetStatusText(0, "Starting New Game...");
     // Leave the running game for the main menu; a game started again that has not had its first
     // key (its window came too late) is there already.
@@ -326,7 +379,7 @@ bool MapSearch::Pass() {
             if (Stopped()) return false;
             if (!Type("~")) return false;
             MessagePass();
-            Wait(std::int64_t(config_.Delay4NewGame) - 1000);
+            Wait(SettingDelay(config_, &TConfigInfo::Delay4NewGame, -1000));
         }
         Wait(dialogs);
         if (Stopped()) return false;
@@ -337,7 +390,7 @@ bool MapSearch::Pass() {
         if (!Type("~")) return false;
         MessagePass();
     }
-    Wait(config_.Delay4NewGame);
+    Wait(SettingDelay(config_, &TConfigInfo::Delay4NewGame));
     if (!Type("~")) return false;
     MessagePass();
     view_.SetStatusText(0, "Verifying...");
@@ -362,7 +415,8 @@ bool MapSearch::Pass() {
 }
 
 void MapSearch::RestartGame() {
-    const int keystrokes = config_.Delay4Keystrokes;
+    const int keystrokes = SettingDelay(config_, &TConfigInfo::Delay4Keystrokes);
+    const int restart = SettingDelay(config_, &TConfigInfo::Delay4RestartC3C);
     // Out of the game: two dialogs dismissed, the exit dialog opened and confirmed.
     struct Step {
         int wait;
@@ -381,8 +435,8 @@ void MapSearch::RestartGame() {
     search_.PassesSinceRestart = 0;
     gameAtMenu_ = true;
 
-    view_.SetStatusText(0, "Waiting for C3C to terminate...sleepping " + std::to_string(config_.Delay4RestartC3C) + "ms");
-    Wait(config_.Delay4RestartC3C);
+    view_.SetStatusText(0, "Waiting for C3C to terminate...sleepping " + std::to_string(restart) + "ms");
+    Wait(restart);
     MessagePass();
     view_.SetStatusText(0, "Launching C3C...");
     MessagePass();
@@ -402,18 +456,18 @@ void MapSearch::RestartGame() {
     }
     MessagePass();
     view_.RedrawPanelMain();
-    Wait(config_.Delay4RestartC3C);
+    Wait(restart);
     view_.MoveToTopCentre();
     view_.SetStatusText(0, "Starting New Game...");
 
     if (Stopped()) return;
     if (!Type("~")) return;
     if (Stopped()) return;
-    Wait(config_.Delay4RestartC3C);
+    Wait(restart);
     MessagePass();
     if (Stopped()) return;
     if (!Type("~")) return;
     MessagePass();
     if (Stopped()) return;
-    Wait(config_.Delay4CivDialogs);
+    Wait(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
 }

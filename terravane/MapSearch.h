@@ -10,12 +10,14 @@
 
 #include "terravane/DataDefinition.h"
 #include "terravane/Host.h"
+#include "terravane/RuleSetFile.h"
 #include "terravane/memdset/MemDataSet.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MapSearch {
 public:
@@ -38,12 +40,22 @@ public:
     void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
 
     // Reads every "*.dat" of the Rules folder, in listing order, into a new list (the old one is
-    // freed first); nil when none was loaded. The rule table holds the last one afterwards. Rule
-    // sets that hold more than kMaxRuleSetsBytes together raise, and no list is made.
+    // freed first); nil when none was loaded. The rule table holds the last one afterwards. A
+    // file that cannot be read or is damaged raises, naming it, and so do rule sets that hold
+    // more than a search takes together; then no list is made.
     TRuleStream* LoadRuleSets();
-    static constexpr std::int64_t kMaxRuleSetsBytes = TCustomMemDataSet::MaxDataFileBytes;
+    // A search reads every rule set again for every map, so together they hold no more than one
+    // rule-set file does: kMaxRules rules. Each counts with its bytes beyond those every rule set
+    // has (its rules, and any index or field lines beyond the rule record's), and at least as
+    // one rule, since reading it costs.
+    static std::int64_t RuleSetCost(std::int64_t ruleSetBytes);
+    static constexpr std::int64_t kRuleSetsBudget = TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes;
+    static_assert(kRuleSetsBudget / kRuleBytes == kMaxRules);
     // The game INI's "Top Menu" (0 when missing); Conquests gets "PlayIntro" = 0 written.
     int ReadGameTopMenu();
+    // The entries of each edition's main menu (by GameVersion): New Game, Quick Start, Civ Content
+    // (the base game's Load Scenario) and Load Game, and Conquests' Tutorial before them.
+    static constexpr int kMainMenuEntries[3] = {4, 4, 5};
     // Counter + 1, saved at once, and the six counters shown. At 2147483647 no number is left:
     // the search ends with a message and Counter stays.
     void UpdateCounters();
@@ -52,15 +64,21 @@ public:
     void RestartGame();
 
     // The game folder of an AutoSaveDir setting: two levels above the autosave folder, within its
-    // drive, as a native path with a trailing "/". An autosave folder fewer than two levels below
-    // a drive's root (or "/") names no game folder: std::runtime_error naming the setting.
+    // drive, as a native path with a trailing "/"; a relative setting is taken from the program's
+    // folder, as SettingPath takes it. An autosave folder fewer than two levels below a drive's
+    // root (or "/") names no game folder, and "/" itself, however reached, is none either:
+    // std::runtime_error naming the setting.
     static std::string GameDirOf(const std::string& autoSaveSetting);
 
 private:
-    bool Prepare();
-    // One search at a time: the output folder and the settings file's folder stay locked while
-    // it runs (null, after a message, when another search holds them).
-    std::unique_ptr<platform::fs::FolderLocks> LockSearch();
+    // The checks and settings before the first pass; the locks it took go into `locks`, to be
+    // held for the search.
+    bool Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>& locks);
+    // One search at a time: the settings file's folder and the output folder stay locked while it
+    // runs. Null, after a message naming the folder as `named`, when another search holds it.
+    std::unique_ptr<platform::fs::FolderLocks> LockSearch(const std::string& folder, const std::string& named);
+    // The game's INI file of the edition, and its section.
+    std::string GameIniFile(const char** section) const;
     // One pass; false when a check found the stop flag set.
     bool Pass();
     // Activates the game window and types the keys. False, with nothing typed, when the window
@@ -75,7 +93,7 @@ private:
     // The search ends after the current step, for the reason given (the status at its end).
     void EndSearch(std::string why);
     // What the status says when the search has ended: that it ended, and why.
-    std::string EndingText(bool afterFailures) const;
+    std::string EndingText(bool afterFailures, bool maximumReached) const;
 
     TConfigInfo& config_;
     TSearchState& search_;

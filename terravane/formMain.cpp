@@ -72,13 +72,15 @@ void TfrmMain::FormCreate() {
     MoveToTopCentre();
     config_.RuleStreams = nullptr;
     platform::ui::RunGuarded([this] {
-        config_.RulesDir = GetAppDir() + "Rules";
-        if (!host_.DirectoryExists(config_.RulesDir) && !host_.ForceDirectories(config_.RulesDir))
-            throw std::runtime_error("Cannot create " + config_.RulesDir + "!");
+        // The settings before the folder "Rules": when that cannot be made, a later Setup writes
+        // the settings that were read, into the file it names, and not values never read.
         iniFileName_ = GetIniFileName(arguments_);
         search_logic_.SetIniFileName(iniFileName_);
         analysis_.SetIniFileName(iniFileName_);
         LoadSettings(config_, iniFileName_);
+        config_.RulesDir = GetAppDir() + "Rules";
+        if (!host_.DirectoryExists(config_.RulesDir) && !host_.ForceDirectories(config_.RulesDir))
+            throw std::runtime_error("Cannot create " + config_.RulesDir + "!");
         FindGameWindow(config_, host_);
         openDialogFolder_ = config_.AutoSaveDir;
         library_.Bind();
@@ -146,9 +148,8 @@ void TfrmMain::menuViewReport1Click() { LaunchReportModule(std::string()); }
 void TfrmMain::menuExitClick() { close(); }
 
 void TfrmMain::LaunchReportModule(const std::string& folder) {
-    // The viewer reads its folders from the settings file; the argument only says where from.
-    // After "--", so that a folder's word beginning with "-" is not refused as an option.
-    const std::string commandLine = "Quenmoril.EXE " + (folder.empty() ? folder : "-- " + folder);
+    // The viewer reads its folders from the settings file beside it; its command line is not read.
+    const std::string commandLine = "Quenmoril.EXE " + folder;
     if (!host_.SetCurrentDir(GetAppDir())) return;
     host_.StartProgram(commandLine, std::string());
     host_.ProcessMessages();

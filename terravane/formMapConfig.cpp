@@ -2,6 +2,7 @@
 
 #include "terravane/AppLib.h"
 #include "terravane/RuleRecord.h"
+#include "terravane/RuleSetFile.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Application.h"
@@ -124,31 +125,43 @@ void TfrmMapConfig::FormCreate() {
     platform::ui::RunGuarded([this] {
         const std::string file = GetAppDir() + kDefaultRuleSet;
         if (!platform::fs::FileExists(file)) return;
-        MemDataSet1.Close();
-        MemDataSet1.LoadFromFile(file);
+        try {
+            LoadRuleSetFile(MemDataSet1, file);
+        } catch (const ERuleSetError& e) {
+            // Left closed, the table is not written over the file when the dialog closes.
+            MemDataSet1.Close();
+            throw ERuleSetError(std::string(e.what()) +
+                                " Setup did not open it and leaves it as it is: open a rule set with Open..., or "
+                                "remove the file to start with no rules.");
+        }
     });
 }
 
 void TfrmMapConfig::FormClose() {
     // Every time, so the next opening starts where this one ended. A table left closed by a
-    // file it could not read raises before "default.dat" is touched.
+    // "default.dat" it refused (the user was told then) leaves that file as it is.
+    if (!MemDataSet1.Active()) return;
     platform::ui::RunGuarded([this] {
-        if (MemDataSet1.Active()) {
+        try {
+            MemDataSet1.CheckBrowseMode(); // what the grid's open editor holds is posted
+        } catch (const std::exception& e) {
+            // A value the field refuses: shown once, and only that cell's text is dropped;
+            // the rest of the record and every posted rule are saved.
+            ui->wwDBGrid1->discardEditor();
+            platform::ui::ShowException(e);
             try {
-                MemDataSet1.CheckBrowseMode(); // what the grid's open editor holds is posted
-            } catch (const std::exception& e) {
-                // A value the field refuses: shown once, and only that cell's text is dropped;
-                // the rest of the record and every posted rule are saved.
-                ui->wwDBGrid1->discardEditor();
-                platform::ui::ShowException(e);
-                try {
-                    MemDataSet1.CheckBrowseMode();
-                } catch (const std::exception&) {
-                    MemDataSet1.Cancel();
-                }
+                MemDataSet1.CheckBrowseMode();
+            } catch (const std::exception&) {
+                MemDataSet1.Cancel();
             }
         }
-        MemDataSet1.SaveToFile(GetAppDir() + kDefaultRuleSet);
+        try {
+            SaveRuleSetFile(MemDataSet1, GetAppDir() + kDefaultRuleSet);
+        } catch (const std::exception& e) {
+            // The dialog closes whatever happens: what it held is gone with it.
+            throw ERuleSetError(AsSentence(e.what()) + " " + kDefaultRuleSet +
+                                " keeps the rules it held before: the changes made to the rules in this Setup are lost.");
+        }
     });
 }
 
@@ -194,14 +207,20 @@ std::string TfrmMapConfig::PTFolderBrowseDlg1SelChange(const std::string& folder
 void TfrmMapConfig::wwDBNavigator1ImportClick() {
     auto chosen = platform::ui::RunFileDialog(RuleSetFileRequest(FileDialogRequest::Kind::Open, rulesDir_), this);
     if (!chosen) return;
-    MemDataSet1.Close();
-    MemDataSet1.LoadFromFile(*chosen);
+    try {
+        LoadRuleSetFile(MemDataSet1, *chosen);
+    } catch (const ERuleSetError& e) {
+        throw ERuleSetError(std::string(e.what()) + " It was not opened.");
+    }
 }
 
 void TfrmMapConfig::wwDBNavigator1ExportClick() {
+    // Closed only when the opening's "default.dat" was refused.
+    if (!MemDataSet1.Active())
+        throw ERuleSetError("No rule set is open to save: open one with Open... first.");
     auto chosen = platform::ui::RunFileDialog(RuleSetFileRequest(FileDialogRequest::Kind::Save, rulesDir_), this);
     if (!chosen) return;
-    MemDataSet1.SaveToFile(*chosen);
+    SaveRuleSetFile(MemDataSet1, *chosen);
 }
 
 void TfrmMapConfig::AdvPageControl1Change() {

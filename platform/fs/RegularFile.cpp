@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,6 +149,25 @@ void ReadRecordFile(const std::string& path, void* record, std::size_t size) {
     const std::int64_t n = file.Read(record, size);
     if (n < 0) RaiseFor(file.Error(), path);
     if (std::size_t(n) < size) throw EInOutError(100, "Read beyond end of file: " + path);
+}
+
+bool IsCopyOf(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
+        return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+    if (sa.st_size != sb.st_size || sa.st_mtim.tv_sec != sb.st_mtim.tv_sec || sa.st_mtim.tv_nsec != sb.st_mtim.tv_nsec)
+        return false;
+    RegularFile fa(a), fb(b);
+    if (!fa.IsOpen() || !fb.IsOpen() || fa.Size() != fb.Size()) return false;
+    std::vector<char> x(std::size_t(1) << 16), y(x.size());
+    for (;;) {
+        const std::int64_t n = fa.Read(x.data(), x.size());
+        const std::int64_t m = fb.Read(y.data(), y.size());
+        if (n < 0 || m < 0 || n != m) return false;
+        if (n == 0) return true;
+        if (std::memcmp(x.data(), y.data(), std::size_t(n)) != 0) return false;
+    }
 }
 
 } // namespace platform::fs

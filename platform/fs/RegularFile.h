@@ -68,4 +68,9 @@ private:
 // Reads exactly `size` bytes from the start of the file; a folder, FIFO or device raises code 5.
 void ReadRecordFile(const std::string& path, void* record, std::size_t size);
 
+// True when `b` is `a` under a second name, or a whole copy of it as the copies here make them:
+// a regular file of the same size, modification time and bytes. The bytes are read only when
+// the size and the time agree. Links are not followed.
+bool IsCopyOf(const std::string& a, const std::string& b);
+
 } // namespace platform::fs

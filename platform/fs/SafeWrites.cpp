@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -79,14 +81,30 @@ int CopyWhole(const std::string& from, const std::string& to, bool replace) {
 }
 
 // Writes the content over the file itself, keeping its identity (links, owner, mode). Room for
-// it is taken first, so a full disk refuses before a byte changes.
-void WriteInPlace(const std::string& target, const void* data, std::size_t size, const std::string& shown) {
+// it is taken first, so a full disk refuses before a byte changes. With a blank, content shorter
+// than the file goes in followed by blanks up to the file's length, in one write, and the file is
+// cut only then: a kill between the two leaves the new content and blanks, never the old file's
+// tail behind the new content.
+void WriteInPlace(const std::string& target, const void* data, std::size_t size, const std::string& shown,
+                  std::optional<char> blank) {
     FdCloser f{::open(target.c_str(), O_WRONLY | O_CLOEXEC)};
     if (f.fd < 0) RaiseFor(errno, shown);
-    if (size > 0 && fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 && errno != EOPNOTSUPP &&
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) RaiseFor(errno, shown);
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t length = size;
+    std::string padded;
+    if (blank && std::uint64_t(st.st_size) > size) {
+        padded.reserve(std::size_t(st.st_size));
+        padded.assign(bytes, size);
+        padded.append(std::size_t(st.st_size) - size, *blank);
+        bytes = padded.data();
+        length = padded.size();
+    }
+    if (length > 0 && fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length)) != 0 && errno != EOPNOTSUPP &&
         errno != ENOSYS)
         RaiseFor(errno, shown);
-    if (int err = WriteAll(f.fd, static_cast<const char*>(data), size)) RaiseFor(err, shown);
+    if (int err = WriteAll(f.fd, bytes, length)) RaiseFor(err, shown);
     if (::ftruncate(f.fd, off_t(size)) != 0) RaiseFor(errno, shown);
     if (::fsync(f.fd) != 0 && errno != EINVAL) RaiseFor(errno, shown);
     int fd = f.fd;
@@ -96,7 +114,7 @@ void WriteInPlace(const std::string& target, const void* data, std::size_t size,
 
 } // namespace
 
-void WriteFileSafely(const std::string& path, const void* data, std::size_t size) {
+void WriteFileSafely(const std::string& path, const void* data, std::size_t size, std::optional<char> blank) {
     if (path.empty() || path.back() == '/') RaiseFor(EISDIR, path);
     // A symbolic link stays a link: the file it leads to is the one written.
     std::string target = path;
@@ -112,7 +130,7 @@ void WriteFileSafely(const std::string& path, const void* data, std::size_t size
         // A rename would make another file of it: its other names would keep the old content,
         // and a folder we may not write cannot take the temporary file.
         if (st.st_nlink > 1 || faccessat(AT_FDCWD, SplitPath(target).first.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-            WriteInPlace(target, data, size, path);
+            WriteInPlace(target, data, size, path, blank);
             return;
         }
     }

@@ -2,6 +2,7 @@
 // Writes that leave a user's file whole or untouched: replacing a file, copying, moving and
 // making new files, never a part of one and never through a link where a new file is asked for.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace platform::fs {
@@ -25,7 +26,12 @@ void WriteRecordFile(const std::string& path, const void* record, std::size_t si
 // (other hard links to it, or a folder the user may not write), the complete content is written
 // over it in place, room for it taken first. Temporary files of the same name left by processes
 // that no longer run are removed. Raises EInOutError; the temporary file is removed on failure.
-void WriteFileSafely(const std::string& path, const void* data, std::size_t size);
+// `blank` is a byte the file's reader reads as nothing (a blank for a settings file): written in
+// place, content shorter than the file is first written whole with blanks up to the file's length,
+// then the file is cut, so a kill at any moment leaves a file that reads as the old or the new one.
+// Without it the new content is written and then the file cut.
+void WriteFileSafely(const std::string& path, const void* data, std::size_t size,
+                     std::optional<char> blank = std::nullopt);
 
 // Moves a file to a name that must not exist yet: a rename, or where the rename cannot be made
 // (another file system) a whole copy as CopyFile makes it, after which the original is deleted.

@@ -131,7 +131,7 @@ void detail::DropTemp(TempFile& temp) {
     ::unlink(temp.path.c_str());
 }
 
-std::vector<LeftTemporary> LeftTemporaries(const std::string& folder) {
+std::vector<LeftTemporary> LeftTemporaries(const std::string& folder, TemporaryOwners owners) {
     std::vector<LeftTemporary> left;
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) return left;
@@ -140,7 +140,7 @@ std::vector<LeftTemporary> LeftTemporaries(const std::string& folder) {
         std::string_view name;
         pid_t pid = 0;
         struct stat st {};
-        if (!ParseTempName(e->d_name, name, pid) || !ProcessEnded(pid) ||
+        if (!ParseTempName(e->d_name, name, pid) || (owners == TemporaryOwners::ended && !ProcessEnded(pid)) ||
             fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         left.push_back({prefix + e->d_name, std::string(name)});

@@ -13,6 +13,13 @@ struct LeftTemporary {
     std::string path;
     std::string name;
 };
-std::vector<LeftTemporary> LeftTemporaries(const std::string& folder);
+// Whose temporary files are taken as left.
+enum class TemporaryOwners {
+    ended,      // those of processes that no longer run
+    anyProcess, // all of them: for a folder whose lock shows that no writer works in it, where the
+                // process id in a name may belong to another process since (after a restart)
+};
+std::vector<LeftTemporary> LeftTemporaries(const std::string& folder,
+                                           TemporaryOwners owners = TemporaryOwners::ended);
 
 } // namespace platform::fs

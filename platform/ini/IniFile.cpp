@@ -205,9 +205,11 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
         out.append(Trim(key)).append("=").append(value).append(eol);
         out.append(content, after.next, std::string::npos);
     }
-    // The settings change after every map; a crash must not leave half a file.
+    // The settings change after every map; a crash must not leave half a file. Written in place
+    // (a linked file), a shorter file is padded with blanks, which end its last line or make one of
+    // their own, before it is cut: a kill in between leaves no part of the old file's last lines.
     try {
-        fs::WriteFileSafely(fileName_, out.data(), out.size());
+        fs::WriteFileSafely(fileName_, out.data(), out.size(), ' ');
     } catch (const fs::EInOutError& e) {
         // The reason without the path it names (which may be the temporary file's).
         const std::string text = e.what();

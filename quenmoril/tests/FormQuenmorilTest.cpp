@@ -322,13 +322,48 @@ private slots:
                 form.LoadViewerSettings();
                 QFAIL("a network path was taken");
             } catch (const std::runtime_error& e) {
-                const std::string refused = "The setting OutputDir \"" + network + "\" is a network path,";
-                QCOMPARE(std::string(e.what()).substr(0, refused.size()), refused);
+                // The viewer speaks of itself, with an example of an output folder.
+                const std::string refused = "The setting OutputDir \"" + network +
+                                            "\" is a network path, which Quenmoril cannot use: give a folder on a "
+                                            "drive (such as c:\\Civ3Maps) or a Linux folder";
+                QCOMPARE(std::string(e.what()), refused);
             }
         }
 
         if (oldPrefix.isNull()) qunsetenv("WINEPREFIX");
         else qputenv("WINEPREFIX", oldPrefix);
+        QVERIFY(v.messages.shown.empty());
+    }
+
+    // Relative folder settings, in either form, are taken from the program's folder (where the
+    // settings file is) wherever the viewer was started from: Terravane keeps its maps there.
+    void relativeFoldersAreTakenFromTheProgramsFolder() {
+        Viewer v;
+        WriteMap(v.maps, Map{7});
+        std::filesystem::create_directories(v.dir / "elsewhere/maps");
+        const auto before = std::filesystem::current_path();
+        std::filesystem::current_path(v.dir / "elsewhere");
+        v.Settings("[Config]\nOutputDir=maps\nAutoSaveDir=civ3\\Saves\\Auto\n");
+        TfrmQuenmoril& form = v.Open();
+        QCOMPARE(form.OutputDir(), v.maps);
+        QCOMPARE(form.CopyDir(), v.saves);
+        QCOMPARE(v.Iterations(), QStringList{"00000007"});
+        v.Settings("[Config]\nOutputDir=..\\" + v.dir.Path().filename().string() + "\\maps\\\n");
+        form.LoadViewerSettings();
+        QCOMPARE(form.OutputDir(), v.maps + "/");
+        // A control character or bytes that are no text name no folder: refused, naming the setting.
+        for (const std::string& unreadable : {std::string("ma\tps"), std::string("maps\xE9")}) {
+            v.Settings("[Config]\nOutputDir=" + unreadable + "\n");
+            try {
+                form.LoadViewerSettings();
+                QFAIL("a folder setting that is no text was taken");
+            } catch (const std::runtime_error& e) {
+                const std::string refused = "The setting OutputDir \"ma";
+                QCOMPARE(std::string(e.what()).substr(0, refused.size()), refused);
+                QVERIFY2(std::string(e.what()).find("\\x") != std::string::npos, e.what());
+            }
+        }
+        std::filesystem::current_path(before);
         QVERIFY(v.messages.shown.empty());
     }
 
@@ -830,13 +865,18 @@ private slots:
         answer = SetFile(v.maps, 42, ".sav");
         form.popmenuSaveMapAs1Click();
         QCOMPARE(ReadFile(SetFile(v.maps, 42, ".sav")), std::string("save 42"));
-        // Cancelled, or a map without its save: nothing.
+        // Cancelled: nothing. A map without its save: no dialog, and the map is named.
         answer.reset();
         form.popmenuSaveMapAs1Click();
+        QVERIFY(v.messages.shown.empty());
         v.Grid().setCurrentCell(3, 0);
         asked.clear();
         form.popmenuSaveMapAs1Click();
         QVERIFY(asked.empty());
+        const std::string noSave = "Map 00000045 has no save: " + SetFile(v.maps, 45, ".sav") + " is not there.";
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{"These saves could not be copied:\r\r" + noSave});
+        QCOMPARE(v.messages.shown[0].first, Messages::Kind::Error);
+        v.messages.shown.clear();
 
         // Several maps go into a chosen folder under their own names.
         const std::string folder = v.dir / "chosen";
@@ -854,7 +894,9 @@ private slots:
         QCOMPARE(ReadFile(folder + "/00000044.sav"), std::string("save 44"));
         QVERIFY(!Exists(folder + "/00000042.sav") && !Exists(folder + "/00000045.sav"));
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
-        QVERIFY(v.messages.shown.empty());
+        // Among several maps, those without their saves are named too.
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{"These saves could not be copied:\r\r" + noSave +
+                                                               "\r\rNothing was written in their place."});
     }
 
     // A copy that fails is named with its reason, and leaves nothing in the destination: a file
@@ -943,20 +985,36 @@ private slots:
         QCOMPARE(form.SelectedRows(), std::vector<int>{2});
     }
 
-    // A record copied or renamed keeps the Counter it was written with; the commands act on the
-    // files of its own name, never on those of the map its Counter names.
+    // The commands act on the files of the row's own record, never on another map's: a record
+    // copied or renamed keeps the Counter it was written with, yet the files of its own name are
+    // its map's; and under Wine "00000001.SET" is "00000001.set" and "00000001.SAV" is
+    // "00000001.sav", so in a folder holding two maps so named each row has the files in its
+    // record's own case.
+    void theCommandsActOnTheFilesOfTheRowsOwnRecord_data() {
+        QTest::addColumn<QString>("record"); // of the other map, a copy of map 1's
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<int>("row");
+        QTest::newRow("a copied record") << "00000002.set" << "00000002.sav" << "00000002.jpg" << 2;
+        QTest::newRow("a record in capitals") << "00000001.SET" << "00000001.SAV" << "00000001.JPG" << 1;
+    }
     void theCommandsActOnTheFilesOfTheRowsOwnRecord() {
+        QFETCH(QString, record);
+        QFETCH(QString, save);
+        QFETCH(QString, picture);
+        QFETCH(int, row);
         Viewer v;
         WriteKeptMap(v.maps, Map{1});
         WriteJpeg(SetFile(v.maps, 1, ".jpg"), 40, 30);
-        std::filesystem::copy_file(SetFile(v.maps, 1), SetFile(v.maps, 2));
-        WriteFile(SetFile(v.maps, 2, ".sav"), "save of the copy");
-        WriteJpeg(SetFile(v.maps, 2, ".jpg"), 20, 10);
+        const std::string first = v.maps + "/";
+        std::filesystem::copy_file(SetFile(v.maps, 1), first + record.toStdString());
+        WriteFile(first + save.toStdString(), "save of the other map");
+        WriteJpeg(first + picture.toStdString(), 20, 10);
         TfrmQuenmoril& form = v.Open();
         form.show();
         QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000001"}));
 
-        emit v.Grid().cellDoubleClicked(1, 0);
+        emit v.Grid().cellDoubleClicked(row - 1, 0);
         QCOMPARE(v.Picture().pixmap().size(), QSize(20, 10));
 
         std::vector<FileDialogRequest> asked;
@@ -966,43 +1024,38 @@ private slots:
         });
         form.popmenuSaveMapAs1Click();
         QCOMPARE(asked.size(), size_t(1));
-        QCOMPARE(asked[0].fileName, std::string("00000002.sav"));
-        QCOMPARE(ReadFile(v.saves + "/copied.sav"), std::string("save of the copy"));
+        QCOMPARE(asked[0].fileName, save.toStdString());
+        QCOMPARE(ReadFile(v.saves + "/copied.sav"), std::string("save of the other map"));
 
         form.popmneuDeleteMap1Click();
-        QCOMPARE(v.messages.Texts(), std::vector<std::string>{
-            "Do you wish to delete the following files?\r\r00000002.sav\r00000002.jpg\r00000002.set\r"});
-        for (const char* ext : {".sav", ".jpg", ".set"}) {
-            QVERIFY(!Exists(SetFile(v.maps, 2, ext)));
-            QVERIFY(Exists(SetFile(v.maps, 1, ext)));
-        }
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{"Do you wish to delete the following files?\r\r" +
+                                                              (save + "\r" + picture + "\r" + record + "\r").toStdString()});
+        QCOMPARE(Names(v.maps), (std::vector<std::string>{"00000001.jpg", "00000001.sav", "00000001.set"}));
         QCOMPARE(ReadFile(SetFile(v.maps, 1, ".sav")), std::string("save 1"));
         QCOMPARE(v.Iterations(), QStringList{"00000001"});
         QCOMPARE(v.Picture().pixmap().size(), QSize(40, 30));
     }
 
-    // An autosave folder that names no folder here serves only as Save Map As's starting point:
-    // the maps are listed, and Save Map As refuses it by its own value.
-    void aRefusedAutoSaveDirIsRefusedWhereSaveMapAsUsesIt_data() {
+    // An autosave folder that names no folder here only chooses where Save Map As starts: the
+    // dialogs start where they would without the setting, beside the output folder, and nothing
+    // is refused.
+    void aRefusedAutoSaveDirLeavesSaveMapAsStartingBesideTheOutputFolder_data() {
         QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("network") << "\\\\server\\share\\Auto" << "is a network path";
-        QTest::newRow("drive-relative") << "c:m" << "is relative to the current folder of drive c:";
-        QTest::newRow("drive-relative below") << "c:saves\\auto" << "is relative to the current folder of drive c:";
+        QTest::newRow("network") << "\\\\server\\share\\Auto";
+        QTest::newRow("drive-relative") << "c:m";
+        QTest::newRow("drive-relative below") << "c:saves\\auto";
     }
-    void aRefusedAutoSaveDirIsRefusedWhereSaveMapAsUsesIt() {
+    void aRefusedAutoSaveDirLeavesSaveMapAsStartingBesideTheOutputFolder() {
         QFETCH(QString, setting);
-        QFETCH(QString, refusal);
         Viewer v;
         for (int i : {1, 2}) WriteKeptMap(v.maps, Map{i});
         v.Settings("[Config]\nOutputDir=" + v.maps + "\nAutoSaveDir=" + setting.toStdString() + "\n");
         TfrmQuenmoril& form = v.Open();
         QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000002"}));
-        QVERIFY(v.messages.shown.empty());
 
-        bool asked = false;
-        platform::ui::SetFileDialogHook([&](const FileDialogRequest&) {
-            asked = true;
+        std::vector<FileDialogRequest> asked;
+        platform::ui::SetFileDialogHook([&](const FileDialogRequest& r) {
+            asked.push_back(r);
             return std::optional<std::string>();
         });
         QAction* saveMapAs = ActionNamed(form.PopupMenu(), QStringLiteral("Save Map As..."));
@@ -1010,17 +1063,10 @@ private slots:
         saveMapAs->trigger();
         v.MarkRows(1, 2);
         saveMapAs->trigger();
-        const std::string named = "The setting AutoSaveDir \"" + setting.toStdString() + "\" " + refusal.toStdString();
-        QCOMPARE(v.messages.shown.size(), size_t(2));
-        for (const auto& [kind, text] : v.messages.shown) {
-            QCOMPARE(kind, Messages::Kind::Error);
-            QVERIFY2(text.rfind(named, 0) == 0, text.c_str());
-        }
-        QVERIFY(!asked);
-        // The rest of the viewer goes on with the listed maps.
-        QCOMPARE(form.OutputDir(), v.maps);
-        form.popmneuDeleteMap1Click();
-        QCOMPARE(v.Iterations(), QStringList{});
+        QVERIFY(v.messages.shown.empty());
+        QCOMPARE(asked.size(), size_t(2));
+        QCOMPARE(asked[0].initialDir, v.dir.Path().string());
+        QCOMPARE(asked[1].fileName, v.dir.Path().string());
     }
 
     void damagedStatisticsFilesAreNamedAfterTheReadableOnesAreListed() {

@@ -5,7 +5,9 @@
 // brindlex/bench/steady/SteadyRun.h.
 #include "terravane/DataDefinition.h"
 #include "terravane/MapAnalysis.h"
+#include "terravane/MapSearch.h"
 #include "terravane/RuleRecord.h"
+#include "terravane/RuleSetFile.h"
 #include "terravane/memdset/MemDataSet.h"
 
 #include "RuleSetFiles.h"
@@ -237,16 +239,24 @@ void BM_ProcessGeneratedMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessGeneratedMap)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
-// The same analysis over the costliest Rules folder a search takes (RuleSetFiles.h): rule sets
-// as large in all as a search allows, each reloaded for the map with every index a file may
-// hold sorted again, each rejecting the map at its first rule. Nothing is kept.
+// The same analysis over the costliest Rules folder a search takes (RuleSetFiles.h): one rule
+// set as large as a search takes them together, reloaded for the map with every index a file may
+// hold sorted again, rejecting the map at its first rule. Nothing is kept. Splitting its rules
+// over more rule sets sorts fewer at a time, and rule sets of few rules cost less than it (below).
 void BM_ProcessGeneratedMapCostliestRules(benchmark::State& state) {
     Workspace* w = Prepare(state);
     if (!w) return;
     int rules = 0;
     const std::string bytes = rulefiles::Costliest(rules);
+    // The most a search takes: one rule more would be refused at Start.
+    const auto size = std::int64_t(bytes.size());
+    if (MapSearch::RuleSetCost(size) > MapSearch::kRuleSetsBudget ||
+        MapSearch::RuleSetCost(size + kRuleBytes) <= MapSearch::kRuleSetsBudget) {
+        state.SkipWithError("the rule set is not the largest a search takes");
+        return;
+    }
     TRuleStream* folder = NewRuleStream();
-    folder->Stream->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
+    folder->Stream->WriteBuffer(bytes.data(), size);
     folder->FileName = "costliest.dat";
     {
         Analyses a(*w, folder);
@@ -259,6 +269,39 @@ void BM_ProcessGeneratedMapCostliestRules(benchmark::State& state) {
     FreeRuleStreams(folder);
 }
 
+// The most rule sets a search takes: 1038 of one rule each (one that holds for no map), each
+// reloaded for the map.
+void BM_ProcessGeneratedMapMostRuleSets(benchmark::State& state) {
+    Workspace* w = Prepare(state);
+    if (!w) return;
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    rulefiles::AddRule(table, "And", "river", "<", 0);
+    const std::string bytes = rulefiles::Bytes(table);
+    TRuleStream* folder = nullptr;
+    TRuleStream** tail = &folder;
+    std::int64_t cost = 0;
+    for (int i = 0; i < kMaxRules; ++i) {
+        TRuleStream* node = NewRuleStream();
+        node->Stream->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
+        node->FileName = "rules" + std::to_string(i) + ".dat";
+        *tail = node;
+        tail = &node->Next;
+        cost += MapSearch::RuleSetCost(std::int64_t(bytes.size()));
+    }
+    if (cost > MapSearch::kRuleSetsBudget || cost + kRuleBytes <= MapSearch::kRuleSetsBudget) {
+        state.SkipWithError("the rule sets are not the most a search takes");
+    } else {
+        Analyses a(*w, folder);
+        a.Run(state, [&](int accepted) {
+            return a.search.Accepted == accepted ? nullptr : "a rule set accepted the map";
+        });
+    }
+    FreeRuleStreams(folder);
+}
+
 } // namespace
 
 BENCHMARK(BM_ProcessGeneratedMapCostliestRules)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessGeneratedMapMostRuleSets)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);

@@ -5,16 +5,13 @@
 
 #include "terravane/DataDefinition.h"
 #include "terravane/RuleRecord.h"
+#include "terravane/RuleSetFile.h"
 #include "terravane/memdset/MemDataSet.h"
 
 #include <cstdint>
 #include <string>
 
 namespace rulefiles {
-
-// A rule set of four fields and no index line takes 114 bytes and 63 more per rule.
-inline constexpr std::int64_t kHeaderBytes = 114;
-inline constexpr std::int64_t kRuleBytes = 63;
 
 inline std::string Bytes(TCustomMemDataSet& table) {
     platform::db::TMemoryStream stream;
@@ -24,7 +21,7 @@ inline std::string Bytes(TCustomMemDataSet& table) {
 
 // The most rules that fit in the limit beside `indexLineBytes` of index lines.
 inline int RulesThatFit(std::int64_t indexLineBytes) {
-    return int((TCustomMemDataSet::MaxDataFileBytes - kHeaderBytes - indexLineBytes) / kRuleBytes);
+    return int((TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes - indexLineBytes) / kRuleBytes);
 }
 
 inline void AddRule(TCustomMemDataSet& table, const char* ruleOperator, const std::string& variable,

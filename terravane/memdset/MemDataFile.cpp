@@ -27,6 +27,19 @@ void AppendInt32(std::string& out, std::int32_t v)
 
 // ---- the data file
 
+EDataFileTooLarge::EDataFileTooLarge(std::int64_t bytes, bool writing)
+    : EDatabaseError(std::string(writing ? "Data file too large to write (" : "Data file too large (") +
+                     std::to_string(bytes) + " bytes; the limit is " +
+                     std::to_string(TCustomMemDataSet::MaxDataFileBytes >> 10) + " KiB)"),
+      bytes_(bytes)
+{
+}
+
+void TCustomMemDataSet::CheckDataFileSize(std::int64_t bytes, bool writing)
+{
+    if (bytes > MaxDataFileBytes) throw EDataFileTooLarge(bytes, writing);
+}
+
 std::string TCustomMemDataSet::NextToken(std::string& text, char delimiter)
 {
     auto at = text.find(delimiter);
@@ -166,6 +179,8 @@ void TCustomMemDataSet::SaveToStream(TStream& stream)
                 out += value;
             }
     }
+    // A file the loader would refuse is never written.
+    CheckDataFileSize(static_cast<std::int64_t>(out.size()), true);
     stream.WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
 }
 
@@ -173,9 +188,8 @@ void TCustomMemDataSet::LoadFromStream(TStream& stream)
 {
     CheckInactive();
     const std::int64_t length = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
-    if (length > MaxDataFileBytes)
-        DatabaseError("Data file too large (" + std::to_string(length) + " bytes; the limit is " +
-                      std::to_string(MaxDataFileBytes >> 10) + " KiB)");
+    lastLoad_ = {};
+    CheckDataFileSize(length, false);
     DropFilterIndex();
 
     std::unique_ptr<char[]> all;
@@ -220,6 +234,7 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
 
     enum class Section { None, Info, Field, Index, Data, Blob } section = Section::None;
     int version = 1;
+    bool blobsRead = false;
     bool lineFeeds = false;
     auto takeLine = [&rest]() {
         auto at = rest.find(kCR);
@@ -295,17 +310,21 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
             std::int64_t count = INT64_MAX;
             if (version >= 2) {
                 if (rest.size() < 4) {
+                    lastLoad_ = {TMemLoadDefect::CountCut, 0, 0};
                     rest = {};
                     break;
                 }
                 count = ReadInt32(reinterpret_cast<const std::uint8_t*>(rest.data()));
                 rest.remove_prefix(4);
+                if (count < 0) lastLoad_ = {TMemLoadDefect::CountNegative, count, 0};
             }
             const auto recordSize = static_cast<std::size_t>(layout_.bufferSize);
             // Never more than the bytes left can hold, whatever the count says; a count they
             // cannot hold ends with a record cut short, which goes with the rest of the text.
             const auto whole = static_cast<std::int64_t>(rest.size() / recordSize);
             const bool cut = count > whole;
+            // A file of the first version has no count: its records end where the bytes do.
+            if (cut && version >= 2) lastLoad_ = {TMemLoadDefect::RecordsMissing, count, whole};
             count = std::min(count, whole);
             natural_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
             try {
@@ -348,12 +367,16 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
                 }
                 if (!complete) break;
             }
+            blobsRead = complete;
             rest = {};
             break;
         }
         case Section::None: break;
         }
     }
+    if (section != Section::Data && section != Section::Blob) lastLoad_ = {TMemLoadDefect::NoDataSection, 0, 0};
+    else if (lastLoad_.Defect == TMemLoadDefect::None && version >= 2 && !layout_.blobDefs.empty() && !blobsRead)
+        lastLoad_ = {TMemLoadDefect::BlobsCut, 0, 0};
 }
 
 void TCustomMemDataSet::SaveToFile(const std::string& fileName)

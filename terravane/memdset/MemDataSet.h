@@ -45,6 +45,33 @@ std::string MemDatasetErrorMessage(int code);
 // Raises only for a non-zero code.
 void CheckMemDatasetError(int code);
 
+// A data file larger than a table reads (TCustomMemDataSet::MaxDataFileBytes): refused before it
+// is read, and before anything of it is written.
+class EDataFileTooLarge : public platform::db::EDatabaseError {
+public:
+    EDataFileTooLarge(std::int64_t bytes, bool writing);
+    std::int64_t Bytes() const { return bytes_; }
+
+private:
+    std::int64_t bytes_;
+};
+
+// What a load found missing of a data file whose readable part it took: the table keeps the
+// whole records of a cut data part, and a caller that needs the whole file refuses it by this.
+enum class TMemLoadDefect {
+    None,
+    NoDataSection,  // the table stays closed
+    CountCut,       // the file ends inside the record count
+    CountNegative,  // Expected: the count
+    RecordsMissing, // Expected: the count, Found: the whole records there were
+    BlobsCut,       // the [BLOB] section of a table with blob fields is missing or cut short
+};
+struct TMemLoadCheck {
+    TMemLoadDefect Defect = TMemLoadDefect::None;
+    std::int64_t Expected = 0;
+    std::int64_t Found = 0;
+};
+
 class TMemFieldDefs : public platform::db::TFieldDefs {};
 
 class TCustomMemDataSet;
@@ -165,8 +192,11 @@ public:
     // Sizes that make no sense for a rule set; beyond them a data file is refused with an error
     // before the table changes, and a record layout is refused when the table opens. A file at
     // the limits loads in milliseconds, its indexes sorted, so a search can read its rule sets
-    // again for every map (about 1,000 rules of 63 bytes).
+    // again for every map (1,038 rules of 63 bytes). The table writes no larger file than it
+    // reads: what it writes loads again.
     static constexpr std::int64_t MaxDataFileBytes = std::int64_t{64} << 10;
+    // EDataFileTooLarge for a file of more bytes than that.
+    static void CheckDataFileSize(std::int64_t bytes, bool writing);
     static constexpr int MaxFieldDefinitions = 1024;
     static constexpr int MaxIndexDefinitions = 16;
     static constexpr int MaxRecordBytes = 64 << 10; // a whole record buffer
@@ -184,8 +214,11 @@ public:
     int RecordBufferSize() const { return layout_.bufferSize; }
 
     // The rule-set data file.
+    // Writes nothing and raises EDataFileTooLarge when the file would be larger than one loads.
     void SaveToStream(platform::db::TStream& stream);
     void LoadFromStream(platform::db::TStream& stream);
+    // What the last load that did not raise left out.
+    const TMemLoadCheck& LastLoadCheck() const { return lastLoad_; }
     // Replaces the file as a whole (platform::fs::WriteFileSafely, raising its EInOutError);
     // a closed table raises before the file is touched.
     void SaveToFile(const std::string& fileName);
@@ -348,6 +381,7 @@ private:
     bool cursorOpen_ = false;
     bool eventsSuppressed_ = false;
     bool loading_ = false;
+    TMemLoadCheck lastLoad_;
     std::uint8_t* filterRecord_ = nullptr;
     TMemDatasetOptions options_ = UseFieldMappingOnLoadDataset;
     BlobStore blobs_;

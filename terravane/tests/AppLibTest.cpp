@@ -1,4 +1,5 @@
 #include "terravane/AppLib.h"
+#include "terravane/CommandLine.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/tests/support/SpecialFiles.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 using platform::test::ReadFile;
 using platform::test::TempDir;
@@ -66,10 +69,10 @@ TEST(SettingsTest, ValuesAreReadInTheProfileConvention) {
     EXPECT_EQ(c.JPGCompressionQuality, 70) << "a number out of the integer range gives the default";
 }
 
-// Each number that Setup has a control for is taken into that control's range, whatever the file
-// says: a delay of -2147483648 or of weeks would overflow the search's arithmetic or leave the
-// window deaf to Stop and close for that long. Numbers without a control stand as written.
-TEST(SettingsTest, NumbersAreTakenIntoSetupsRanges) {
+// Every number is taken as it stands, in or out of Setup's ranges: what the file says is what
+// the search does (the settings file keeps saying it). Text that is no 32-bit integer gives the
+// default, as the profile reading gives it.
+TEST(SettingsTest, NumbersAreTakenAsTheyStand) {
     TempDir dir;
     struct Case {
         const char* key;
@@ -77,35 +80,62 @@ TEST(SettingsTest, NumbersAreTakenIntoSetupsRanges) {
         std::int32_t TConfigInfo::*field;
         std::int32_t read;
     } cases[] = {
-        {"Delay4NewGame", "-2147483648", &TConfigInfo::Delay4NewGame, 2000},
-        {"Delay4NewGame", "1999", &TConfigInfo::Delay4NewGame, 2000},
-        {"Delay4NewGame", "2000", &TConfigInfo::Delay4NewGame, 2000},
-        {"Delay4NewGame", "120001", &TConfigInfo::Delay4NewGame, 120000},
-        {"Delay4NewGame", "2147483647", &TConfigInfo::Delay4NewGame, 120000},
-        {"Delay4SaveGame", "999", &TConfigInfo::Delay4SaveGame, 1000},
-        {"Delay4SaveGame", "2147483647", &TConfigInfo::Delay4SaveGame, 120000},
-        {"Delay4Keystrokes", "-1", &TConfigInfo::Delay4Keystrokes, 0},
-        {"Delay4Keystrokes", "0", &TConfigInfo::Delay4Keystrokes, 0},
-        {"Delay4Keystrokes", "10001", &TConfigInfo::Delay4Keystrokes, 10000},
-        {"Delay4CivDialogs", "499", &TConfigInfo::Delay4CivDialogs, 500},
-        {"Delay4CivDialogs", "20001", &TConfigInfo::Delay4CivDialogs, 20000},
-        {"MaxAcceptGame", "0", &TConfigInfo::MaxAcceptGame, 10},
-        {"MaxAcceptGame", "10001", &TConfigInfo::MaxAcceptGame, 10000},
-        {"NoRun2RestartC3C", "1", &TConfigInfo::NoRun2RestartC3C, 2},
-        {"NoRun2RestartC3C", "300", &TConfigInfo::NoRun2RestartC3C, 256},
-        {"Delay4RestartC3C", "4999", &TConfigInfo::Delay4RestartC3C, 5000},
-        {"Delay4RestartC3C", "90001", &TConfigInfo::Delay4RestartC3C, 90000},
-        {"JPGCompressionQuality", "24", &TConfigInfo::JPGCompressionQuality, 25},
-        {"JPGCompressionQuality", "101", &TConfigInfo::JPGCompressionQuality, 100},
-        {"JPGCompressionQuality", "100", &TConfigInfo::JPGCompressionQuality, 100},
+        {"MaxAcceptGame", "3", &TConfigInfo::MaxAcceptGame, 3},
+        {"MaxAcceptGame", "0", &TConfigInfo::MaxAcceptGame, 0},
+        {"MaxAcceptGame", "-5", &TConfigInfo::MaxAcceptGame, -5},
+        {"MaxAcceptGame", "2147483647", &TConfigInfo::MaxAcceptGame, 2147483647},
+        {"NoRun2RestartC3C", "1", &TConfigInfo::NoRun2RestartC3C, 1},
+        {"NoRun2RestartC3C", "300", &TConfigInfo::NoRun2RestartC3C, 300},
+        {"Delay4CivDialogs", "200", &TConfigInfo::Delay4CivDialogs, 200},
+        {"Delay4NewGame", "1000", &TConfigInfo::Delay4NewGame, 1000},
+        {"Delay4NewGame", "-2147483648", &TConfigInfo::Delay4NewGame, -2147483647 - 1},
+        {"Delay4SaveGame", "2147483647", &TConfigInfo::Delay4SaveGame, 2147483647},
+        {"Delay4Keystrokes", "-1", &TConfigInfo::Delay4Keystrokes, -1},
+        {"Delay4RestartC3C", "90001", &TConfigInfo::Delay4RestartC3C, 90001},
+        {"JPGCompressionQuality", "10", &TConfigInfo::JPGCompressionQuality, 10},
         {"Counter", "-7", &TConfigInfo::Counter, -7},
-        {"IconPositionX", "-2147483648", &TConfigInfo::IconPositionX, -2147483647 - 1},
+        // No 32-bit integer: the default.
+        {"MaxAcceptGame", "2147483648", &TConfigInfo::MaxAcceptGame, 250},
+        {"Delay4NewGame", "-2147483649", &TConfigInfo::Delay4NewGame, 9000},
+        {"JPGCompressionQuality", "99999999999", &TConfigInfo::JPGCompressionQuality, 70},
+        {"Delay4Keystrokes", "3.5", &TConfigInfo::Delay4Keystrokes, 400},
+        {"NoRun2RestartC3C", "ten", &TConfigInfo::NoRun2RestartC3C, 50},
+        {"Delay4CivDialogs", "", &TConfigInfo::Delay4CivDialogs, 4000},
     };
     for (const Case& k : cases) {
         WriteFile(dir / "t.ini", std::string("[Config]\n") + k.key + "=" + k.value + "\n");
         TConfigInfo c;
         LoadSettings(c, dir / "t.ini");
         EXPECT_EQ(c.*k.field, k.read) << k.key << "=" << k.value;
+    }
+}
+
+// A wait is its setting as it stands, except what would break the search: below 0 it waits
+// nothing, and beyond Setup's maximum it waits that maximum (days with the window deaf to Stop).
+TEST(SettingsTest, AWaitIsItsSettingWithinNothingAndSetupsMaximum) {
+    struct Case {
+        std::int32_t TConfigInfo::*delay;
+        std::int32_t value;
+        std::int32_t offset;
+        int wait;
+    } cases[] = {
+        {&TConfigInfo::Delay4CivDialogs, 200, 0, 200},
+        {&TConfigInfo::Delay4Keystrokes, 0, 0, 0},
+        {&TConfigInfo::Delay4Keystrokes, -1, 0, 0},
+        {&TConfigInfo::Delay4Keystrokes, 10000, 0, 10000},
+        {&TConfigInfo::Delay4Keystrokes, 10001, 0, 10000},
+        {&TConfigInfo::Delay4CivDialogs, 2147483647, 0, 20000},
+        {&TConfigInfo::Delay4SaveGame, 2147483647, 0, 120000},
+        {&TConfigInfo::Delay4RestartC3C, 100000, 0, 90000},
+        {&TConfigInfo::Delay4NewGame, 9000, -1000, 8000},
+        {&TConfigInfo::Delay4NewGame, 600, -1000, 0},
+        {&TConfigInfo::Delay4NewGame, -2147483647 - 1, -1000, 0},
+        {&TConfigInfo::Delay4NewGame, 2147483647, -1000, 119000},
+    };
+    for (const Case& k : cases) {
+        TConfigInfo c;
+        c.*k.delay = k.value;
+        EXPECT_EQ(SettingDelay(c, k.delay, k.offset), k.wait) << k.value << " " << k.offset;
     }
 }
 
@@ -142,10 +172,50 @@ TEST(SettingsTest, TheSettingsFileIsTheFirstArgumentOrBesideTheProgram) {
     const std::string here = std::filesystem::current_path().string();
     EXPECT_EQ(GetIniFileName({"my.ini"}), here + "/my.ini");
     EXPECT_EQ(GetIniFileName({"../my.ini"}), here + "/../my.ini");
+    EXPECT_EQ(GetIniFileName({"-my.ini"}), here + "/-my.ini") << "a name beginning with \"-\" is a name";
     SetAppDirForTesting("/opt/tv");
     EXPECT_EQ(GetAppDir(), "/opt/tv/");
     SetAppDirForTesting("");
     EXPECT_EQ(GetAppDir(), platform::fs::ProgramDir());
+}
+
+// The usage is asked for with --help or -h: anywhere on Terravane's command line, alone on
+// Quenmoril's, which Terravane starts with a folder's words after the name. Every other argument is
+// the program's as given, one beginning with "-" too.
+TEST(CommandLineTest, HelpIsAnsweredAndEveryOtherArgumentIsGiven) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        HelpAsked help;
+        Args arguments;
+        bool usage;
+    } cases[] = {
+        {HelpAsked::anywhere, {"--help"}, true},
+        {HelpAsked::anywhere, {"-h"}, true},
+        {HelpAsked::anywhere, {"my.ini", "--help"}, true},
+        {HelpAsked::anywhere, {"-my.ini"}, false},
+        {HelpAsked::anywhere, {"--helpp"}, false},
+        {HelpAsked::anywhere, {"-", "--", "x"}, false},
+        {HelpAsked::anywhere, {}, false},
+        {HelpAsked::alone, {"-h"}, true},
+        {HelpAsked::alone, {"--help"}, true},
+        {HelpAsked::alone, {"c:\\my", "-h", "maps"}, false},
+        {HelpAsked::alone, {"-x"}, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string line = "program";
+        for (const std::string& a : c.arguments) line += " " + a;
+        SCOPED_TRACE(line);
+        std::vector<const char*> argv{"program"};
+        for (const std::string& a : c.arguments) argv.push_back(a.c_str());
+        FILE* out = std::fopen((dir / "out").c_str(), "w+");
+        ASSERT_NE(out, nullptr);
+        const CommandLine parsed = ParseCommandLine(int(argv.size()), argv.data(), c.help, "usage: program\n", out);
+        std::fclose(out);
+        EXPECT_EQ(parsed.exitCode, c.usage ? std::optional<int>(0) : std::nullopt);
+        EXPECT_EQ(ReadFile(dir / "out"), c.usage ? "usage: program\n" : "");
+        EXPECT_EQ(parsed.arguments, c.arguments);
+    }
 }
 
 TEST(SettingsTest, PathHelpers) {

@@ -24,6 +24,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -183,17 +184,41 @@ private slots:
         QCOMPARE(messages.Texts(), std::vector<std::string>{kNoGame});
     }
 
+    // The settings are read before the folder "Rules" is made: when it cannot be, the rest of the
+    // start-up is skipped, but a Setup writes the settings that were read into the file it names.
     void aRulesFolderThatCannotBeCreatedEndsTheStartUp() {
         Program p;
+        WriteFile(p.ini, "[Config]\nCounter=5\nOutputDir=/games/maps\n");
         WriteFile(p.dir / "blocker", "a file where the program folder should be");
         SetAppDirForTesting(p.dir / "blocker");
+        p.host.windows[kTitleConquests] = 1;
         Messages messages;
         auto form = p.Create();
         QCOMPARE(messages.Texts(), std::vector<std::string>{"Cannot create " + (p.dir / "blocker/Rules") + "!"});
         QCOMPARE(messages.shown[0].first, Messages::Kind::Error);
-        QVERIFY(form->SettingsFileName().empty());
+        QCOMPARE(form->SettingsFileName(), p.ini);
+        QCOMPARE(p.config.Counter, 5);
+        QVERIFY(p.config.GameTitle.empty());
         QVERIFY(!form->Library().Loaded());
         QVERIFY(!form->Library().OpenSavFile);
+        tvtest::WhileSetupDialogIsUp([](TfrmMapConfig&) {});
+        form->findChild<QAction*>("menuSetup")->trigger();
+        // Only "default.dat" beside the program could not be written.
+        for (const std::string& text : messages.Texts()) QVERIFY2(text.find("Terravane.INI") == std::string::npos, text.c_str());
+        const std::string ini = platform::test::ReadFile(p.ini);
+        for (const char* line : {"Counter=5", "OutputDir=/games/maps"}) QVERIFY2(ini.find(line) != std::string::npos, line);
+
+        // The settings file beside a program whose folder cannot be written: the error names it.
+        messages.shown.clear();
+        const std::string beside = p.dir / "blocker/Terravane.INI";
+        auto besideForm = std::make_unique<TfrmMain>(p.host, p.config, p.search, p.statistics, std::vector<std::string>{beside});
+        QCOMPARE(besideForm->SettingsFileName(), beside);
+        tvtest::WhileSetupDialogIsUp([](TfrmMapConfig&) {});
+        besideForm->findChild<QAction*>("menuSetup")->trigger();
+        const std::vector<std::string> texts = messages.Texts();
+        const std::string named = "Unable to write to " + beside + ": ";
+        QVERIFY2(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(named, 0) == 0; }) == 1,
+                 texts.back().c_str());
     }
 
     void aMissingOrBrokenLibraryGivesOneMessage() {
@@ -328,7 +353,7 @@ private slots:
                  (std::vector<std::string>{"cd " + p.dir / "", "start Quenmoril.EXE |", "pass"}));
         p.host.events.clear();
         form->LaunchReportModule("/maps/night - 1");
-        QCOMPARE(p.host.Events("start"), std::vector<std::string>{"start Quenmoril.EXE -- /maps/night - 1|"});
+        QCOMPARE(p.host.Events("start"), std::vector<std::string>{"start Quenmoril.EXE /maps/night - 1|"});
         // A program folder that cannot be made current starts nothing.
         SetAppDirForTesting(p.dir / "gone");
         p.host.events.clear();

@@ -616,15 +616,27 @@ private slots:
         Program p;
         Messages messages;
         FileDialogs dialogs;
-        const char* kClosed = "Cannot perform this operation on a closed dataset.";
-        // A "default.dat" the table cannot read: its error, an empty grid, a dialog that still
-        // works, and at the close the error of the closed table with "default.dat" untouched.
+        // A "default.dat" the table cannot read, or one that lacks part of its rules: an error
+        // naming the file and what is wrong, an empty grid, a dialog that still works, and at the
+        // close "default.dat" untouched, with nothing more said.
+        const std::string whole = RuleSetFile(kThreeRules);
+        const std::size_t data = whole.find("[DATA]\r") + 7; // where the count begins
         const std::string broken = "[INFO]\rVersion=two\r";
         const std::string text = "These are no rules.\nNone at all.\n";
         // Whole rules until the index on a field that does not exist takes the first of them.
-        std::string partly = RuleSetFile(kThreeRules);
+        std::string partly = whole;
         partly.replace(partly.find("[INDEX]\r"), 8, "[INDEX]\rI;Nothing;0\r");
-        for (const std::string& bytes : {broken, text, partly}) {
+        const std::string name = "The rule set \"" + p.DefaultDat() + "\" ";
+        const std::string kept = " Setup did not open it and leaves it as it is: open a rule set with Open..., or remove "
+                                 "the file to start with no rules.";
+        const std::pair<std::string, std::string> files[] = {
+            {broken, name + "cannot be read: 'two' is not a valid integer value."},
+            {text, name + "is damaged: its [DATA] section is missing."},
+            {partly, name + "cannot be read: Field 'Nothing' not found."},
+            {whole.substr(0, data + 3), name + "is damaged: it ends inside its count of rules."},
+            {whole.substr(0, data + 4 + 63 + 62), name + "is damaged: it holds 1 whole rule of the 3 its count gives."},
+        };
+        for (const auto& [bytes, error] : files) {
             WriteFile(p.DefaultDat(), bytes);
             messages.shown.clear();
             p.config.MaxAcceptGame = 250;
@@ -632,12 +644,12 @@ private slots:
                 QVERIFY(!d.RuleTable().Active());
                 QCOMPARE(GridRows(Control<DBGrid>(d, "wwDBGrid1")), QStringList());
                 QVERIFY(!Control<DBNavigator>(d, "wwDBNavigator1")->button(DBNavigator::Insert)->isEnabled());
+                QTest::mouseClick(Control<QToolButton>(d, "Export"), Qt::LeftButton);
                 Control<SpinEdit>(d, "efStop")->setValue(300);
             });
-            std::vector<std::string> expected{kClosed};
-            if (bytes == broken) expected.insert(expected.begin(), "'two' is not a valid integer value.");
-            if (bytes == partly) expected.insert(expected.begin(), "Field 'Nothing' not found.");
-            QCOMPARE(messages.Texts(), expected);
+            QCOMPARE(messages.Texts(),
+                     (std::vector<std::string>{error + kept, "No rule set is open to save: open one with Open... first."}));
+            QVERIFY(dialogs.asked.empty());
             QCOMPARE(messages.shown.back().first, Messages::Kind::Error);
             QCOMPARE(p.config.MaxAcceptGame, 300);
             QCOMPARE(ReadFile(p.DefaultDat()), bytes);
@@ -651,38 +663,93 @@ private slots:
             messages.shown.clear();
             RunSetupDialog(p.config, [&](TfrmMapConfig& d) { QVERIFY(!d.RuleTable().Active()); });
             QCOMPARE(messages.Texts(),
-                     (std::vector<std::string>{"Cannot open file \"" + p.DefaultDat() + "\". Not a regular file.", kClosed}));
+                     std::vector<std::string>{"Cannot open file \"" + p.DefaultDat() + "\". Not a regular file." + kept});
             QVERIFY(std::filesystem::is_fifo(p.DefaultDat()));
             std::filesystem::remove(p.DefaultDat());
         }
-
-        // "Open..." with such files: the error, the file unchanged; a good file afterwards
-        // makes the editor whole again.
-        WriteFile(p.DefaultDat(), RuleSetFile(kThreeRules));
-        const std::string bad = p.config.RulesDir + "/bad.dat";
+        // Refused, "default.dat" is replaced only by a rule set opened with Open....
+        WriteFile(p.DefaultDat(), text);
         const std::string good = p.config.RulesDir + "/good.dat";
-        WriteFile(bad, broken);
         WriteFile(good, RuleSetFile({{"Or", "lake", "=", 1}}));
-        const auto badTime = std::filesystem::last_write_time(bad);
-        dialogs.answers = {bad, p.config.RulesDir + "/missing.dat", good};
+        dialogs.answers = {good};
         messages.shown.clear();
+        RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
+            QTest::mouseClick(Control<QToolButton>(d, "Import"), Qt::LeftButton);
+            QCOMPARE(GridRows(Control<DBGrid>(d, "wwDBGrid1")), QStringList{"Or lake = 1"});
+        });
+        QCOMPARE(messages.shown.size(), size_t(1));
+        QCOMPARE(ReadFile(p.DefaultDat()), ReadFile(good));
+
+        // "Open..." with such files: the error naming the file, the file unchanged, and the
+        // editor's rules as they were; a good file afterwards is opened.
+        WriteFile(p.DefaultDat(), whole);
+        const std::string bad = p.config.RulesDir + "/bad.dat";
+        const std::string cut = p.config.RulesDir + "/cut.dat";
+        WriteFile(bad, broken);
+        WriteFile(cut, whole.substr(0, data + 4 + 2 * 63));
+        const auto badTime = std::filesystem::last_write_time(bad);
+        dialogs.answers = {bad, p.config.RulesDir + "/missing.dat", cut, good};
+        messages.shown.clear();
+        const QStringList three{"And coast > 3", "Or hill < 2", "And river = 1"};
         RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
             auto* grid = Control<DBGrid>(d, "wwDBGrid1");
             auto* import = Control<QToolButton>(d, "Import");
-            QTest::mouseClick(import, Qt::LeftButton);
-            QCOMPARE(GridRows(grid), QStringList());
-            QTest::mouseClick(import, Qt::LeftButton);
-            QCOMPARE(GridRows(grid), QStringList());
-            QCOMPARE(messages.shown.size(), size_t(2));
+            for (int i = 0; i < 3; ++i) {
+                QTest::mouseClick(import, Qt::LeftButton);
+                QCOMPARE(GridRows(grid), three);
+                QVERIFY(d.RuleTable().Active());
+            }
+            QCOMPARE(messages.shown.size(), size_t(3));
             QTest::mouseClick(import, Qt::LeftButton);
             QCOMPARE(GridRows(grid), QStringList{"Or lake = 1"});
         });
-        QCOMPARE(messages.shown.size(), size_t(2));
-        QCOMPARE(messages.Texts()[0], std::string("'two' is not a valid integer value."));
-        QVERIFY(messages.Texts()[1].find("missing.dat") != std::string::npos);
+        QCOMPARE(messages.Texts(),
+                 (std::vector<std::string>{
+                     "The rule set \"" + bad + "\" cannot be read: 'two' is not a valid integer value. It was not opened.",
+                     "Cannot open file \"" + p.config.RulesDir + "/missing.dat\". No such file or directory. It was not opened.",
+                     "The rule set \"" + cut + "\" is damaged: it holds 2 whole rules of the 3 its count gives. It was not "
+                     "opened."}));
         QCOMPARE(ReadFile(bad), broken);
         QVERIFY(std::filesystem::last_write_time(bad) == badTime);
         QCOMPARE(ReadFile(p.DefaultDat()), ReadFile(good));
+    }
+
+    // What the dialog writes, it opens again: a rule set of 1038 rules, the most a rule-set file
+    // holds, is saved by "Save..." and at the close; one rule more is refused by both, naming the
+    // file and the limit, and the files stay as they were. The close says what is lost.
+    void aRuleSetLargerThanAFileHoldsIsNotWritten() {
+        Program p;
+        Messages messages;
+        FileDialogs dialogs;
+        const std::string saved = p.config.RulesDir + "/many.dat";
+        std::vector<Rule> rules(kMaxRules, Rule{"And", "river", ">", 1});
+        dialogs.answers = {saved};
+        RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
+            tvtest::AddRules(d.RuleTable(), rules);
+            QTest::mouseClick(Control<QToolButton>(d, "Export"), Qt::LeftButton);
+        });
+        QVERIFY(messages.shown.empty());
+        QCOMPARE(ReadFile(saved), RuleSetFile(rules));
+        QCOMPARE(ReadFile(p.DefaultDat()), RuleSetFile(rules));
+        RunSetupDialog(p.config, [&](TfrmMapConfig& d) { QCOMPARE(d.RuleTable().RecordCount(), kMaxRules); });
+        QVERIFY(messages.shown.empty());
+
+        dialogs.answers = {saved};
+        RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
+            tvtest::AddRules(d.RuleTable(), {{"Or", "hut", ">", 0}});
+            QTest::mouseClick(Control<QToolButton>(d, "Export"), Qt::LeftButton);
+            QCOMPARE(d.RuleTable().RecordCount(), kMaxRules + 1);
+        });
+        const std::string tooMany = "The rule set holds 1039 rules, more than the 1038 a rule-set file can hold (64 KiB): "
+                                    "nothing was written to \"";
+        QCOMPARE(messages.Texts(),
+                 (std::vector<std::string>{tooMany + saved + "\".",
+                                           tooMany + p.DefaultDat() + "\". default.dat keeps the rules it held before: "
+                                                                      "the changes made to the rules in this Setup are lost."}));
+        for (const auto& [kind, text] : messages.shown) QCOMPARE(kind, Messages::Kind::Error);
+        QCOMPARE(ReadFile(saved), RuleSetFile(rules));
+        QCOMPARE(ReadFile(p.DefaultDat()), RuleSetFile(rules));
+        QCOMPARE(FolderListing(p.config.RulesDir), std::vector<std::string>{"many.dat"});
     }
 
     void aFailedWriteKeepsTheRuleSetsAndIsShown() {
@@ -709,6 +776,8 @@ private slots:
         for (const auto& [kind, text] : messages.shown) QCOMPARE(kind, Messages::Kind::Error);
         QVERIFY(messages.Texts()[0].find(saved) != std::string::npos);
         QVERIFY(messages.Texts()[1].find(p.DefaultDat()) != std::string::npos);
+        QVERIFY(messages.Texts()[1].ends_with(
+            " default.dat keeps the rules it held before: the changes made to the rules in this Setup are lost."));
         QCOMPARE(ReadFile(saved), before);
         QCOMPARE(ReadFile(p.DefaultDat()), before);
         QCOMPARE(FolderListing(p.config.RulesDir), std::vector<std::string>{"mine.dat"});

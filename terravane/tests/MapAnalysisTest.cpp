@@ -1,6 +1,7 @@
 // The analysis of a generated world: the tally of tiles, the rules, the newest autosave, and the
 // whole analysis against a save library stand-in (and the real library on the real saves).
 
+#include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/tests/support/Analysis.h"
@@ -385,7 +386,7 @@ std::string StepName(const std::string& path) {
 
 // The test host with a screen: the picture is a few bytes, or a failure. The steps of keeping a
 // map are recorded apart from the other events, by the name they make ("stage 00000042.jpg",
-// "link 00000042.sav", "move TerravaneMap00000042.sav", "delete ~00000042.set"); a test may act
+// "link 00000042.sav", "move TerravaneMap 2023-03-15 12-00-00.sav", "delete ~00000042.set"); a test may act
 // before a step (raise in its place, put a file in its way) or after it.
 class AnalysisHost : public tvtest::TestHost {
 public:
@@ -433,6 +434,8 @@ private:
 };
 
 const std::string kConquests = kTitleConquests;
+// The name an accepted map's save waits under in the game's folder, at the test host's time.
+const std::string kAside = "TerravaneMap 2023-03-15 12-00-00.sav";
 // What typing the temporary save's name looks like in the events.
 const std::vector<std::string> kMakeTemporarySave{
     "status 0|Saving Game...", "keys " + kConquests + "|^s", "pass", "sleep 4000",
@@ -573,9 +576,9 @@ TEST_F(ProcessTest, AnAcceptedAutosaveIsKeptStepByStep) {
     EXPECT_EQ(std::memcmp(set.data(), &statistics, sizeof statistics), 0);
     // The save first under a name no search writes; the picture and the record ready beside
     // their places before the save is put in place; the record last.
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"move TerravaneMap00000042.sav", "stage 00000042.jpg",
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"move " + kAside, "stage 00000042.jpg",
                                                     "stage 00000042.set", "link 00000042.sav", "move 00000042.jpg",
-                                                    "move 00000042.set", "delete TerravaneMap00000042.sav"}));
+                                                    "move 00000042.set", "delete " + kAside}));
 }
 
 class FileNameTest : public ProcessTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
@@ -701,6 +704,30 @@ TEST_F(ProcessTest, NoSaveAtAllIsAFailure) {
     EXPECT_EQ(search.Failures, 3);
     EXPECT_TRUE(search.StopFlag && search.RetryFlag);
     EXPECT_EQ(search.Accepted + search.Rejected, 0);
+}
+
+// The save dialog's waits are the settings as they stand; only below nothing they wait nothing, and
+// beyond Setup's maximum that maximum, so the window is never deaf to Stop for days.
+TEST_F(ProcessTest, TheSaveDialogsWaitsAreTheSettingsWithinNothingAndSetupsMaximum) {
+    struct Case {
+        std::int32_t dialogs, save;
+        std::vector<std::string> sleeps;
+    } cases[] = {
+        {200, 600, {"sleep 200", "sleep 200", "sleep 600"}},
+        {-1, -2147483647 - 1, {"sleep 0", "sleep 0", "sleep 0"}},
+        {2147483647, 2147483647, {"sleep 20000", "sleep 20000", "sleep 120000"}},
+        {20001, 120001, {"sleep 20000", "sleep 20000", "sleep 120000"}},
+    };
+    gameSaves = false;
+    rules.Add("all.dat", {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dialogs) + " " + std::to_string(c.save));
+        host.events.clear();
+        config.Delay4CivDialogs = c.dialogs;
+        config.Delay4SaveGame = c.save;
+        Analysis().ProcessGeneratedMap();
+        EXPECT_EQ(host.Events("sleep "), c.sleeps);
+    }
 }
 
 // The game's window cannot be activated for one key string of its save dialog: the rest is not
@@ -927,7 +954,7 @@ TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
               (std::vector<std::string>{"hide", "pass", "sleep 300", "pass",
                                         "screenshot|70", "show"}));
     EXPECT_TRUE(Listing(dir / "out").empty());
-    EXPECT_EQ(ReadFile(dir / "game/Saves/TerravaneMap00000042.sav"), "the game's save");
+    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside)), "the game's save");
 }
 
 // Kept maps are never overwritten: the files go under the first iteration number whose three
@@ -963,6 +990,23 @@ TEST_F(ProcessTest, AKeptMapNeverReplacesAnother) {
     EXPECT_EQ(config.Counter, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(ReadFile(Out("2147483647.set")), "the last map");
     EXPECT_TRUE(host.Events("keys").empty()) << "the game was not asked to save again";
+
+    // Without an autosave the game has saved already: its save is set aside and the error says
+    // that no number is left, not that another program took a name meanwhile.
+    const std::vector<std::string> before = Listing(dir / "out");
+    std::filesystem::remove_all(dir / "auto");
+    std::filesystem::create_directory(dir / "auto");
+    try {
+        Analysis().ProcessGeneratedMap();
+        ADD_FAILURE() << "kept over the last map";
+    } catch (const EKeepMapError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("every iteration number from 2147483647 to 2147483647 is taken"), std::string::npos) << text;
+        EXPECT_NE(text.find("The map's save is in " + dir / ("game/Saves/" + kAside)), std::string::npos) << text;
+        EXPECT_EQ(text.find("Another program"), std::string::npos) << text;
+    }
+    EXPECT_EQ(Listing(dir / "out"), before) << "nothing of the map in the output folder";
+    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside)), "the game's save");
 }
 
 // Each step of keeping a map, failing in turn: the map is whole in the output folder, or nothing
@@ -971,7 +1015,7 @@ TEST_F(ProcessTest, AKeptMapNeverReplacesAnother) {
 TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
     const std::string saveBytes(200 * 1024, 's');
     const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
-    const std::string aside = dir / "game/Saves/TerravaneMap00000042.sav";
+    const std::string aside = dir / ("game/Saves/" + kAside);
     auto raise = [](int code) { return [code] { throw platform::fs::EInOutError(code, "Injected " + std::to_string(code)); }; };
     auto linkAt = [this](const char* name) {
         return [this, name] { std::filesystem::create_symlink(dir / "elsewhere", config.OutputDir + "/" + name); };
@@ -983,7 +1027,7 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
         bool autosave;      // kept from an autosave: the game is asked to save again
         bool gameSaves;     // the game writes its save under the temporary name
         std::size_t pictureKib;
-        const char* step;   // the step before which `act` runs
+        std::string step;   // the step before which `act` runs
         std::function<void()> act;
         std::vector<std::string> saying; // empty: kept
     } cases[] = {
@@ -991,8 +1035,9 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
         {"another file system with room: a whole copy", 1024, false, false, true, 100, "", nullptr, {}},
         {"no save after saving", 0, false, true, false, 1, "", nullptr,
          {"was not there after saving", "did not follow the keys", "another window", "another menu entry",
-          "\"save game\" delay in Setup", "too short"}},
-        {"the save cannot be set aside", 0, false, false, true, 1, "move TerravaneMap00000042.sav", raise(5),
+          "\"save game\" delay in Setup", "too short", "the game's drive is full", "give the game's drive room",
+          "The autosave the map was analysed from is set aside as " + aside + ", where no search writes"}},
+        {"the save cannot be set aside", 0, false, false, true, 1, "move " + kAside, raise(5),
          {"Injected 5", "It is still in " + temporary, "writes over"}},
         {"the screen cannot be read", 0, false, true, true, 1, "", nullptr, {"Cannot read the screen"}},
         {"a full disk: no room for the picture", 64, false, false, true, 100, "", nullptr,
@@ -1064,13 +1109,18 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
             } else {
                 EXPECT_EQ(outFiles, std::vector<std::string>{});
             }
-            if (!c.gameSaves) {
+            if (!c.gameSaves && c.autosave) {
+                // The game's drive is full: the autosave the map was analysed from is its only save.
+                EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});
+                EXPECT_EQ(ReadFile(aside), "autosave a.SAV");
+                EXPECT_TRUE(Listing(dir / "auto").empty());
+            } else if (!c.gameSaves) {
                 EXPECT_TRUE(Listing(dir / "game/Saves").empty());
-            } else if (std::string(c.step) == "move TerravaneMap00000042.sav") {
+            } else if (std::string(c.step) == "move " + kAside) {
                 EXPECT_TRUE(ReadFile(temporary) == saveBytes);
                 EXPECT_FALSE(platform::fs::EntryExists(aside));
             } else {
-                EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{"TerravaneMap00000042.sav"});
+                EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});
                 EXPECT_TRUE(ReadFile(aside) == saveBytes);
                 EXPECT_NE(error.find("The map's save is in " + aside + ", where no search writes"), std::string::npos)
                     << error;
@@ -1100,8 +1150,10 @@ TEST_F(ProcessTest, AnOldTemporarySaveIsNeverKeptForANewMap) {
     EXPECT_EQ(search.Accepted, 0);
 }
 
-// A save set aside stays as it is: the next pass makes and deletes its own temporary save, and the
-// next search that cannot keep its map at the same number sets that one aside under another name.
+// A save set aside stays as it is: the next pass makes and deletes its own temporary save, the
+// next search that cannot keep its map sets that one aside under another name, and a search that
+// starts later leaves both. Their names carry the time they were set aside, never an iteration
+// number, which a map kept later has.
 TEST_F(ProcessTest, ASetAsideSaveIsLeftAloneByLaterPassesAndSearches) {
     const std::string saves = dir / "game/Saves/";
     int saved = 0;
@@ -1122,7 +1174,7 @@ TEST_F(ProcessTest, ASetAsideSaveIsLeftAloneByLaterPassesAndSearches) {
         host.beforeStep = nullptr;
     };
     keepFails();
-    EXPECT_EQ(ReadFile(saves + "TerravaneMap00000042.sav"), "save 1");
+    EXPECT_EQ(ReadFile(saves + kAside), "save 1");
 
     // The next pass: a rejected map.
     FreeRuleStreams(rules.head);
@@ -1136,10 +1188,17 @@ TEST_F(ProcessTest, ASetAsideSaveIsLeftAloneByLaterPassesAndSearches) {
     keepFails();
     Analysis().ProcessGeneratedMap();
     EXPECT_EQ(ReadFile(Out("00000042.sav")), "save 4");
-    EXPECT_EQ(Listing(dir / "game/Saves"),
-              (std::vector<std::string>{"TerravaneMap00000042-2.sav", "TerravaneMap00000042.sav"}));
-    EXPECT_EQ(ReadFile(saves + "TerravaneMap00000042.sav"), "save 1");
-    EXPECT_EQ(ReadFile(saves + "TerravaneMap00000042-2.sav"), "save 3");
+    const std::string second = "TerravaneMap 2023-03-15 12-00-00 (2).sav";
+    FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+    EXPECT_EQ(Listing(dir / "game/Saves"), (std::vector<std::string>{second, kAside}));
+    EXPECT_EQ(ReadFile(saves + kAside), "save 1");
+    EXPECT_EQ(ReadFile(saves + second), "save 3");
+}
+
+TEST(SetAsideName, IsTheLocalTimeOfSettingAside) {
+    EXPECT_EQ(SetAsideName(45000.5, 1), "TerravaneMap 2023-03-15 12-00-00.sav");
+    EXPECT_EQ(SetAsideName(45000.5, 3), "TerravaneMap 2023-03-15 12-00-00 (3).sav");
+    EXPECT_EQ(SetAsideName(36526 + (23 * 3600 + 59 * 60 + 59.4) / 86400, 1), "TerravaneMap 2000-01-01 23-59-59.sav");
 }
 
 // Links in the output folder: an entry of any kind takes its name's number, a link that leads
@@ -1167,10 +1226,10 @@ TEST_F(ProcessTest, LinksInTheOutputFolderTakeTheirNumbers) {
 
 // Terravane killed at any moment of keeping a map, also while it undoes a failed step: what the
 // viewer lists is whole at every moment, and once the next search has finished what the killed
-// one left, the map is whole in the output folder or nothing of it is there and its save is set
-// aside in the game's folder.
+// one left, the map is whole in the output folder (and nothing of it is left in the game's
+// folder) or nothing of it is there and its save is set aside in the game's folder.
 TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
-    const std::string aside = dir / "game/Saves/TerravaneMap00000042.sav";
+    const std::string aside = dir / ("game/Saves/" + kAside);
     host.picture = std::string(4096, 'j');
     rules.Add("all.dat", {});
     // Kills after each step of a keeping that succeeds, then of one whose last step fails.
@@ -1207,20 +1266,97 @@ TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
                 EXPECT_TRUE(platform::fs::FileExists(base + ".sav") && platform::fs::FileExists(base + ".jpg"))
                     << name << " is listed in part";
             }
-            FinishInterruptedKeeps(host, dir / "out");
+            FinishInterruptedKeeps(host, dir / "out", config.GameDir);
             const std::vector<std::string> out = Listing(dir / "out");
+            const std::vector<std::string> saves = Listing(dir / "game/Saves");
             const bool whole = out == std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"} &&
                                ReadFile(Out("00000042.sav")) == "the game's save" &&
                                ReadFile(Out("00000042.jpg")) == host.picture &&
-                               ReadFile(Out("00000042.set")).size() == 1248u;
-            const bool setAside = out.empty() && ReadFile(aside) == "the game's save";
-            EXPECT_TRUE(whole || setAside) << testing::PrintToString(out);
+                               ReadFile(Out("00000042.set")).size() == 1248u && saves.empty();
+            const bool setAside = out.empty() && saves == std::vector<std::string>{kAside} &&
+                                  ReadFile(aside) == "the game's save";
+            EXPECT_TRUE(whole || setAside) << testing::PrintToString(out) << " " << testing::PrintToString(saves);
             if (!killed) {
                 ASSERT_TRUE(WIFEXITED(status));
                 EXPECT_EQ(WEXITSTATUS(status), *failing ? 3 : 0);
                 EXPECT_EQ(*failing ? setAside : whole, true);
                 break;
             }
+        }
+    }
+}
+
+// At Start the search holds its lock: every temporary file of a kept map's name in the output
+// folder is a dead search's, also one whose process id another process has now (after a
+// restart), ours included. The map whose save is in place is finished, the other temporaries of
+// kept maps go, and other files' temporaries stay.
+TEST_F(ProcessTest, UnderTheLockEveryTemporaryOfAKeptMapIsADeadSearchs) {
+    const std::string running = std::to_string(getpid());
+    WriteFile(Out("00000007.sav"), "save 7");
+    WriteFile(Out(".00000007.jpg.1-0~"), "picture 7");
+    WriteFile(Out(".00000007.set." + running + "-0~"), std::string(1248, 'r'));
+    WriteFile(Out(".00000008.set.1-0~"), "record of a map never put in place");
+    WriteFile(Out(".Terravane.INI.1-0~"), "another writer's");
+    FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+    EXPECT_EQ(Listing(dir / "out"),
+              (std::vector<std::string>{".Terravane.INI.1-0~", "00000007.jpg", "00000007.sav", "00000007.set"}));
+    EXPECT_EQ(ReadFile(Out("00000007.jpg")), "picture 7");
+    EXPECT_EQ(ReadFile(Out("00000007.set")), std::string(1248, 'r'));
+}
+
+// Under Wine "00000042.SAV" and "00000042.sav" are one file, to the game and to the player. In an
+// output folder of names in several cases: the number the next map is kept under, from 42 (a
+// number is taken by an entry of any kind with one of its names in any case, and those entries
+// stay as they were), and the save and the picture that the viewer takes for each record (those
+// of its own case first, else of any case, never those another record has in its own case).
+TEST_F(ProcessTest, KeptMapsNamesInAnyCase) {
+    using Files = std::pair<std::string, std::string>; // the save, the picture
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries; // "->" before a name makes it a link that leads nowhere
+        int kept;
+        std::map<std::string, Files> rows;
+    } cases[] = {
+        {"other names", {"0000004.SAV", "00000042.SAV.bak", "x00000042.sav"}, 42, {}},
+        {"a save in capitals", {"00000042.SAV"}, 43, {}},
+        {"a picture in mixed case", {"00000042.Jpg"}, 43, {}},
+        {"a link that leads nowhere", {"->00000042.SeT"}, 43, {}},
+        {"a record in capitals alone", {"00000042.SET", "00000043.sav"}, 44,
+         {{"00000042.SET", {"00000042.SAV", "00000042.JPG"}}}},
+        {"one map in capitals, another in small letters",
+         {"00000042.sav", "00000042.jpg", "00000042.set", "00000042.SAV", "00000042.JPG", "00000042.SET"}, 43,
+         {{"00000042.set", {"00000042.sav", "00000042.jpg"}}, {"00000042.SET", {"00000042.SAV", "00000042.JPG"}}}},
+        {"a record in capitals beside files in small letters", {"00000042.SET", "00000042.sav", "00000042.jpg"}, 43,
+         {{"00000042.SET", {"00000042.sav", "00000042.jpg"}}}},
+        {"two records, the files of one", {"00000042.set", "00000042.SET", "00000042.sav", "00000042.jpg"}, 43,
+         {{"00000042.set", {"00000042.sav", "00000042.jpg"}}, {"00000042.SET", {"00000042.SAV", "00000042.JPG"}}}},
+        {"mixed cases", {"00000042.Set", "00000042.sAV", "00000042.JPG"}, 43,
+         {{"00000042.Set", {"00000042.sAV", "00000042.JPG"}}}},
+    };
+    rules.Add("all.dat", {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        for (const std::string& entry : c.entries) {
+            if (entry.rfind("->", 0) == 0) std::filesystem::create_symlink(dir / "nowhere", Out(entry.substr(2)));
+            else WriteFile(Out(entry), entry);
+        }
+        config.Counter = 42;
+        search = TSearchState{};
+        Autosave("a.SAV", std::time(nullptr) - 60);
+        Analysis().ProcessGeneratedMap();
+        EXPECT_EQ(search.Accepted, 1);
+        const std::string kept = FormatIterationNumber(c.kept);
+        for (const char* extension : {".sav", ".jpg", ".set"})
+            EXPECT_TRUE(platform::fs::FileExists(Out(kept + extension))) << kept << extension;
+        for (const std::string& entry : c.entries)
+            EXPECT_TRUE(entry.rfind("->", 0) == 0 || ReadFile(Out(entry)) == entry) << entry << " left as it was";
+        EXPECT_EQ(Listing(dir / "out").size(), c.entries.size() + 3);
+
+        for (const auto& [record, files] : c.rows) {
+            EXPECT_EQ(MapFileBeside(Out(record), ".sav"), Out(files.first)) << record;
+            EXPECT_EQ(MapFileBeside(Out(record), ".jpg"), Out(files.second)) << record;
         }
     }
 }

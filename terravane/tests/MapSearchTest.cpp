@@ -1,6 +1,7 @@
 // The search loop with a recording host: the keys, waits and message passes of each pass, the
 // loop and its end, the restarts, the retries and the checks before a search starts.
 
+#include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
@@ -288,50 +289,86 @@ TEST_F(MapSearchTest, WithoutAScenarioTheUserIsToldToStartANewGame) {
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNewGame});
 }
 
-// "Top Menu" is where the game's menu cursor stands. Before the first entry it is as unknown as
-// past the new-game entry, and moving down from it would take endless keys: Start refuses with
-// the information, without asking about a scenario.
-TEST_F(MapSearchTest, ATopMenuOutsideTheMenuRefusesToStart) {
+// "Top Menu" is where the game's menu cursor stands; the first pass moves it down to the new-game
+// entry. From before the first entry it moves down as from any other place (-1 takes one {DOWN}
+// more); only a place that would take more {DOWN}s than the menu has entries is refused, naming the
+// setting, its file and its value, before any key. Past the new-game entry the scenario question
+// and the information stand.
+TEST_F(MapSearchTest, ATopMenuIsRefusedOnlyWhereMoreKeysThanTheMenuHasEntriesWouldReachNoEntry) {
     struct Case {
         const char* title;
+        bool quickStart;
         const char* topMenu;
         std::vector<std::string> messages; // the scenario question is answered No
         int downs;                          // -1: refused
     } cases[] = {
-        {kTitleConquests, "-1000000", {kNewGame}, -1},
-        {kTitleConquests, "-2147483648", {kNewGame}, -1},
-        {kTitlePlayTheWorld, "-1", {kNewGame}, -1},
-        {kTitleBaseGame, "-1", {kNewGame}, -1},
-        {kTitleConquests, "2147483647", {kScenario, kNewGame}, -1},
-        {kTitleConquests, "0", {}, 2},
-        {kTitleConquests, "2", {}, 0},
-        {kTitleBaseGame, "1", {}, 0},
+        {kTitleConquests, true, "-1", {}, 3},
+        {kTitleConquests, true, "-3", {}, 5},
+        {kTitleConquests, false, "-4", {}, 5},
+        {kTitleConquests, true, "-4", {"Top Menu"}, -1},
+        {kTitleConquests, true, "-1000000", {"Top Menu"}, -1},
+        {kTitleConquests, true, "-2147483648", {"Top Menu"}, -1},
+        {kTitlePlayTheWorld, true, "-1", {}, 2},
+        {kTitlePlayTheWorld, true, "-3", {}, 4},
+        {kTitlePlayTheWorld, true, "-4", {"Top Menu"}, -1},
+        {kTitleBaseGame, true, "-1", {}, 2},
+        {kTitleBaseGame, false, "-5", {"Top Menu"}, -1},
+        {kTitleConquests, true, "2147483647", {kScenario, kNewGame}, -1},
+        {kTitleConquests, true, "0", {}, 2},
+        {kTitleConquests, true, "2", {}, 0},
+        {kTitleBaseGame, true, "1", {}, 0},
     };
     config.MaxAcceptGame = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.title) + " Top Menu=" + c.topMenu);
+        SCOPED_TRACE(std::string(c.title) + (c.quickStart ? " quick" : "") + " Top Menu=" + c.topMenu);
         host.Reset();
         host.windows = {{c.title, 4}};
+        config.QuickStartGame = c.quickStart;
         const bool conquests = c.title == std::string(kTitleConquests);
         const bool ptw = c.title == std::string(kTitlePlayTheWorld);
-        WriteFile(dir / ("Game/" + std::string(conquests ? "conquests.ini" : ptw ? "ptw.ini" : "civilization3.ini")),
-                  std::string("[") + (conquests ? "Conquests" : ptw ? "Civ3PTW" : "Civilization III") +
-                      "]\nTop Menu=" + c.topMenu + "\n");
+        const std::string ini = dir / ("Game/" + std::string(conquests ? "conquests.ini" : ptw ? "ptw.ini" : "civilization3.ini"));
+        const std::string section = conquests ? "Conquests" : ptw ? "Civ3PTW" : "Civilization III";
+        WriteFile(ini, "[" + section + "]\nTop Menu=" + c.topMenu + "\n");
         Messages messages;
         messages.answers = {Result::No};
         viewer.clear();
         Search().BtnStartClick();
-        EXPECT_EQ(messages.Texts(), c.messages);
+        std::vector<std::string> texts = messages.Texts();
+        if (c.messages == std::vector<std::string>{"Top Menu"}) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(messages.shown[0].first, Messages::Kind::Error);
+            const std::string named = "The setting \"Top Menu\" in section [" + section + "] of " + ini + " is " +
+                                      c.topMenu + ": moving the game's menu cursor from there to its new-game entry "
+                                      "would take ";
+            EXPECT_EQ(texts[0].substr(0, named.size()), named);
+        } else {
+            EXPECT_EQ(texts, c.messages);
+        }
         if (c.downs < 0) {
             EXPECT_TRUE(Keys().empty());
             EXPECT_TRUE(viewer.empty());
         } else {
             std::vector<std::string> keys{"^+Q", "{DOWN}", "~"};
             keys.insert(keys.end(), size_t(c.downs), "{DOWN}");
-            keys.insert(keys.end(), {"~", "~"});
+            keys.push_back("~");
+            if (!c.quickStart) keys.insert(keys.end(), {"~", "~"});
+            keys.push_back("~");
             EXPECT_EQ(Keys(), keys);
         }
+        std::filesystem::remove(ini);
     }
+    // The whole text, for one.
+    host.Reset();
+    host.windows = {{kTitleConquests, 4}};
+    config.QuickStartGame = true;
+    WriteFile(dir / "Game/conquests.ini", "[Conquests]\nTop Menu=-1000000\n");
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"The setting \"Top Menu\" in section [Conquests] of " + dir / "Game/conquests.ini" +
+                                       " is -1000000: moving the game's menu cursor from there to its new-game entry "
+                                       "would take 1000002 {DOWN} keys, more than the 5 entries of the menu. Start a "
+                                       "\"New Game\" in the game, then press Start during your 4000BC turn."});
 }
 
 // Stop, and the main window's closing, are seen between the keys that move the menu cursor.
@@ -385,6 +422,87 @@ TEST_F(MapSearchTest, ConquestsRestartsEveryFewPassesAndAnalysesTwoMaps) {
     Search().BtnStartClick();
     EXPECT_EQ(analyses, 8);
     EXPECT_TRUE(host.Events("start").empty());
+}
+
+// The search keeps one map more than "MaxAcceptGame", the number as it stands: 0 keeps one, a
+// negative one none (no pass is made). The largest number there is ends the search too, where no
+// count of maps could be more than it.
+TEST_F(MapSearchTest, TheMaximumAsItStandsEndsTheSearch) {
+    struct Case {
+        std::int32_t maximum;
+        int analyses;
+        std::int32_t accepted;
+    } cases[] = {
+        {3, 4, 4},
+        {0, 1, 1},
+        {-1, 0, 0},
+        {std::numeric_limits<std::int32_t>::max(), 1, std::numeric_limits<std::int32_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        host.Reset();
+        host.windows = {{kTitleBaseGame, 1}};
+        config.MaxAcceptGame = c.maximum;
+        analyses = 0;
+        analysisLimit = c.analyses;
+        viewer.clear();
+        // The largest count a search could reach, in one step.
+        if (c.maximum == std::numeric_limits<std::int32_t>::max())
+            atAnalysis = [this] { search.Accepted = std::numeric_limits<std::int32_t>::max() - 1; };
+        Messages messages;
+        Search().BtnStartClick();
+        atAnalysis = nullptr;
+        EXPECT_EQ(analyses, c.analyses);
+        EXPECT_EQ(search.Accepted, c.accepted);
+        EXPECT_EQ(viewer.size(), 1u);
+    }
+}
+
+// The waits of the passes and the restart are the delay settings as they stand; only below
+// nothing they wait nothing, and beyond Setup's maximum that maximum, so the window is never deaf
+// to Stop and its close box for days.
+TEST_F(MapSearchTest, WaitsAreTheSettingsWithinNothingAndSetupsMaximum) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t keystrokes, dialogs, newGame, restart;
+        int keyWait, dialogWait, newGameWait, restartWait;
+    } cases[] = {
+        {80, 200, 1000, 1500, 80, 200, 1000, 1500},
+        {-1, -5, -most - 1, -1, 0, 0, 0, 0},
+        {most, most, most, most, 10000, 20000, 120000, 90000},
+        {10001, 20001, 120001, 90001, 10000, 20000, 120000, 90000},
+    };
+    config.NoRun2RestartC3C = 0; // the first pass restarts
+    config.MaxAcceptGame = 1;    // and its two maps end the search
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keystrokes) + " " + std::to_string(c.dialogs) + " " + std::to_string(c.newGame) +
+                     " " + std::to_string(c.restart));
+        host.Reset();
+        view = FakeView();
+        host.windows = {{kTitleConquests, 7}};
+        config.Delay4Keystrokes = c.keystrokes;
+        config.Delay4CivDialogs = c.dialogs;
+        config.Delay4NewGame = c.newGame;
+        config.Delay4RestartC3C = c.restart;
+        Messages messages;
+        Search().BtnStartClick();
+        const std::string k = "keys Civilization III: Conquests|";
+        const std::string key = "sleep " + std::to_string(c.keyWait);
+        EXPECT_EQ(EventsOfPass(0), (std::vector<std::string>{
+                                       k + "^+Q", "pass", key, k + "{DOWN}", "pass", key, k + "~", "pass", key,
+                                       k + "{DOWN}", "pass", key, k + "{DOWN}", "pass", key, k + "~", "pass", key,
+                                       "sleep " + std::to_string(c.newGameWait), k + "~", "pass",
+                                       "sleep " + std::to_string(c.dialogWait)}));
+        std::vector<std::string> restart;
+        for (const std::string& e : EventsOfPass(1))
+            if (e.rfind("sleep ", 0) == 0) restart.push_back(e);
+        const std::string wait = "sleep " + std::to_string(c.restartWait);
+        EXPECT_EQ(restart, (std::vector<std::string>{"sleep 1000", "sleep 500", "sleep 500", key, key, wait, wait,
+                                                     wait, "sleep " + std::to_string(c.dialogWait)}));
+        EXPECT_NE(std::find(view.status[0].begin(), view.status[0].end(),
+                            "Waiting for C3C to terminate...sleepping " + std::to_string(c.restartWait) + "ms"),
+                  view.status[0].end());
+    }
 }
 
 TEST_F(MapSearchTest, StopIsSeenAtTheNextCheck) {
@@ -484,6 +602,38 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
         EXPECT_EQ(ReadFile(dir / "maps/00000007.jpg"), "picture");
         EXPECT_EQ(ReadFile(dir / "maps/00000007.set"), "record");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "maps"), {}), 3);
+    }
+}
+
+// A Start that another search refuses writes nothing first: not the game's INI (its "PlayIntro",
+// which the running game writes too), and not an output folder it would make; it asks nothing.
+TEST_F(MapSearchTest, ARefusedSearchWritesNothing) {
+    config.MaxAcceptGame = 0;
+    const std::string gameIni = dir / "Game/conquests.ini";
+    const std::string written = "[Conquests]\nTop Menu=2\nPlayIntro=1\n";
+    struct Case {
+        const char* what;
+        std::string held;
+        std::string outputDir;
+    } cases[] = {
+        {"the settings file's folder, the output folder not made yet", dir.Path().string(), dir / "new maps"},
+        {"the output folder", dir / "maps", dir / "maps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(gameIni, written);
+        config.OutputDir = c.outputDir;
+        platform::test::LockHolder other({c.held}, [] {});
+        ASSERT_TRUE(other.Held());
+        Messages messages;
+        messages.answers = {Result::Yes};
+        Search().BtnStartClick();
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0].rfind("Another search is running with ", 0), 0u) << messages.Texts()[0];
+        EXPECT_EQ(ReadFile(gameIni), written);
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "maps"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "new maps"));
+        EXPECT_TRUE(Keys().empty());
     }
 }
 
@@ -691,30 +841,93 @@ TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
     EXPECT_TRUE(Keys().size() > 0);
 }
 
-// Every map reads every rule set again, so together they may hold no more than one file may:
-// up to the limit a search starts, one rule more refuses it before anything is typed.
-TEST_F(MapSearchTest, RuleSetsTogetherAreBoundedAsOneFileIs) {
+// Every map reads every rule set again, so together they hold no more than one file holds:
+// 1038 rules, a rule set without rules counting as one. What the files have besides their rules
+// does not count: 220 rule sets of 3 rules start a search. One rule more refuses the Start
+// before anything is typed.
+TEST_F(MapSearchTest, RuleSetsTogetherHoldTheRulesOfOneFile) {
     config.MaxAcceptGame = 0;
-    // a.dat holds one rule: 114 + 63 bytes; b.dat fills the rest.
-    const int fill = int((MapSearch::kMaxRuleSetsBytes - 2 * 114 - 63) / 63);
-    WriteRuleSet("b.dat", fill);
+    std::filesystem::remove(config.RulesDir + "/a.dat");
+    for (int i = 0; i < 220; ++i) WriteRuleSet("r" + std::to_string(100 + i) + ".dat", 3);
     Search().BtnStartClick();
     EXPECT_EQ(analyses, 1);
+
+    for (int i = 0; i < 220; ++i) std::filesystem::remove(config.RulesDir + "/r" + std::to_string(100 + i) + ".dat");
+    WriteRuleSet("a.dat", 1);
+    WriteRuleSet("b.dat", kMaxRules - 1);
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 2);
     ASSERT_NE(config.RuleStreams, nullptr);
     EXPECT_EQ(config.RuleStreams->Next->FileName, "b.dat");
 
-    WriteRuleSet("c.dat", 1);
+    WriteRuleSet("c.dat", 0);
     const std::size_t keys = Keys().size();
     try {
         Search().BtnStartClick();
         ADD_FAILURE() << "the search started";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "The rule sets in " + config.RulesDir +
-                                             " hold more than a search takes (64 KiB in all, about 1000 rules; "
-                                             "passed at c.dat). Move the rule sets you do not need out of the folder.");
+                                             " hold more than a search takes (1038 rules in all, as one rule-set file "
+                                             "holds, a rule set without rules counting as one; passed at c.dat). Move "
+                                             "the rule sets you do not need out of the folder.");
     }
     EXPECT_EQ(config.RuleStreams, nullptr);
     EXPECT_EQ(Keys().size(), keys);
+    EXPECT_EQ(analyses, 2);
+}
+
+// A rule set that cannot be read, or lacks some of its rules, refuses the Start before anything
+// is typed, naming the file and what is wrong with it: a cut file that loaded as far as it goes
+// would accept maps that no rule chose.
+TEST_F(MapSearchTest, ARuleSetThatCannotBeReadWholeRefusesTheStart) {
+    config.MaxAcceptGame = 0;
+    TempDir scratch;
+    tvtest::WriteRuleSetFile(scratch / "three.dat", {{"And", "river", ">", 2}, {"And", "hut", ">", 0}, {"Or", "lake", ">", 0}});
+    const std::string three = ReadFile(scratch / "three.dat");
+    const std::size_t data = three.find("[DATA]\r") + 7; // where the count begins
+    std::string large = three.substr(0, data) + std::string("\x4c\x04\0\0", 4); // 1100 rules
+    for (int i = 0; i < 1100; ++i) large += three.substr(data + 4, 63);
+    large += "\r[BLOB]\r";
+    std::string indexes;
+    for (int i = 0; i < 17; ++i) indexes += "I" + std::to_string(i) + ";Value;0\r";
+    const std::string bcd = std::string("[INFO]\rVersion=2\r[FIELD]\rB;8;0;0\r[INDEX]\rI;B;0\r[DATA]\r\x02\0\0\0", 58) +
+                            "\xff" + std::string(50, '\0') + "\xff" + std::string(50, '\0') + "\r[BLOB]\r";
+    struct Case {
+        std::string bytes;
+        std::string what; // after the file's name
+    } cases[] = {
+        {three.substr(0, data + 2), "is damaged: it ends inside its count of rules."},
+        {three.substr(0, data - 7), "is damaged: its [DATA] section is missing."},
+        {"These are no rules.\n", "is damaged: its [DATA] section is missing."},
+        {three.substr(0, data + 4 + 2 * 63 + 30), "is damaged: it holds 2 whole rules of the 3 its count gives."},
+        {three.substr(0, data) + "\xff\xff\xff\xff" + three.substr(data + 4), "is damaged: its count of rules is -1."},
+        {large, "cannot be read: Data file too large (69414 bytes; the limit is 64 KiB)."},
+        {three.substr(0, data - 7) + indexes + three.substr(data - 7),
+         "cannot be read: Too many index definitions (the limit is 16)."},
+        {bcd, "cannot be read: Invalid BCD value."},
+        {"[INFO]\rVersion=two\r", "cannot be read: 'two' is not a valid integer value."},
+    };
+    ASSERT_EQ(large.size(), 69414u);
+    WriteRuleSet("b.dat", 2);
+    for (const Case& c : cases) {
+        WriteFile(config.RulesDir + "/a.dat", c.bytes);
+        Messages messages;
+        try {
+            Search().BtnStartClick();
+            ADD_FAILURE() << c.what;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "The rule set \"" + config.RulesDir + "/a.dat\" " + c.what +
+                                                 " Start uses every rule set in " + config.RulesDir +
+                                                 ": replace this one or move it out of the folder.");
+        }
+        EXPECT_EQ(config.RuleStreams, nullptr);
+        EXPECT_TRUE(Keys().empty()) << c.what;
+        EXPECT_EQ(analyses, 0);
+        EXPECT_EQ(ReadFile(config.RulesDir + "/a.dat"), c.bytes) << "left as it is";
+    }
+    // Whole again, it is taken.
+    WriteFile(config.RulesDir + "/a.dat", three);
+    Search().BtnStartClick();
     EXPECT_EQ(analyses, 1);
 }
 
@@ -875,10 +1088,13 @@ TEST_F(MapSearchTest, AnErrorDuringThePassesEndsTheSearchButNotTheNextOne) {
 }
 
 // Folder settings keep Windows semantics and are checked before anything is created: ".." stops
-// at the drive's root and never leaves a folder on the way, network and drive-relative paths are
+// at the drive's root and never leaves a folder on the way, a relative folder in either form is
+// taken from the program's folder, network and drive-relative paths and text that is no text are
 // refused naming the setting, and a create that fails part of the way leaves nothing.
 TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
     const TestPrefix prefix(dir / "wine/prefix");
+    std::filesystem::create_directories(dir / "prog/bin");
+    SetAppDirForTesting(dir / "prog/bin");
     // A literal folder name would land here.
     const auto oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -917,9 +1133,26 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
          {}},
         {"c:\\fresh", "\\\\server\\share\\Saves\\Auto",
          "The setting AutoSaveDir \"\\\\server\\share\\Saves\\Auto\" is a network path, which Terravane cannot use: "
-         "give a folder on a drive (such as c:\\Civ3Maps) or a Linux folder",
+         "give a folder on a drive (such as C:\\Program Files\\Infogrames Interactive\\Civilization III\\Saves\\Auto) "
+         "or a Linux folder",
          {}},
         {dir / ("new/deeper/" + tooLong), autoSave, "Cannot create " + dir / ("new/deeper/" + tooLong) + "!", {}},
+        {"..\\..\\kept\\night 1", autoSave, "", {"kept", "kept/night 1"}},
+        {"maps\\sub/", autoSave, "", {"prog/bin/maps", "prog/bin/maps/sub"}},
+        {"../out", autoSave, "", {"prog/out"}},
+        {"ma\tps", autoSave,
+         "The setting OutputDir \"ma\\x09ps\" holds a control character or bytes that are not text (shown here as "
+         "\\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"maps\xE9t\xC3", autoSave,
+         "The setting OutputDir \"maps\\xE9t\\xC3\" holds a control character or bytes that are not text (shown here "
+         "as \\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"c:\\fresh", dir / "Game/Saves/Auto\x7F",
+         "The setting AutoSaveDir \"" + dir / "Game/Saves/Auto\\x7F\" holds a control character or bytes that are not "
+         "text (shown here as \\xNN), so it names no folder Terravane can use: give the folder again in Setup",
+         {}},
+        {"Cartes \xC3\xA9t\xC3\xA9", autoSave, "", {"prog/bin/Cartes \xC3\xA9t\xC3\xA9"}},
     };
     config.MaxAcceptGame = 0;
     for (const Case& c : cases) {
@@ -943,6 +1176,7 @@ TEST_F(MapSearchTest, FolderSettingsCreateOnlyTheFolderTheyName) {
         EXPECT_EQ(messages.shown.size(), c.error.rfind("Cannot create", 0) == 0 || !c.made.empty() ? 1u : 0u) << c.outputDir;
     }
     std::filesystem::current_path(oldCwd);
+    SetAppDirForTesting("");
 }
 
 // A FIFO where the search reads a file never holds it up: one among the rule sets is passed over
@@ -960,7 +1194,8 @@ TEST_F(MapSearchTest, SpecialFilesGiveTheirFileErrorWithoutWaiting) {
     };
     platform::test::MakeSpecial(platform::test::Special::fifo, config.RulesDir + "/pipe.dat");
     platform::test::MakeSpecial(platform::test::Special::folder, config.RulesDir + "/x.dat");
-    EXPECT_EQ(startError(), "Cannot open file \"" + config.RulesDir + "/x.dat\". Is a directory");
+    EXPECT_EQ(startError(), "Cannot open file \"" + config.RulesDir + "/x.dat\". Is a directory. Start uses every rule set in " +
+                                config.RulesDir + ": replace this one or move it out of the folder.");
     std::filesystem::remove(config.RulesDir + "/x.dat");
 
     const std::string gameIni = dir / "Game/conquests.ini";
@@ -974,7 +1209,6 @@ TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
     EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto"), "/c/Civilization III/");
     EXPECT_EQ(MapSearch::GameDirOf("/c/Civilization III/Saves/Auto/"), "/c/Civilization III/")
         << "a trailing separator names the same folder";
-    EXPECT_EQ(MapSearch::GameDirOf("/Saves/Auto"), "/");
     for (const char* setting : {"/x", "/", "", "c:\\x", "z:\\", "C:"}) {
         try {
             MapSearch::GameDirOf(setting);
@@ -984,6 +1218,28 @@ TEST(GameDirTest, TwoLevelsAboveTheAutosaveFolder) {
             EXPECT_EQ(std::string(e.what()).substr(0, named.size()), named);
         }
     }
+    // The root folder is no game's folder, whatever leads to it: the game's INI would be written
+    // there and the game started from it.
+    TempDir dir;
+    const TestPrefix wine(dir / "wine");
+    std::filesystem::create_directory_symlink("/", dir / "wine/dosdevices/z:");
+    std::filesystem::create_directory_symlink("/", dir / "root");
+    SetAppDirForTesting(dir / "prog");
+    EXPECT_EQ(MapSearch::GameDirOf("z:\\games\\Civ3\\Auto"), dir / "wine/dosdevices/z:/games/");
+    EXPECT_EQ(MapSearch::GameDirOf("..\\Civ3\\Saves\\Auto"), dir / "Civ3/") << "from the program's folder";
+    for (std::string setting : {std::string("/games/Auto"), std::string("/Saves/Auto/"), std::string("z:\\games\\Auto"),
+                                dir / "root/games/Auto"}) {
+        try {
+            MapSearch::GameDirOf(setting);
+            ADD_FAILURE() << setting << " gave a game folder";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "The setting AutoSaveDir \"" + setting +
+                                                 "\" makes the root folder / the game's folder (two levels above it), "
+                                                 "where Terravane would write the game's INI file and start Conquests: "
+                                                 "give the game's autosave folder (such as " + kDefaultAutoSaveDir + ")");
+        }
+    }
+    SetAppDirForTesting("");
 }
 
 // The game's folder is two levels above the autosave folder within its drive: an autosave folder
@@ -1043,15 +1299,20 @@ TEST_F(MapSearchTest, TheGamesFolderIsOnTheGamesDrive) {
     }
 }
 
-// Relative folder settings are taken from the folder current at Start, for the whole search:
-// restarting the game makes its folder current, and the same settings must still name the same
-// folders (the analyses after a restart found no autosave and kept maps elsewhere).
-TEST_F(MapSearchTest, RelativeFoldersAreResolvedOnceAtStart) {
+// Relative folder settings are taken from the program's folder, as the viewer takes them, once at
+// Start for the whole search: the folder current at Start is another, and restarting the game
+// makes its folder current, and the same settings must still name the same folders (the analyses
+// after a restart found no autosave and kept maps elsewhere).
+TEST_F(MapSearchTest, RelativeFoldersAreTakenFromTheProgramsFolderOnceAtStart) {
     const auto oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Path());
+    std::filesystem::create_directories(dir / "prog");
+    std::filesystem::create_directories(dir / "elsewhere/Game/Saves/Auto");
+    std::filesystem::create_directories(dir / "elsewhere/maps");
+    std::filesystem::current_path(dir / "elsewhere");
+    SetAppDirForTesting(dir / "prog");
     WriteFile(dir / "Game/Saves/Auto/Conquests of 4000 BC.SAV", "the game's autosave");
-    config.AutoSaveDir = "Game/Saves/Auto";
-    config.OutputDir = "./maps";
+    config.AutoSaveDir = "..\\Game\\Saves\\Auto";
+    config.OutputDir = "../maps";
     config.NoRun2RestartC3C = 0; // the first pass restarts
     config.MaxAcceptGame = 1;    // and its two maps end the search
     host.cdChanges = true;
@@ -1066,11 +1327,13 @@ TEST_F(MapSearchTest, RelativeFoldersAreResolvedOnceAtStart) {
     Search().BtnStartClick();
     const std::string kept = std::filesystem::current_path().string();
     std::filesystem::current_path(oldCwd);
+    SetAppDirForTesting("");
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(kept, (dir / "Game")) << "the restart made the game's folder current";
     EXPECT_EQ(autosaves, std::vector<std::string>(2, dir / "Game/Saves/Auto/Conquests of 4000 BC.SAV"));
     EXPECT_EQ(outputFolders, std::vector<std::string>(2, dir / "maps"));
     EXPECT_EQ(config.GameDir, dir / "Game/");
-    EXPECT_EQ(viewer, std::vector<std::string>{"./maps"}) << "the viewer is told the setting as written";
+    EXPECT_EQ(viewer, std::vector<std::string>{"../maps"}) << "the viewer is told the setting as written";
 }
 
 } // namespace

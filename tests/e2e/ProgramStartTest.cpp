@@ -1,6 +1,6 @@
 // The programs started from a terminal before any window: without an X display they say so in one
-// line and exit with 1 instead of the toolkit's abort; options are answered or refused, and a
-// word meant as an option never becomes a file.
+// line and exit with 1 instead of the toolkit's abort; the usage is answered, and nothing is
+// created before the display is there.
 
 #include "platform/tests/support/TempDir.h"
 
@@ -77,22 +77,28 @@ TEST(ProgramStartTest, WithoutADisplayBothProgramsSayWhyAndExitWithOne) {
     }
 }
 
-// Answered or refused before the display is looked at; the folder stays empty.
-TEST(ProgramStartTest, OptionsAreAnsweredOrRefusedAndNeverBecomeFiles) {
+// The usage is answered before the display is looked at; every other argument is the program's
+// (Terravane's settings file, whatever its name; Quenmoril's, not read), so without a display
+// both say that instead. The folder stays empty. The rule-set maker answers and refuses its own.
+TEST(ProgramStartTest, TheUsageIsAnsweredAndOtherArgumentsAreThePrograms) {
+    const char* noDisplay = "no X display: DISPLAY is not set";
     struct Case {
         const char* program;
         std::vector<std::string> arguments;
         int exit;
         const char* out; // the start of standard output
-        const char* err; // the start of the one line on standard error
+        const char* err; // in the one line on standard error
     } cases[] = {
         {"Terravane", {"--help"}, 0, "usage: Terravane [SETTINGS-FILE]\n", ""},
         {"Terravane", {"-h"}, 0, "usage: Terravane [SETTINGS-FILE]\n", ""},
         {"Terravane", {"my.ini", "--help"}, 0, "usage: Terravane", ""},
-        {"Terravane", {"--helpp"}, 2, "", "Terravane: unknown option \"--helpp\""},
-        {"Terravane", {"-"}, 2, "", "Terravane: unknown option \"-\""},
+        {"Terravane", {"-my.ini"}, 1, "", noDisplay},
+        {"Terravane", {"--helpp"}, 1, "", noDisplay},
+        {"Terravane", {"-"}, 1, "", noDisplay},
         {"Quenmoril", {"--help"}, 0, "usage: Quenmoril\n", ""},
-        {"Quenmoril", {"-x"}, 2, "", "Quenmoril: unknown option \"-x\""},
+        {"Quenmoril", {"-h"}, 0, "usage: Quenmoril\n", ""},
+        {"Quenmoril", {"-x"}, 1, "", noDisplay},
+        {"Quenmoril", {"c:\\my", "-h", "maps"}, 1, "", noDisplay},
         {"terravane_make_rule_set", {"--help"}, 0, "usage: terravane_make_rule_set FILE", ""},
         {"terravane_make_rule_set", {"-h"}, 0, "usage: terravane_make_rule_set FILE", ""},
         {"terravane_make_rule_set", {"-o", "And", "river", ">", "2"}, 2, "", "unknown option \"-o\""},
@@ -130,6 +136,30 @@ TEST(ProgramStartTest, TheRuleSetMakerTakesNegativeValues) {
     ASSERT_TRUE(WIFEXITED(start.status));
     EXPECT_EQ(WEXITSTATUS(start.status), 0) << start.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "r.dat"));
+}
+
+// The rule sets it writes load again: 1038 rules fill a rule-set file, and one more is refused
+// with the limit, leaving nothing behind.
+TEST(ProgramStartTest, TheRuleSetMakerWritesNoMoreRulesThanAFileHolds) {
+    for (const int rules : {1038, 1039}) {
+        SCOPED_TRACE(rules);
+        TempDir folder;
+        std::vector<std::string> arguments{"r.dat"};
+        for (int i = 0; i < rules; ++i) arguments.insert(arguments.end(), {"Or", "hut", ">", std::to_string(i)});
+        const Start start = StartProgram(Bin("terravane_make_rule_set"), arguments, nullptr, folder.Path());
+        ASSERT_TRUE(WIFEXITED(start.status));
+        if (rules == 1038) {
+            EXPECT_EQ(WEXITSTATUS(start.status), 0) << start.err;
+            EXPECT_EQ(std::filesystem::file_size(folder / "r.dat"), 114u + 63u * 1038u);
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(start.status), 1);
+        EXPECT_TRUE(start.err.ends_with(": The rule set holds 1039 rules, more than the 1038 a rule-set file can hold "
+                                        "(64 KiB): nothing was written to \"r.dat\".\n"))
+            << start.err;
+        EXPECT_EQ(Lines(start.err), 1) << start.err;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "a file was created";
+    }
 }
 
 } // namespace

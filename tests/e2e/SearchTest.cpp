@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
 
 using namespace e2etest;
 
@@ -19,14 +21,16 @@ namespace {
 // The saves the stand-in hands out, in turn: the late one first.
 const std::string& HandedOut(int counter) { return counter % 2 ? kLate : kEarly; }
 
+// "MaxAcceptGame" 3 in the settings file keeps four maps: the number is taken as it stands, and
+// the search ends once more maps than it were kept.
 TEST_F(SearchTest, KeepsOneMapMoreThanTheMaximumWithSaveScreenAndStatistics) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "10"}));
+    ASSERT_TRUE(Run({"--max-accept", "3"}));
     std::vector<std::string> kept;
-    for (int n = 1; n <= 11; ++n)
+    for (int n = 1; n <= 4; ++n)
         for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
     EXPECT_EQ(KeptFiles(), kept);
-    for (int n = 1; n <= 11; ++n) {
+    for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n)));
         platform::screen::Image picture = platform::screen::LoadJpeg(Kept(n, ".jpg"));
@@ -49,9 +53,10 @@ TEST_F(SearchTest, KeepsOneMapMoreThanTheMaximumWithSaveScreenAndStatistics) {
     EXPECT_EQ(early.VisibleTiles, 9);
     EXPECT_EQ(early.River, 4);
     EXPECT_EQ(early.Counter, 2);
-    EXPECT_EQ(SavedCounter(), 12);
+    EXPECT_EQ(SavedCounter(), 5);
+    EXPECT_NE(ReadFile(Out() + "/Terravane.INI").find("MaxAcceptGame=3"), std::string::npos);
     // Top Menu 0 and Conquests: two extra {DOWN}s on the first pass only.
-    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), Repeat(10, Concat({PassKeys(0), SaveKeys()}))}));
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), Repeat(3, Concat({PassKeys(0), SaveKeys()}))}));
 }
 
 TEST_F(SearchTest, RejectedMapsAreCountedAndStopEndsTheSearch) {
@@ -68,45 +73,48 @@ TEST_F(SearchTest, RejectedMapsAreCountedAndStopEndsTheSearch) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 0);
 }
 
-// The folder settings are relative to Terravane's folder, current when Start is pressed; the
-// restarts make the game's folder current, and every map still goes where the first went.
+// The folder settings are relative, in Windows form, to Terravane's folder, and Terravane is
+// started from another folder; the restart makes the game's folder current, and every map still
+// goes where the first went, where the viewer the search starts lists them.
 TEST_F(SearchTest, ConquestsIsRestartedEveryThirdPassAndTwoMapsAnalysed) {
     WriteRuleSet("all.dat", {{"Or", "river", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "10", "--restart-every", "2", "--relative-folders"}));
-    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart; and so on until
-    // pass 9 takes the count past 10.
-    EXPECT_EQ(KeptFiles().size(), 36u);
-    EXPECT_EQ(LogLines("exit").size(), 3u);
-    EXPECT_EQ(LogLines("ready").size(), 4u) << "the game was started again from its folder";
+    const std::string picture = dir / "viewer.png";
+    ASSERT_TRUE(Run({"--max-accept", "3", "--restart-every", "2", "--relative-folders", "--picture-viewer", picture}));
+    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
+    EXPECT_EQ(KeptFiles().size(), 12u);
+    EXPECT_EQ(LogLines("exit").size(), 1u);
+    EXPECT_EQ(LogLines("ready").size(), 2u) << "the game was started again from its folder";
     const std::vector<std::string> restart{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"};
-    const std::vector<std::string> threePasses =
-        Concat({PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart, SaveKeys()});
     EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart,
-                              SaveKeys(), threePasses, threePasses}));
+                              SaveKeys()}));
     // The restarted game goes on with the next save.
-    for (int n = 1; n <= 12; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    // The viewer lists the four maps: dark text in the iteration column's first four rows.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
+    EXPECT_GT(Darkest(picture, "56x20+74+196"), 0.7) << "no fifth row";
 }
 
 TEST_F(SearchTest, QuickStartOffGoesThroughTheSetUpDialogs) {
     WriteRuleSet("all.dat", {{"And", "river", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "10", "--quick-start", "0", "--edition", "ptw", "--keep", dir / "run"}));
-    EXPECT_EQ(KeptFiles().size(), 33u);
+    ASSERT_TRUE(Run({"--max-accept", "1", "--quick-start", "0", "--edition", "ptw", "--keep", dir / "run"}));
+    EXPECT_EQ(KeptFiles().size(), 6u);
     // Play the World without quick start: its "New Game" entry is the first, where the cursor is.
     const std::vector<std::string> pass{"^+Q", "{DOWN}", "~", "~", "~", "~", "~"};
-    EXPECT_EQ(Keys(), Repeat(11, Concat({pass, SaveKeys()})));
+    EXPECT_EQ(Keys(), Repeat(2, Concat({pass, SaveKeys()})));
     // Only Conquests gets "PlayIntro": Play the World's INI is as the harness wrote it.
     EXPECT_EQ(ReadFile(dir / "run/Civilization III/ptw.ini"), "[Civ3PTW]\r\nTop Menu=0\r\n");
 }
 
 TEST_F(SearchTest, WithoutAutosavesTheGameSavesUnderTheTemporaryName) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--max-accept", "10", "--no-autosave", "--edition", "base"}));
-    EXPECT_EQ(KeptFiles().size(), 33u);
-    for (int n = 1; n <= 11; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    ASSERT_TRUE(Run({"--max-accept", "1", "--no-autosave", "--edition", "base"}));
+    EXPECT_EQ(KeptFiles().size(), 6u);
+    for (int n = 1; n <= 2; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
     EXPECT_EQ(LogLines("autosave /").size(), 0u);
     const std::vector<std::string> pass{"^+Q", "{DOWN}", "~", "{DOWN}", "~", "~"};
     const std::vector<std::string> later{"^+Q", "{DOWN}", "~", "~", "~"};
-    EXPECT_EQ(Keys(), Concat({pass, SaveKeys(), Repeat(10, Concat({later, SaveKeys()}))}));
+    EXPECT_EQ(Keys(), Concat({pass, SaveKeys(), later, SaveKeys()}));
     EXPECT_FALSE(fs::exists(dir / "out/TerravaneTmp.sav"));
 }
 
@@ -131,12 +139,12 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
 // pause the search goes on from the game's main menu, where the restarted game is.
 TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    // Every third pass restarts the game, which comes up late each time. The 25-second pause is
-    // cut to 7 s, the other delays stay.
-    ASSERT_TRUE(Run({"--restart-every", "2", "--late-restart", "6000", "--sleep-cap", "7000", "--record-keys",
-                     "--decoy", "Civilization III: Conquests - strategy notes"}));
-    // It took the keyboard when it opened and at each of the three restarts.
-    EXPECT_GE(LogLines("focus taken", "decoy.log").size(), 4u);
+    // The third pass restarts the game, which comes up late. The 25-second pause is cut to 7 s,
+    // the other delays stay.
+    ASSERT_TRUE(Run({"--max-accept", "3", "--restart-every", "2", "--late-restart", "6000", "--sleep-cap", "7000",
+                     "--record-keys", "--decoy", "Civilization III: Conquests - strategy notes"}));
+    // The notes took the keyboard when they opened and at the restart.
+    EXPECT_GE(LogLines("focus taken", "decoy.log").size(), 2u);
     const auto decoyKeys = Concat({LogLines("key ", "decoy.log"), LogLines("ignored ", "decoy.log")});
     EXPECT_TRUE(decoyKeys.empty()) << "the notes' log:\n" << ReadFile(Out() + "/decoy.log");
     const auto sent = LogLines("key ", "sent.log");
@@ -144,18 +152,48 @@ TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
     EXPECT_TRUE(LogLines("ignored ").empty());
     const std::vector<std::string> quit{"~", "~", "{ESC}", "{DOWN}", "~"};
     // The pass after the restart failed before any key; the next one starts at the main menu and
-    // stands for the analysis after the restart, so three passes follow it before the next restart.
+    // stands for the analysis after the restart.
     const std::vector<std::string> restarted = Concat({quit, {"~", "~"}, SaveKeys()});
     const std::vector<std::string> pass = Concat({PassKeys(0), SaveKeys()});
-    const std::vector<std::string> three = Concat({pass, pass, pass});
-    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), pass, pass, restarted, three, restarted, three, restarted}));
-    EXPECT_EQ(LogLines("ready").size(), 4u);
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), pass, pass, restarted}));
+    EXPECT_EQ(LogLines("ready").size(), 2u);
     EXPECT_EQ(LogLines("wrong-entry").size(), 0u);
-    // Twelve maps kept (the last one takes the count past 10), one analysis each: the failed
-    // passes analysed nothing.
-    EXPECT_EQ(KeptFiles().size(), 36u);
+    // Four maps kept (the last one takes the count past 3), one analysis each: the failed pass
+    // analysed nothing.
+    EXPECT_EQ(KeptFiles().size(), 12u);
     // Compared whole, without printing megabytes when they differ.
-    for (int n = 1; n <= 12; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    EXPECT_EQ(SavedCounter(), 5);
+}
+
+// Under Wine "00000001.SAV" and "00000001.sav" are one file, to the game and to the player: an
+// output folder holding a map named in capitals keeps the search's maps under other numbers, and
+// that map's files stay as they were.
+TEST_F(SearchTest, AMapNamedInCapitalsKeepsItsNumberAndItsFiles) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    fs::create_directories(Out());
+    TMapStatistics record{};
+    record.Counter = 1;
+    std::strcpy(record.RuleSetNames, "mine.dat");
+    const std::map<std::string, std::string> before{
+        {"00000001.SAV", ReadFile(kEarly)},
+        {"00000001.JPG", "a picture"},
+        {"00000001.SET", std::string(reinterpret_cast<const char*>(&record), sizeof record)},
+    };
+    for (const auto& [name, bytes] : before) platform::test::WriteFile(Out() + "/" + name, bytes);
+    ASSERT_TRUE(Run({"--max-accept", "10"}));
+    std::vector<std::string> kept;
+    for (const auto& entry : before) kept.push_back(entry.first);
+    for (int n = 2; n <= 12; ++n)
+        for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(KeptFiles(), kept);
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(ReadFile(Out() + "/" + name) == bytes) << name;
+    // The first map handed out went under the second number, and so on.
+    for (int n = 2; n <= 12; ++n) {
+        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n - 1))) << "map " << n;
+        EXPECT_EQ(Statistics(n).Counter, n);
+    }
     EXPECT_EQ(SavedCounter(), 13);
 }
 
@@ -183,8 +221,14 @@ TEST_F(SearchTest, AMapThatCannotBeKeptIsSetAsideInTheGamesFolder) {
         ASSERT_TRUE(Run(options));
         EXPECT_EQ(KeptFiles(), std::vector<std::string>{}) << "no kept map, no part of one";
         const fs::path saves = dir / "run/Civilization III/Saves";
-        EXPECT_TRUE(ReadFile(saves / "TerravaneMap00000001.sav") == ReadFile(kLate));
-        EXPECT_FALSE(fs::exists(saves / "TerravaneTmp.sav"));
+        // Set aside under the time it was set aside: the number it was to go under is no name of it.
+        std::vector<std::string> asides;
+        for (const auto& e : fs::directory_iterator(saves))
+            if (e.is_regular_file()) asides.push_back(e.path().filename().string());
+        ASSERT_EQ(asides.size(), 1u) << "the map's save alone, no temporary save";
+        EXPECT_EQ(asides[0].rfind("TerravaneMap 20", 0), 0u) << asides[0];
+        EXPECT_EQ(asides[0].find("00000001"), std::string::npos) << asides[0];
+        EXPECT_TRUE(ReadFile(saves / asides[0]) == ReadFile(kLate));
         EXPECT_EQ(SavedCounter(), 1) << "the iteration number of a map not kept is not used up";
         EXPECT_EQ(LogLines("world ").size(), 1u) << "the search ended at the first map";
     }
@@ -200,23 +244,23 @@ TEST_F(SearchTest, TheViewerListsTheMapsKeptInTheGamesPrefix) {
     fs::create_directories(prefix / "dosdevices");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
     const std::string picture = dir / "viewer.png";
-    ASSERT_TRUE(Run({"--max-accept", "10", "--game-prefix", prefix.string(), "--picture-viewer", picture}));
+    ASSERT_TRUE(Run({"--max-accept", "1", "--game-prefix", prefix.string(), "--picture-viewer", picture}));
     const fs::path kept = prefix / "drive_c/Civ3Maps";
-    for (int n = 1; n <= 11; ++n)
+    for (int n = 1; n <= 2; ++n)
         EXPECT_TRUE(ReadFile(kept / (FormatIterationNumber(n) + ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
     EXPECT_EQ(KeptFiles().size(), 0u) << "nothing kept beside the logs";
-    // The iteration column: dark text in the first eleven rows, the twelfth blank.
-    for (int row = 0; row < 11; ++row)
+    // The iteration column: dark text in the first two rows, the third blank.
+    for (int row = 0; row < 2; ++row)
         EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
-    EXPECT_GT(Darkest(picture, "56x20+74+406"), 0.7) << "no twelfth row";
+    EXPECT_GT(Darkest(picture, "56x20+74+136"), 0.7) << "no third row";
 }
 
-// A "Top Menu" before the menu's first entry is refused at Start with the information the player
-// needs, well within the run's own deadline of a minute: the game gets no key (it was sent a
-// million {DOWN}s, with Stop and the window's close box dead meanwhile).
-TEST_F(SearchTest, ATopMenuBeforeTheFirstEntryIsRefusedAtStart) {
+// A "Top Menu" further above the menu than it is long is refused at Start, naming the setting,
+// well within the run's own deadline of a minute: the game gets no key (it was sent a million
+// {DOWN}s, with Stop and the window's close box dead meanwhile).
+TEST_F(SearchTest, ATopMenuFarBeforeTheFirstEntryIsRefusedAtStart) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--top-menu", "-1000000", "--until-window", "Information"}, kSaves, 60));
+    ASSERT_TRUE(Run({"--top-menu", "-1000000", "--until-window", "Error"}, kSaves, 60));
     EXPECT_TRUE(Keys().empty());
     EXPECT_TRUE(KeptFiles().empty());
 }

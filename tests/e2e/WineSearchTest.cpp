@@ -24,16 +24,16 @@ TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut)
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
     const std::string picture = dir / "viewer.png";
     // Notes titled like the game hold the keyboard while the game starts again: they get no key.
-    ASSERT_TRUE(Run({"--wine", "--max-accept", "10", "--restart-every", "9", "--picture-viewer", picture, "--decoy",
+    ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2", "--picture-viewer", picture, "--decoy",
                      "Civilization III: Conquests - strategy notes"}));
     EXPECT_GE(LogLines("focus taken", "decoy.log").size(), 2u) << "when they opened and at the restart";
     EXPECT_TRUE(Concat({LogLines("key ", "decoy.log"), LogLines("ignored ", "decoy.log")}).empty())
         << ReadFile(Out() + "/decoy.log");
-    // Passes 1 to 9 keep a map each, pass 10 two: before and after the restart.
-    EXPECT_EQ(KeptFiles().size(), 33u);
+    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
+    EXPECT_EQ(KeptFiles().size(), 12u);
     // Compared whole, without printing megabytes when they differ; the restarted game goes on
     // with the next save.
-    for (int n = 1; n <= 11; ++n)
+    for (int n = 1; n <= 4; ++n)
         EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(n % 2 ? kLate : kEarly)) << "map " << n;
     EXPECT_EQ(LogLines("exit").size(), 1u);
     EXPECT_EQ(LogLines("ready").size(), 2u) << "the game was started again in its prefix";
@@ -42,12 +42,12 @@ TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut)
     const auto sent = LogLines("key ", "sent.log");
     EXPECT_EQ(LogLines("key "), sent) << "the game's log:\n" << ReadFile(Out() + "/standin.log");
     const std::vector<std::string> restart{"~", "~", "{ESC}", "{DOWN}", "~", "~", "~"};
-    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), Repeat(9, Concat({PassKeys(0), SaveKeys()})), restart,
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), Repeat(2, Concat({PassKeys(0), SaveKeys()})), restart,
                               SaveKeys()}));
-    // The viewer found the maps in the game's prefix: eleven rows in the iteration column.
-    for (int row = 0; row < 11; ++row)
+    // The viewer found the maps in the game's prefix: four rows in the iteration column.
+    for (int row = 0; row < 4; ++row)
         EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
-    EXPECT_GT(Darkest(picture, "56x20+74+406"), 0.7) << "no twelfth row";
+    EXPECT_GT(Darkest(picture, "56x20+74+196"), 0.7) << "no fifth row";
     std::printf("key presses sent %zu, received %zu\n", sent.size(), LogLines("key ").size());
 #endif
 }

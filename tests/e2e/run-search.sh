@@ -20,8 +20,8 @@
 # --sleep-cap MS shortens every sleep of Terravane longer than MS to MS through the platform's
 # sleep (a preloaded shim), so the 25-second retry pause can be tested; the product is unchanged.
 # --stop-after-analyses N presses Stop once N worlds have been generated.
-# The settings hold values that Setup allows (Terravane takes any other into Setup's ranges):
-# --max-accept is 10 or more, so a search that nothing else ends keeps at least 11 maps.
+# The settings are taken as they stand: a search that nothing else ends keeps one map more than
+# --max-accept (default 3, so four maps).
 # --picture-main FILE saves a PNG picture of the main window once a map has been analysed.
 # --read-only-out makes --out read-only for the run (a read-only bind mount: we run as root,
 # whom file modes do not stop). --out-disk KIB puts --out on a file system of its own of that
@@ -49,15 +49,15 @@
 # mode, as notes in a terminal titled like the game), which logs every key it receives in
 # decoy.log beside the game's log; it is given the keyboard whenever the game has quit (its
 # restart), so that it holds the keyboard while the game's window is missing.
-# --relative-folders writes both folder settings relative to Terravane's folder, its current
-# folder at Start: OutputDir "maps" (copied into --out when the run ends) and AutoSaveDir
-# "../Civilization III/Saves/Auto".
+# --relative-folders writes both folder settings relative to Terravane's folder, in Windows form,
+# and starts Terravane from another folder: OutputDir "maps" (copied into --out when the run
+# ends) and AutoSaveDir "..\Civilization III\Saves\Auto".
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 saves="" rules="" out="" bin="$repo/build/ci/bin"
-max_accept=10 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
+max_accept=3 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
 out_disk="" relative_folders=0 decoy=""
@@ -262,7 +262,7 @@ shopt -u nullglob
 if ((relative_folders)); then
   ((!wine)) && [[ -z "$game_prefix" ]] || die "--relative-folders names folders of this machine"
   mkdir -p "$run/maps"
-  output_setting=maps autosave_dir="../Civilization III/Saves/Auto"
+  output_setting=maps autosave_dir='..\Civilization III\Saves\Auto'
 fi
 # Saves lie more than two seconds apart (the time stamps' resolution) with these delays.
 cat > "$run/Terravane.INI" <<EOF
@@ -329,7 +329,10 @@ if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
   env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
 fi
-(cd "$run" && exec setsid env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
+# Started from its own folder, as the run command starts it; with --relative-folders from another.
+started_in=$run
+((relative_folders)) && started_in=$work
+(cd "$started_in" && exec setsid env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
 if [[ -n "$decoy" ]]; then
   # Each time the game has quit, the decoy is activated: the keyboard is there while the game

@@ -666,7 +666,10 @@ TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
         {"a picture put onto a link", [&] { fs::MoveFileWhole(picture, dir / "out/00000042.jpg"); }},
         {"a save linked onto a link", [&] { fs::LinkOrCopyNew(save, dir / "out/00000042.jpg"); }},
         {"a save linked onto a kept file", [&] { fs::LinkOrCopyNew(save, dir / "out/00000042.set"); }},
+        // A link as the source is copied, not linked: the copy refuses a kept file all the same.
+        {"a save copied onto a kept file", [&] { fs::LinkOrCopyNew(dir / "save-link.sav", dir / "out/00000042.set"); }},
     };
+    std::filesystem::create_symlink(save, dir / "save-link.sav");
     for (const Case& c : refused) {
         try {
             c.act();
@@ -703,6 +706,16 @@ TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
         EXPECT_EQ(e.Code(), 101) << e.what();
     }
     EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"00000044.sav"}) << "nothing left of either";
+
+    // Across file systems the copy refuses a kept file too.
+    WriteFile(disk / "00000046.sav", "another map's save");
+    try {
+        fs::LinkOrCopyNew(save, disk / "00000046.sav");
+        ADD_FAILURE() << "copied across file systems onto a kept file";
+    } catch (const fs::EInOutError& e) {
+        EXPECT_EQ(e.Code(), 80) << e.what();
+    }
+    EXPECT_EQ(ReadFile(disk / "00000046.sav"), "another map's save");
 }
 
 // The temporary files a process left when it ended are found with the names they stood for;
@@ -726,6 +739,48 @@ TEST_F(FileSystemTest, LeftTemporariesAreThoseOfEndedProcesses) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"00000042.set record", "My.Map.jpg picture"}));
     EXPECT_TRUE(fs::LeftTemporaries(dir / "missing").empty());
+
+    // In a folder whose lock shows that no writer works there, every one is left, whatever
+    // process now has the id in its name (ours too).
+    found.clear();
+    for (const fs::LeftTemporary& t : fs::LeftTemporaries(dir.Path().string(), fs::TemporaryOwners::anyProcess))
+        found.push_back(t.name + " " + ReadFile(t.path));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"00000042.jpg init's", "00000042.sav ours", "00000042.set record",
+                                               "My.Map.jpg picture"}));
+}
+
+// A save and another name of it, or its whole copy (its bytes and its time stamp, as the copies
+// here make them), are one map's save; another file is not, even with the same bytes or size.
+TEST_F(FileSystemTest, IsCopyOfTellsASecondNameOrAWholeCopy) {
+    TempDir dir;
+    const std::string save = dir / "save.sav";
+    WriteFile(save, "the map's bytes");
+    auto at = [&](const std::string& name) { return std::string(dir / name); };
+    ASSERT_EQ(link(save.c_str(), at("linked.sav").c_str()), 0);
+    ASSERT_TRUE(fs::CopyFile(save, at("copy.sav"), true));
+    WriteFile(at("written again.sav"), "the map's bytes"); // now, not at the save's time
+    timespec older[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, at("written again.sav").c_str(), older, 0), 0);
+    ASSERT_TRUE(fs::CopyFile(save, at("changed.sav"), true));
+    {
+        // The same length and time stamp, one byte changed.
+        struct stat st {};
+        ASSERT_EQ(stat(save.c_str(), &st), 0);
+        WriteFile(at("changed.sav"), "the map's bytez");
+        const timespec same[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, at("changed.sav").c_str(), same, 0), 0);
+    }
+    std::filesystem::create_symlink(save, at("symlink.sav"));
+    const struct {
+        const char* name;
+        bool copy;
+    } cases[] = {{"linked.sav", true},  {"copy.sav", true},     {"written again.sav", false},
+                 {"changed.sav", false}, {"symlink.sav", false}, {"missing.sav", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::IsCopyOf(save, at(c.name)), c.copy) << c.name;
+        EXPECT_EQ(fs::IsCopyOf(at(c.name), save), c.copy) << c.name;
+    }
 }
 
 // One lock holder at a time: a second process is refused while the first lives, and the lock is

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include <csignal>
+
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +235,74 @@ TEST(IniFileTest, AByteOrderMarkDoesNotHideTheFirstSection) {
     EXPECT_EQ(ini.ReadInteger("Conquests", "Top Menu", 0), 2);
     ini.WriteInteger("Conquests", "PlayIntro", 0);
     EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF[Conquests]\r\nTop Menu=2\r\nPlayIntro=0\r\n");
+}
+
+// Written in place (the settings file has a second name, so a rename would part them), the file
+// reads as the old or the new one whichever system call of the write a kill lands on: the new
+// content may be followed by blanks, never by the old file's last bytes. The writer runs traced and
+// is killed at its first, second, third ... stop at a system call until it writes unhindered.
+TEST(IniFileTest, AKillAtAnyMomentOfAWriteInPlaceLeavesTheOldOrTheNewFile) {
+    const std::string old = "[Config]\r\nOutputDir=c:\\Civ3Maps\\a folder of a long name\r\nCounter=1\r\n"
+                            "DisableRuleSetWarning=0\r\n";
+    const struct {
+        const char* what;
+        const char* outputDir;
+    } cases[] = {{"shorter", "c:\\m"}, {"longer", "c:\\Civ3Maps\\a folder of a name that is longer still"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string expected = old;
+        const std::string before = "c:\\Civ3Maps\\a folder of a long name";
+        expected.replace(expected.find(before), before.size(), c.outputDir);
+        TempDir dir;
+        const std::string path = dir / "Terravane.INI";
+        for (int stops = 0;; ++stops) {
+            SCOPED_TRACE("killed at stop " + std::to_string(stops));
+            std::filesystem::remove(path);
+            std::filesystem::remove(dir / "second name");
+            WriteFile(path, old);
+            ASSERT_EQ(link(path.c_str(), (dir / "second name").c_str()), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(7);
+                raise(SIGSTOP);
+                try {
+                    IniFile(path).WriteString("Config", "OutputDir", c.outputDir);
+                } catch (...) {
+                    _exit(3);
+                }
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 7) GTEST_SKIP() << "no right to trace a process here";
+            ASSERT_TRUE(WIFSTOPPED(status));
+            bool ended = false;
+            for (int stop = 0; stop < stops && !ended; ++stop) {
+                ASSERT_EQ(ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                ended = WIFEXITED(status) || WIFSIGNALED(status);
+            }
+            if (!ended) {
+                kill(child, SIGKILL);
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+            }
+            const std::string now = ReadFile(path);
+            const bool isNew = now.compare(0, expected.size(), expected) == 0 &&
+                               now.find_first_not_of(' ', expected.size()) == std::string::npos;
+            EXPECT_TRUE(now == old || isNew) << now;
+            const IniFile ini(path);
+            const std::string read = ini.ReadString("Config", "OutputDir", "");
+            EXPECT_TRUE(read == before || read == c.outputDir) << read;
+            EXPECT_EQ(ini.ReadInteger("Config", "Counter", -1), 1);
+            EXPECT_EQ(ini.ReadString("Config", "DisableRuleSetWarning", "none"), "0");
+            if (ended) {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                EXPECT_EQ(now, expected);
+                EXPECT_EQ(ReadFile(dir / "second name"), expected) << "one file under both names";
+                break;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 #include <stdexcept>
@@ -233,6 +235,30 @@ TEST(MessageBoxTest, ShowsTheFourKinds) {
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(buttons, c.buttons);
     }
+}
+
+// A box raised while a modal dialog runs sits on that dialog, not on the window that was made
+// first nor on one that holds the activation meanwhile.
+TEST(MessageBoxTest, TheActiveModalDialogOwnsTheBox) {
+    QWidget first;
+    first.setWindowTitle(QStringLiteral("Terravane 2005 v6.4"));
+    first.show();
+    QDialog setup(&first);
+    setup.setWindowTitle(QStringLiteral("Terravane - Setup"));
+    setup.setModal(true);
+    setup.show();
+    QApplication::setActiveWindow(&first);
+    ASSERT_EQ(QApplication::activeModalWidget(), &setup);
+
+    EXPECT_EQ(MessageBoxOwner(), &setup);
+
+    QWidget* owner = nullptr;
+    platform::test::AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+        owner = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowError("Cannot create /maps!");
+    EXPECT_EQ(owner, &setup);
 }
 
 TEST(FileDialogTest, FiltersBecomeQtNameFilters) {

@@ -123,6 +123,51 @@ std::string BlobImage(char id, char number)
 const std::string kTwoBlobs = kBlobHeader + "\x02" + Z(3) + BlobImage(7, 1) + BlobImage(3, 2) + "\r[BLOB]\r" +
                               "\x05" + Z(3) + "seven" + Z(4);
 
+// The table keeps what a cut file still holds, and says what it lacked, so that a caller that
+// needs the whole file can refuse it; a whole file, in either line ending or of the first
+// version, lacks nothing.
+TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
+{
+    const std::string records = RuleImage("And", "lake", "=", 1, 1) + RuleImage("Or", "wines", "<", 3, 2);
+    const std::string blobRecords = kBlobHeader + "\x02" + Z(3) + BlobImage(7, 1) + BlobImage(3, 2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TMemLoadDefect defect;
+        std::int64_t expected, found;
+        int kept; // records; -1: the table stays closed
+    } cases[] = {
+        {"whole", kTwoRules, TMemLoadDefect::None, 0, 0, 2},
+        {"whole, CR LF", "[INFO]\r\nVersion=2\r\n[FIELD]\r\nRuleOperator;1;3;0\r\nVariable;1;32;0\r\nOperator;1;1;0\r\n"
+                         "Value;3;0;0\r\n[INDEX]\r\n[DATA]\r\n\x02" + Z(3) + records + "\r\n[BLOB]\r\n",
+         TMemLoadDefect::None, 0, 0, 2},
+        {"first version, a record cut", "[INFO]\rVersion=1\r" + kRuleHeader.substr(17) + records + records.substr(0, 9),
+         TMemLoadDefect::None, 0, 0, 2},
+        {"no [DATA]", kRuleHeader.substr(0, kRuleHeader.size() - 7), TMemLoadDefect::NoDataSection, 0, 0, -1},
+        {"text", "These are no rules.\nNone at all.\n", TMemLoadDefect::NoDataSection, 0, 0, -1},
+        {"cut after [DATA]", kRuleHeader, TMemLoadDefect::CountCut, 0, 0, 0},
+        {"cut inside the count", kRuleHeader + "\x02" + Z(2), TMemLoadDefect::CountCut, 0, 0, 0},
+        {"negative count", kRuleHeader + "\xfe\xff\xff\xff" + records + "\r[BLOB]\r", TMemLoadDefect::CountNegative, -2, 0, 0},
+        {"one record of three", kRuleHeader + "\x03" + Z(3) + records.substr(0, 100), TMemLoadDefect::RecordsMissing, 3, 1, 1},
+        {"two records of three", kRuleHeader + "\x03" + Z(3) + records + "\r[BLOB]\r", TMemLoadDefect::RecordsMissing, 3, 2, 2},
+        {"rules without their [BLOB] section", kRuleHeader + "\x02" + Z(3) + records, TMemLoadDefect::None, 0, 0, 2},
+        {"blobs without their [BLOB] section", blobRecords, TMemLoadDefect::BlobsCut, 0, 0, 2},
+        {"a blob value cut", kTwoBlobs.substr(0, kTwoBlobs.size() - 5), TMemLoadDefect::BlobsCut, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        TMemDataSet table;
+        Load(table, c.bytes);
+        EXPECT_EQ(table.LastLoadCheck().Defect, c.defect) << c.what;
+        EXPECT_EQ(table.LastLoadCheck().Expected, c.expected) << c.what;
+        EXPECT_EQ(table.LastLoadCheck().Found, c.found) << c.what;
+        EXPECT_EQ(table.Active() ? table.RecordCount() : -1, c.kept) << c.what;
+        // A later whole load says it is whole.
+        table.Close();
+        Load(table, kTwoRules);
+        EXPECT_EQ(table.LastLoadCheck().Defect, TMemLoadDefect::None) << c.what;
+    }
+}
+
 TEST(RuleSetFile, BlobValuesTravelWithTheirRecordsThroughASortedView)
 {
     TMemDataSet table;
@@ -206,6 +251,41 @@ TEST(RuleSetFile, IndexLinesKeepTheirThreeParts)
     }
 }
 
+// An empty item in a field list ("A;;B", "A;"), as a hand-edited file or order may hold, names
+// no field: the list sorts as the names it holds.
+TEST(RuleSetFile, EmptyItemsOfAFieldListAreNoFields)
+{
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    table.Indexes().AddIndex("ByVariableValue", "Variable;Value", 0);
+    table.Indexes().AddIndex("ByVariable", "Variable", ixDescending);
+    AddRule(table, "And", "river", ">", 2);
+    AddRule(table, "Or", "hut", ">", 7);
+    AddRule(table, "Or", "hut", ">", 0);
+    AddRule(table, "And", "lake", "=", 1);
+    std::string saved = Saved(table);
+    for (auto [from, to] : {std::pair<std::string, std::string>{"ByVariableValue;Variable;Value;0", "ByVariableValue;Variable;;Value;0"},
+                            {"ByVariable;Variable;4", "ByVariable;Variable;;4"}}) {
+        const std::size_t at = saved.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        saved.replace(at, from.size(), to);
+    }
+
+    TMemDataSet loaded;
+    Load(loaded, saved);
+    loaded.SetIndexName("ByVariableValue");
+    EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"hut", "hut", "lake", "river"}));
+    EXPECT_EQ(Column(loaded, "Value"), (std::vector<std::string>{"0", "7", "1", "2"}));
+    loaded.SetIndexName("ByVariable");
+    EXPECT_EQ(Column(loaded, "Variable"), (std::vector<std::string>{"river", "lake", "hut", "hut"}));
+
+    loaded.SetOrderBy(";Value;");
+    EXPECT_EQ(Column(loaded, "Value"), (std::vector<std::string>{"0", "1", "2", "7"}));
+    loaded.SetOrderBy("Variable;;Value");
+    EXPECT_EQ(Column(loaded, "Value"), (std::vector<std::string>{"0", "7", "1", "2"}));
+}
+
 // Every file the table writes loads again: indexes made for orders beyond the number a file
 // may hold leave the oldest out (the one in use stays), and named indexes beyond it refuse the
 // save before anything is written.
@@ -247,6 +327,52 @@ TEST(RuleSetFile, WhatTheTableWritesLoadsAgain)
         EXPECT_STREQ(e.what(), "Too many indexes to save (the limit is 16)");
     }
     EXPECT_EQ(stream.Size(), 0);
+}
+
+// The table writes no file larger than it loads: at the limit it writes and loads again, one byte
+// beyond it refuses before anything is written, and a file that was there stays.
+TEST(RuleSetFile, TheTableWritesNoFileLargerThanItLoads)
+{
+    const int rules = int((TCustomMemDataSet::MaxDataFileBytes - 114) / 63);
+    ASSERT_EQ(rules, 1038);
+    auto path = std::filesystem::temp_directory_path() / ("memdset_limit_" + std::to_string(::getpid()) + ".dat");
+    {
+        TMemDataSet small;
+        DefineRuleFields(small);
+        small.Open();
+        AddRule(small, "And", "hut", ">", 0);
+        small.SaveToFile(path.string());
+    }
+    for (const std::int64_t bytes : {TCustomMemDataSet::MaxDataFileBytes, TCustomMemDataSet::MaxDataFileBytes + 1}) {
+        TMemDataSet table;
+        DefineRuleFields(table);
+        table.Open();
+        for (int i = 0; i < rules; ++i) AddRule(table, "And", "river", ">", i);
+        // An index line fills the bytes the rules leave: its name, ";Value;0" and CR.
+        const std::int64_t nameBytes = bytes - (114 + 63 * rules) - 9;
+        table.Indexes().AddIndex(std::string(std::size_t(nameBytes), 'I'), "Value", 0);
+        TMemoryStream stream;
+        if (bytes <= TCustomMemDataSet::MaxDataFileBytes) {
+            table.SaveToStream(stream);
+            EXPECT_EQ(stream.Size(), bytes);
+            TMemDataSet loaded;
+            stream.SetPosition(0);
+            loaded.LoadFromStream(stream);
+            EXPECT_EQ(loaded.RecordCount(), rules);
+            continue;
+        }
+        try {
+            table.SaveToStream(stream);
+            ADD_FAILURE() << bytes;
+        } catch (const EDataFileTooLarge& e) {
+            EXPECT_STREQ(e.what(), "Data file too large to write (65537 bytes; the limit is 64 KiB)");
+            EXPECT_EQ(e.Bytes(), bytes);
+        }
+        EXPECT_EQ(stream.Size(), 0);
+        EXPECT_THROW(table.SaveToFile(path.string()), EDataFileTooLarge);
+        EXPECT_EQ(std::filesystem::file_size(path), 114u + 63u);
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(RuleSetFile, BadFilesFailCleanly)

@@ -2,6 +2,7 @@
 // Rules and rule-set files for tests, written through the rule table's own editing path.
 
 #include "terravane/RuleRecord.h"
+#include "terravane/RuleSetFile.h"
 
 #include <string>
 #include <vector>
@@ -27,13 +28,13 @@ inline void AddRules(TCustomMemDataSet& table, const std::vector<Rule>& rules) {
     }
 }
 
-// A rule-set file as the setup dialog's "Save..." writes it.
+// A rule-set file as the setup dialog's "Save..." writes it (refused beyond the rules a file holds).
 inline void WriteRuleSetFile(const std::string& path, const std::vector<Rule>& rules) {
     TMemDataSet table;
     DefineRuleFields(table);
     table.Open();
     AddRules(table, rules);
-    table.SaveToFile(path);
+    SaveRuleSetFile(table, path);
 }
 
 } // namespace tvtest

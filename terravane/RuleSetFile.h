@@ -1,0 +1,37 @@
+#pragma once
+// Rule-set files as Terravane reads and writes them: whole or not at all. A file is refused,
+// naming it and what is wrong, when it cannot be read or lacks part of its rules (a rule set
+// missing some of its "And" rules would accept maps that no rule chose); a rule set is written
+// only as a file that loads again.
+
+#include "terravane/memdset/MemDataSet.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The bytes of a rule-set file without rules (its header lines for the four fields of the rule
+// record and no index line, the record count and the empty [BLOB] section), and of each rule.
+inline constexpr std::int64_t kRuleSetHeaderBytes = 114;
+inline constexpr std::int64_t kRuleBytes = 63;
+// The rules one rule-set file holds.
+inline constexpr int kMaxRules = int((TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes) / kRuleBytes);
+static_assert(kMaxRules == 1038);
+
+// A rule-set file refused; the text names the file.
+class ERuleSetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Loads the file into the table (which need not be closed). The file is tried on a table of its
+// own first, so that one refused as unreadable or damaged leaves the table as it was.
+void LoadRuleSetFile(TCustomMemDataSet& table, const std::string& path);
+
+// Writes the open table to the file, replacing it as a whole. A rule set larger than a rule-set
+// file may be is refused before anything is written, saying how many rules fit; a failed write
+// raises the file system's error, which names the file, and leaves the old file.
+void SaveRuleSetFile(TCustomMemDataSet& table, const std::string& path);
+
+// The text of an error ending a sentence: with a period unless it ends in one.
+std::string AsSentence(const std::string& text);
