@@ -86,6 +86,9 @@ struct TSearchState {
     std::int32_t LastSaveAge = 0; // packed DOS date-time of the last save analysed
     std::int32_t Failures = 0;
     bool RetryFlag = false;
+    // Why the last attempt failed, in the few words the status ends a search with ("no new
+    // save", "no game window").
+    std::string FailureCause;
 };
 
 // The statistics of one analysed map. Written to disk byte for byte as the ".set" file, so its

@@ -20,5 +20,6 @@ void FailForMissingGameWindow(TSearchState& search, MainView& view) {
     ++search.Failures;
     search.StopFlag = true;
     search.RetryFlag = true;
+    search.FailureCause = "no game window";
     view.SetStatusText(0, kGameWindowNotFound);
 }

@@ -58,7 +58,9 @@ void Host::UseWineOfWindow(TWindowHandle window) {
 }
 
 bool Host::SendKeys(const std::string& title, const std::string& keys) {
-    if (!Desktop().AppActivate(title)) return false;
+    // The equal title alone: a window whose title merely begins like the game's (notes in a
+    // terminal, a browser tab) is another program, and Enter typed there runs what it holds.
+    if (!Desktop().AppActivate(title, platform::keys::TitleMatch::Equal)) return false;
     Desktop().SendKeys(keys, true);
     return true;
 }

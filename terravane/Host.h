@@ -38,10 +38,10 @@ public:
     // that drive paths resolve through and that starts the game again; nothing when it cannot
     // be told from the window.
     virtual void UseWineOfWindow(TWindowHandle window);
-    // Activates the window by title (equal title first, else the first that begins with it,
-    // ignoring case), then types the key string into it and waits for its own key events. False,
-    // with nothing typed, when no such window could be activated: the keys would go to whatever
-    // window has the keyboard.
+    // Activates the game's own window, the one whose title equals `title` (never one whose title
+    // merely begins the same), then types the key string into it and waits for its own key
+    // events. False, with nothing typed, when no such window could be activated: the keys would
+    // go to whatever window has the keyboard.
     virtual bool SendKeys(const std::string& title, const std::string& keys);
 
     // The whole screen as a JPEG image of the quality; raises when it cannot be read.

@@ -22,6 +22,8 @@ namespace {
 
 // The game's window could not be activated for the save dialog's keys: the analysis fails there.
 struct GameWindowLost {};
+// The game's save for keeping holds another world than the one analysed.
+struct AnotherWorldSaved {};
 
 using Counter = std::int32_t TMapStatistics::*;
 
@@ -115,6 +117,32 @@ void AppendRuleSetName(TMapStatistics& m, std::string_view fileName) {
 }
 
 std::string Decimal(std::int64_t value) { return std::to_string(value); }
+
+// FNV-1a over what places and describes each explored tile; names up to their NUL, so bytes the
+// library leaves behind a name do not count.
+class TileDigest {
+public:
+    void Add(const TTileInfo& t) {
+        Bytes(&t.x, sizeof t.x);
+        Bytes(&t.y, sizeof t.y);
+        for (std::uint8_t flag : {t.river, t.lake, t.hut, t.overlay80, t.bonusShield, t.settler}) Bytes(&flag, 1);
+        for (std::string_view name : {FieldText(t.terrain.name), FieldText(t.baseTerrain.name), FieldText(t.resource)}) {
+            const std::uint64_t size = name.size();
+            Bytes(&size, sizeof size);
+            Bytes(name.data(), name.size());
+        }
+    }
+    std::uint64_t Value() const { return hash_; }
+
+private:
+    void Bytes(const void* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            hash_ ^= static_cast<const unsigned char*>(data)[i];
+            hash_ *= 0x100000001b3ULL;
+        }
+    }
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
 
 // Deletes the saves set aside in the game's "Saves" folder whose maps are whole in the output
 // folder: the same file as a kept save there (a second name of it, or its whole copy) with the
@@ -278,6 +306,7 @@ void MapAnalysis::SaveAgainForKeeping() {
 }
 
 void MapAnalysis::ReadSave(const std::string& savePath) {
+    analysedWorld_ = WorldIdentity();
     const int handle = library_.OpenSave(savePath);
     if (handle <= 0) return; // the cleared record is evaluated
 
@@ -294,11 +323,14 @@ void MapAnalysis::ReadSave(const std::string& savePath) {
     m.GoldSumBase = library_.Gold(handle, 1, 1, 0);
     m.ShieldSumBase = library_.Shields(handle, 1, 1, 0);
     TTileInfo tile;
+    TileDigest tiles;
     for (std::int32_t index = 0; index < m.VisibleTiles; ++index) {
         library_.TileInfo(tile, handle, 1, index);
         TallyTile(m, tile);
+        tiles.Add(tile);
     }
     library_.CloseSave(handle);
+    analysedWorld_ = {true, m.DominationLimit, m.River, m.VisibleTiles, tiles.Value()};
 
     m.FoodBonus = std::int32_t(FoodBonusOf(m));
     m.Luxury = std::int32_t(LuxuryOf(m));
@@ -308,6 +340,25 @@ void MapAnalysis::ReadSave(const std::string& savePath) {
                                " Despot FSG: " + Decimal(std::int64_t(m.FoodSum) - m.FoodSumBase) + "," +
                                Decimal(std::int64_t(m.ShieldSum) - m.ShieldSumBase) + "," +
                                Decimal(std::int64_t(m.GoldSum) - m.GoldSumBase));
+}
+
+MapAnalysis::WorldIdentity MapAnalysis::ReadWorld(const std::string& savePath) const {
+    WorldIdentity world;
+    const int handle = library_.OpenSave(savePath);
+    if (handle <= 0) return world;
+    world.read = true;
+    world.dominationLimit = library_.DominationLimit(handle);
+    world.riverTiles = library_.RiverTileCount(handle, 1);
+    world.visibleTiles = library_.VisibleTileCount(handle, 1);
+    TTileInfo tile;
+    TileDigest tiles;
+    for (std::int32_t index = 0; index < world.visibleTiles; ++index) {
+        library_.TileInfo(tile, handle, 1, index);
+        tiles.Add(tile);
+    }
+    library_.CloseSave(handle);
+    world.tiles = tiles.Value();
+    return world;
 }
 
 std::vector<std::uint8_t> MapAnalysis::TakeScreenShot() {
@@ -421,6 +472,10 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
         }
         throw EKeepMapError(error);
     }
+    // After a lost key the game may play another world than the autosave analysed: its save would
+    // be kept with a record of a world it does not hold. (With no world read from the autosave,
+    // there is none to compare with.)
+    if (!temporarySave && analysedWorld_.read && ReadWorld(saved) != analysedWorld_) throw AnotherWorldSaved{};
     // From here on the save has a name no search writes: a failure, or a kill at any moment, leaves
     // it there when the map is not whole in the output folder.
     std::string aside;
@@ -523,6 +578,13 @@ void MapAnalysis::ProcessGeneratedMap() {
         AnalyseGeneratedMap();
     } catch (const GameWindowLost&) {
         FailForMissingGameWindow(search_, view_);
+    } catch (const AnotherWorldSaved&) {
+        // As a failed analysis: the search pauses and tries a new game.
+        ++search_.Failures;
+        search_.StopFlag = true;
+        search_.RetryFlag = true;
+        search_.FailureCause = "another world saved";
+        view_.SetStatusText(0, kAnotherWorldSaved);
     }
 }
 
@@ -541,6 +603,7 @@ void MapAnalysis::AnalyseGeneratedMap() {
         ++search_.Failures;
         search_.StopFlag = true;
         search_.RetryFlag = true;
+        search_.FailureCause = "no new save";
         host_.ProcessMessages();
         view_.SetStatusText(0, "Waiting for Civ to launch...");
         host_.ProcessMessages();

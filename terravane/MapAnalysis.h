@@ -16,6 +16,9 @@
 
 class TCustomMemDataSet;
 
+// The status when the game's save for keeping a map held another world than the one analysed.
+inline constexpr const char* kAnotherWorldSaved = "The game saved another world: the map was not kept";
+
 // The name the game is asked to save under, in its "Saves" folder.
 inline constexpr const char* kTemporarySaveName = "TerravaneTmp.sav";
 // An accepted map's save waits in the game's "Saves" folder under this prefix, the local date and
@@ -75,7 +78,8 @@ public:
     // the game's folder; the autosave it was analysed from when the game did not save), with
     // nothing of the map in the output folder. When the game's window cannot
     // be activated for the keys of its save dialog, the rest of them is not typed, nothing is
-    // kept and the analysis fails.
+    // kept and the analysis fails. A map kept from an autosave is kept only when the save the game
+    // wrote for it holds the world analysed; else nothing is kept and the analysis fails.
     void ProcessGeneratedMap();
 
 private:
@@ -89,6 +93,16 @@ private:
     // The game saves again for a map kept from its autosave.
     void SaveAgainForKeeping();
     void ReadSave(const std::string& savePath);
+    // What tells one world from another as the save library reads a save: the map's domination
+    // limit (from the land of the whole map), player 1's river and explored tile counts, and where
+    // each explored tile lies and what it is. `read` is false for a save the library cannot open.
+    struct WorldIdentity {
+        bool read = false;
+        std::int32_t dominationLimit = 0, riverTiles = 0, visibleTiles = 0;
+        std::uint64_t tiles = 0; // a digest of the explored tiles in the library's order
+        bool operator==(const WorldIdentity&) const = default;
+    };
+    WorldIdentity ReadWorld(const std::string& savePath) const;
     // Moves Counter on to the first number whose three file names are all free, in any case;
     // false when none is left.
     bool ChooseFreeIteration(const std::string& outputFolder);
@@ -111,4 +125,6 @@ private:
     Host& host_;
     MainView& view_;
     std::string iniFileName_;
+    // The world of the save analysed last.
+    WorldIdentity analysedWorld_;
 };

@@ -125,8 +125,7 @@ int MapSearch::ReadGameTopMenu() {
 void MapSearch::UpdateCounters() {
     if (config_.Counter == std::numeric_limits<std::int32_t>::max()) {
         // No number is left to name a further map: the search ends here, as after Stop.
-        search_.StopFlag = true;
-        search_.RetryFlag = false;
+        EndSearch("no iteration number is left after 2147483647");
         platform::ui::ShowError("The iteration number has reached 2147483647, the last there is: the search ends. "
                                 "Set \"Counter\" in " + iniFileName_ + " to a lower number to search on.");
     } else {
@@ -184,6 +183,8 @@ bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>&
     }
 
     search_.StopFlag = false;
+    search_.FailureCause.clear();
+    ending_.clear();
     search_.LowestLimit = 99999;
     search_.HighestLimit = search_.Rejected = search_.Accepted = 0;
     search_.LastSaveAge = 0;
@@ -287,18 +288,45 @@ void MapSearch::BtnStartClick() {
 
     // More maps than the maximum end the search; at the largest maximum no count could be more.
     const std::int32_t lastToGoOn = std::min(config_.MaxAcceptGame, std::numeric_limits<std::int32_t>::max() - 1);
+    bool afterFailures = false;
     for (;;) {
         while (search_.Accepted <= lastToGoOn)
             if (!Pass()) break;
         // The end block.
         if (!search_.RetryFlag || abandoned_) break;
         Wait(kRetryPause);
-        if (search_.Failures >= kMaxFailures) break;
+        if (search_.Failures >= kMaxFailures) {
+            afterFailures = true;
+            break;
+        }
         search_.StopFlag = false;
         search_.RetryFlag = false;
     }
     running_ = false;
-    if (!abandoned_) actions_.launchReportModule(config_.OutputDir);
+    if (abandoned_) return;
+    view_.SetStatusText(0, EndingText(afterFailures, search_.Accepted > lastToGoOn));
+    actions_.launchReportModule(config_.OutputDir);
+}
+
+void MapSearch::EndSearch(std::string why) {
+    search_.StopFlag = true;
+    search_.RetryFlag = false;
+    ending_ = std::move(why);
+}
+
+std::string MapSearch::EndingText(bool afterFailures, bool maximumReached) const {
+    std::string why = ending_;
+    if (!why.empty()) {
+    } else if (afterFailures) {
+        why = std::to_string(search_.Failures) + " failures in a row, the last: " + search_.FailureCause;
+    } else if (maximumReached) {
+        why = std::to_string(search_.Accepted) + (search_.Accepted == 1 ? " map" : " maps") +
+              " kept, more than the maximum of " +
+              std::to_string(config_.MaxAcceptGame);
+    } else {
+        why = "Stop was pressed";
+    }
+    return "Search ended: " + why;
 }
 
 std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch(const std::string& folder, const std::string& named) {
@@ -412,14 +440,23 @@ void MapSearch::RestartGame() {
     MessagePass();
     view_.SetStatusText(0, "Launching C3C...");
     MessagePass();
-    if (host_.SetCurrentDir(config_.GameDir)) {
-        // The game's own file, whatever the case of its name; quoted, as the folder may hold blanks.
-        const std::string program = platform::fs::FindIgnoringCase(config_.GameDir + "Civ3Conquests.Exe");
-        host_.StartProgram("\"" + program + "\"", config_.GameDir);
-        MessagePass();
-        view_.RedrawPanelMain();
-        Wait(restart);
+    // The game's own file, whatever the case of its name; quoted, as the folder may hold blanks.
+    const std::string program = platform::fs::FindIgnoringCase(config_.GameDir + "Civ3Conquests.Exe");
+    // The game has quit: without it started again every later key would find no window, pass
+    // after pass, and the search would end without saying why.
+    if (!host_.SetCurrentDir(config_.GameDir)) {
+        EndSearch("the game could not be started again: its folder " + config_.GameDir + " cannot be opened");
+        return;
     }
+    if (!host_.StartProgram("\"" + program + "\"", config_.GameDir)) {
+        EndSearch("the game could not be started again: " +
+                  (host_.FileExists(program) ? program + " could not be run (is Wine installed?)"
+                                             : "there is no Civ3Conquests.Exe in " + config_.GameDir));
+        return;
+    }
+    MessagePass();
+    view_.RedrawPanelMain();
+    Wait(restart);
     view_.MoveToTopCentre();
     view_.SetStatusText(0, "Starting New Game...");
 

@@ -1,8 +1,9 @@
 #pragma once
 // The search: Start checks that the game runs and that rule sets exist, loads the rule sets, works
 // out the edition and the way to its new-game menu entry, then runs passes that make the game
-// generate a world and have it analysed, until enough maps are kept, Stop is pressed or the sixth
-// analysis in a row fails; then the viewer starts. Everything runs on the user-interface thread:
+// generate a world and have it analysed, until enough maps are kept, Stop is pressed, the sixth
+// analysis in a row fails or the game cannot be started again; then the status says why the search
+// ended and the viewer starts. Everything runs on the user-interface thread:
 // each key string is followed by a message pass (where Stop can run) and a plain sleep. Keys go
 // only to the game's window: when it cannot be activated, nothing is typed and the pass fails as
 // a failed analysis does.
@@ -58,7 +59,8 @@ public:
     // Counter + 1, saved at once, and the six counters shown. At 2147483647 no number is left:
     // the search ends with a message and Counter stays.
     void UpdateCounters();
-    // Quits Conquests by keys and starts it again from its folder.
+    // Quits Conquests by keys and starts it again from its folder. When it cannot be started
+    // (its folder or program missing, no Wine to run it) the search ends saying so.
     void RestartGame();
 
     // The game folder of an AutoSaveDir setting: two levels above the autosave folder, within its
@@ -88,6 +90,10 @@ private:
     void Wait(std::int64_t milliseconds);
     bool Stopped() const { return search_.StopFlag; }
     void Analyse();
+    // The search ends after the current step, for the reason given (the status at its end).
+    void EndSearch(std::string why);
+    // What the status says when the search has ended: that it ended, and why.
+    std::string EndingText(bool afterFailures, bool maximumReached) const;
 
     TConfigInfo& config_;
     TSearchState& search_;
@@ -101,4 +107,6 @@ private:
     bool firstPass_ = false;
     // The game was quit and started again, and has not had a key since: it is at its main menu.
     bool gameAtMenu_ = false;
+    // Why the search ended, when something other than the loop's own ends ended it.
+    std::string ending_;
 };

@@ -36,6 +36,11 @@ TfrmMain::TfrmMain(Host& host, TConfigInfo& config, TSearchState& search, TMapSt
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    // Shown again after each picture of a kept map while the game has the keyboard: a window
+    // manager gives the keyboard to a window it maps unless the window asks it not to, and the
+    // game's next key would wait for the game to be activated again, or be lost on the way. The
+    // toolkit takes this only before the window exists; the first showing activates it itself.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
 
     // The first panel shows the step, the second (to the right edge) the last map's summary.
     for (int i = 0; i < 2; ++i) {
@@ -93,6 +98,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (!placedAfterShow_) {
         placedAfterShow_ = true;
         MoveToTopCentre();
+        // The user started the program: its window takes the keyboard as any new window does.
+        activateWindow();
     }
 }
 
@@ -163,6 +170,8 @@ QLabel* TfrmMain::CounterLabel(CounterPanel panel) const {
 void TfrmMain::SetStatusText(int panel, const std::string& text) {
     if (panel < 0 || panel > 1) return;
     statusPanels_[panel]->setText(QString::fromStdString(text));
+    // A text longer than the panel (why a search ended, with a path) is whole in its tip.
+    statusPanels_[panel]->setToolTip(QString::fromStdString(text));
     statusPanels_[panel]->repaint();
 }
 

@@ -360,7 +360,7 @@ bool Desktop::FocusLeftWatched() {
     return left;
 }
 
-bool Desktop::AppActivate(const std::string& title) {
+bool Desktop::AppActivate(const std::string& title, TitleMatch match) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + kActivationWait;
     // A window manager may still be taking the window over (framing it, setting its state),
@@ -371,7 +371,7 @@ bool Desktop::AppActivate(const std::string& title) {
         auto windows = TopLevelWindows();
         ErrorTrap trap(display_);
         WindowId w = Pick(display_, windows, [&](const std::string& t) { return t == title; });
-        if (!w)
+        if (!w && match == TitleMatch::EqualOrPrefix)
             w = Pick(display_, windows,
                      [&](const std::string& t) { return StartsWithNoCase(t, title); });
         if (w) {

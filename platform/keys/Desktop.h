@@ -22,6 +22,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Which titles an activation takes: the equal title, then one that begins with it ignoring case
+// (the Windows routine's rule); or the equal title alone, so that keys meant for one program
+// never reach another whose title merely begins the same.
+enum class TitleMatch { EqualOrPrefix, Equal };
+
 class Desktop {
 public:
     // Connects to the display (empty: $DISPLAY); raises DesktopError when it cannot, or when
@@ -38,11 +43,11 @@ public:
     // say or the window is gone.
     long WindowPid(WindowId window);
 
-    // Activates the window whose title equals `title`, else the first whose title begins with
-    // it ignoring case: restores it when minimised, raises it and gives it the keyboard. True
-    // once the keyboard focus is on that window (or inside it, or on its frame); the window is
-    // looked for and asked for again until then, for at most 2 seconds in all. False when no
-    // window matched or it did not get the keyboard in that time.
+    // Activates the window whose title equals `title`, else (with TitleMatch::EqualOrPrefix) the
+    // first whose title begins with it ignoring case: restores it when minimised, raises it and
+    // gives it the keyboard. True once the keyboard focus is on that window (or inside it, or on
+    // its frame); the window is looked for and asked for again until then, for at most 2 seconds
+    // in all. False when no window matched or it did not get the keyboard in that time.
     // A window that takes the focus itself (input hint off, WM_TAKE_FOCUS listed, as Wine's)
     // is activated through the window manager and sent WM_TAKE_FOCUS with the server's current
     // time, never given the focus directly, and counts as active only once the focus is on it
@@ -51,7 +56,7 @@ public:
     // already while the focus has not left it since: it is not asked again (asking a Wine
     // window that has the keyboard makes Wine activate it anew, and keys arriving meanwhile can
     // be lost).
-    bool AppActivate(const std::string& title);
+    bool AppActivate(const std::string& title, TitleMatch match = TitleMatch::EqualOrPrefix);
 
     // Types the key string into the window that has the keyboard. With `wait`, after each key
     // the X server has taken its events (a round trip) and then the event pump runs. False,

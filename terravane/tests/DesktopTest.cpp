@@ -67,19 +67,24 @@ TEST_F(DesktopTest, TheBaseGameWinsOverConquests) {
     EXPECT_EQ(messages.shown[0].first, tvtest::Messages::Kind::Warning);
 }
 
-// Keys for a game window that is not there are typed nowhere, not into the window that has the
-// keyboard.
+// Keys for a game window that is not there are typed nowhere: not into the window that has the
+// keyboard, even when its title begins like the game's or equals it but for case (notes in a
+// terminal, a browser tab), where an Enter would run what it holds.
 TEST_F(DesktopTest, KeysForAMissingWindowAreNotTyped) {
-    const std::string log = dir_ / "editor.log";
-    ChildProcess editor = StartStandinGame(xvfb_.Display(), "Editor", log, "0,0,300,200", "ffffff");
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
-    Host host;
-    ASSERT_TRUE(host.SendKeys("Editor", "a")) << "the editor has the keyboard";
-    EXPECT_FALSE(host.SendKeys(kTitleConquests, "~"));
-    ASSERT_TRUE(host.SendKeys("Editor", "b"));
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("key - b") != std::string::npos; }));
-    const std::string received = ReadFile(log);
-    EXPECT_EQ(received.find("Return"), std::string::npos) << received;
+    for (const std::string& title : {std::string("Editor"), std::string(kTitleConquests) + " - strategy notes",
+                                    std::string("CIVILIZATION III: CONQUESTS")}) {
+        SCOPED_TRACE(title);
+        const std::string log = dir_ / (std::to_string(windows_++) + ".log");
+        ChildProcess other = StartStandinGame(xvfb_.Display(), title, log, "0,0,300,200", "ffffff");
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
+        Host host;
+        ASSERT_TRUE(host.SendKeys(title, "a")) << "the other window has the keyboard";
+        EXPECT_FALSE(host.SendKeys(kTitleConquests, "~"));
+        ASSERT_TRUE(host.SendKeys(title, "b"));
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("key - b") != std::string::npos; }));
+        const std::string received = ReadFile(log);
+        EXPECT_EQ(received.find("Return"), std::string::npos) << received;
+    }
 }
 
 TEST_F(DesktopTest, TheScreenshotIsTheWholeScreenAtTheQuality) {

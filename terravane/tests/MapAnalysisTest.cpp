@@ -322,6 +322,7 @@ struct FakeSave {
     int food[2] = {20, 30}, shields[2] = {8, 12}, gold[2] = {4, 6}; // by level 0, 1
     std::vector<TTileInfo> tiles;
     std::vector<std::string> calls;
+    std::function<void(const std::string& path)> onOpen; // the save at the path becomes the one read
 };
 FakeSave* fake = nullptr;
 
@@ -334,6 +335,7 @@ std::string Args(std::initializer_list<int> values) {
 void BindFake(SaveLibrary& lib) {
     lib.OpenSavFile = [](const char* path) -> int {
         fake->calls.push_back(std::string("open ") + path);
+        if (fake->onOpen) fake->onOpen(path);
         return fake->handle;
     };
     lib.CloseSavFile = [](std::int32_t h) -> int {
@@ -543,7 +545,10 @@ TEST_F(ProcessTest, AnAcceptedAutosaveIsKeptStepByStep) {
     std::vector<std::string> calls{"open " + newest, "limit 5", "river 5 1", "visible 5 1", "food 5 1 1 1",
                                    "gold 5 1 1 1", "shields 5 1 1 1", "food 5 1 1 0", "gold 5 1 1 0",
                                    "shields 5 1 1 0", "tile 5 1 0", "tile 5 1 1", "tile 5 1 2", "tile 5 1 3",
-                                   "close 5"};
+                                   "close 5",
+                                   // The game's save for keeping is read too: it must hold this world.
+                                   "open " + dir / "game/Saves/TerravaneTmp.sav", "limit 5", "river 5 1",
+                                   "visible 5 1", "tile 5 1 0", "tile 5 1 1", "tile 5 1 2", "tile 5 1 3", "close 5"};
     EXPECT_EQ(save.calls, calls);
 
     TMapStatistics expected = Expected();
@@ -805,6 +810,138 @@ TEST_P(FailedOpenTest, TheClearedRecordIsEvaluated) {
 
 INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1),
                          [](const auto& info) { return info.param == 0 ? "Zero" : "Negative"; });
+
+// After a lost key the game may already play the next world when it is asked to save the one an
+// autosave showed: a map is kept only from a save of the world analysed, as the library reads it
+// (the map's domination limit, player 1's counts and explored tiles); otherwise nothing is kept,
+// the save is not set aside, and the analysis fails as one without a new save does. With no world
+// read from the autosave there is nothing to compare: its cleared record keeps the map.
+TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
+    const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
+    struct Case {
+        const char* name;
+        std::function<void(FakeSave&)> gameSaved; // how the game's save differs from the autosave
+        bool kept;
+        bool autosaveRead = true;
+    } cases[] = {
+        {"the same world", [](FakeSave&) {}, true},
+        {"a tile elsewhere", [](FakeSave& f) { f.tiles[2].x += 2; }, false},
+        {"another resource", [](FakeSave& f) { std::memcpy(f.tiles[3].resource, "Furs", 5); }, false},
+        {"a tile more", [](FakeSave& f) { f.tiles.push_back(MakeTile({"Plains"})), ++f.visible; }, false},
+        {"another domination limit", [](FakeSave& f) { ++f.limit; }, false},
+        {"another river count", [](FakeSave& f) { ++f.river; }, false},
+        {"a save the library cannot read", [](FakeSave& f) { f.handle = -1; }, false},
+        // Bytes behind a name are no part of it, and yields are what the terrain makes them.
+        {"the same world read with other bytes",
+         [](FakeSave& f) {
+             for (TTileInfo& t : f.tiles) t.terrain.name[31] = 'x', t.terrain.food += 1;
+         },
+         true},
+        {"no world read from the autosave", [](FakeSave& f) { f.handle = -1; }, true, false},
+    };
+    const FakeSave autosave = save;
+    TRuleStream* node = rules.Add("zeros too.dat", {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::remove_all(dir / "game/Saves");
+        std::filesystem::create_directories(dir / "out");
+        std::filesystem::create_directories(dir / "game/Saves");
+        std::filesystem::remove_all(dir / "auto");
+        std::filesystem::create_directories(dir / "auto");
+        Autosave("a.SAV", std::time(nullptr) - 60);
+        host.events.clear();
+        search = TSearchState{};
+        node->Accepted = 0;
+        save = autosave;
+        if (!c.autosaveRead) save.handle = -1;
+        save.onOpen = [&](const std::string& path) {
+            if (path == temporary) c.gameSaved(save);
+        };
+        Analysis().ProcessGeneratedMap();
+
+        EXPECT_EQ(host.Events("keys " + kConquests + "|^s").size(), 1u) << "the game was asked to save";
+        if (c.kept) {
+            EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set"}));
+            EXPECT_EQ(search.Accepted, 1);
+            EXPECT_EQ(search.Failures, 0);
+            EXPECT_FALSE(search.RetryFlag);
+            continue;
+        }
+        EXPECT_TRUE(Listing(dir / "out").empty());
+        EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{"TerravaneTmp.sav"}) << "nothing set aside";
+        EXPECT_TRUE(host.Events("screenshot").empty());
+        EXPECT_EQ(host.events.back(), "status 0|" + std::string(kAnotherWorldSaved));
+        EXPECT_EQ(search.Accepted, 0);
+        EXPECT_EQ(node->Accepted, 0);
+        EXPECT_EQ(search.Failures, 1);
+        EXPECT_TRUE(search.StopFlag && search.RetryFlag);
+        EXPECT_EQ(search.FailureCause, "another world saved");
+    }
+}
+
+// Analyses with the real library, of maps that one rule set accepts whatever they hold, kept as
+// 00000007 on: the game, asked to save, writes the save `saved` under the temporary name.
+struct RealSaveRun {
+    class NoScreen : public tvtest::TestHost {
+    public:
+        std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
+    };
+
+    explicit RealSaveRun(std::string saved_) : saved(std::move(saved_)) {
+        tvtest::UseFolders(config, dir.Path());
+        config.Counter = 7;
+        host.onKeys = [this](const std::string& keys) {
+            if (keys == "~")
+                std::filesystem::copy_file(saved, dir / "game/Saves/TerravaneTmp.sav",
+                                           std::filesystem::copy_options::overwrite_existing);
+        };
+        DefineRuleFields(table);
+        rules.Add("everything.dat", {});
+        config.RuleStreams = rules.head;
+    }
+    // A save of the game's as its newest autosave, read in place.
+    void Autosave(const std::string& save, const std::string& name) {
+        std::filesystem::create_symlink(save, dir / ("auto/" + name));
+    }
+    void Analyse() { MapAnalysis(config, search, statistics, lib, table, host, view).ProcessGeneratedMap(); }
+
+    std::string saved;
+    TempDir dir;
+    TConfigInfo config;
+    SaveLibrary lib;
+    NoScreen host;
+    tvtest::RecordingView view{host.events};
+    TSearchState search{};
+    TMapStatistics statistics{};
+    TMemDataSet table;
+    tvtest::RuleSets rules;
+};
+
+// The same with the real library on the real saves: the game, asked to save the world of its
+// 4000 BC autosave, saved the one of 1495 AD.
+TEST(RealSaves, AnotherWorldSavedForKeepingKeepsNothing) {
+    const std::string early = std::string(TERRAVANE_TESTDATA) + "/saves/conquests-4000bc.SAV";
+    const std::string late = std::string(TERRAVANE_TESTDATA) + "/saves/conquests-1495ad.SAV";
+    if (!platform::fs::FileExists(early) || !platform::fs::FileExists(late))
+        GTEST_SKIP() << "the real saves are not beside the project";
+    RealSaveRun run(late);
+    ASSERT_TRUE(tvtest::BindSaveLibrary(run.lib));
+    run.Autosave(early, "Conquests Autosave 4000 BC.SAV");
+    run.Analyse();
+    EXPECT_TRUE(Listing(run.dir / "out").empty());
+    EXPECT_EQ(run.host.events.back(), "status 0|" + std::string(kAnotherWorldSaved));
+    EXPECT_EQ(run.search.Failures, 1);
+
+    // The game saves the world of its next autosave, the one analysed: the map is kept.
+    std::filesystem::remove(run.dir / "auto/Conquests Autosave 4000 BC.SAV");
+    const std::string next = run.dir / "auto/Conquests Autosave 1495 AD.SAV";
+    std::filesystem::copy_file(late, next);
+    SetAge(next, std::time(nullptr) + 60); // newer than the last one analysed
+    run.Analyse();
+    EXPECT_EQ(Listing(run.dir / "out"), (std::vector<std::string>{"00000007.jpg", "00000007.sav", "00000007.set"}));
+    EXPECT_EQ(run.search.Failures, 0);
+}
 
 TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
     Autosave("a.SAV", std::time(nullptr) - 60);
@@ -1393,35 +1530,14 @@ class RealSaveTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
     const std::string save = std::string(TERRAVANE_TESTDATA) + "/saves/" + GetParam();
     if (!platform::fs::FileExists(save)) GTEST_SKIP() << "the real saves are not beside the project";
-    SaveLibrary lib;
+    // The game saves again for keeping: the same world under the temporary name.
+    RealSaveRun run(save);
+    SaveLibrary& lib = run.lib;
     ASSERT_TRUE(tvtest::BindSaveLibrary(lib));
     ASSERT_TRUE(lib.OpenSavFile && lib.GetTileInfo);
-
-    TempDir dir;
-    TConfigInfo config;
-    tvtest::UseFolders(config, dir.Path());
-    std::filesystem::create_symlink(save, dir / "auto/Conquests Autosave.SAV"); // read in place
-    class NoScreen : public tvtest::TestHost {
-    public:
-        std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
-    } host;
-    // The game saves again for keeping: the same world under the temporary name.
-    host.onKeys = [&](const std::string& keys) {
-        if (keys == "~")
-            std::filesystem::copy_file(save, dir / "game/Saves/TerravaneTmp.sav",
-                                       std::filesystem::copy_options::overwrite_existing);
-    };
-    tvtest::RecordingView view(host.events);
-    config.Counter = 7;
-    TSearchState search{};
-    TMapStatistics statistics{};
-    TMemDataSet table;
-    DefineRuleFields(table);
-    tvtest::RuleSets rules;
-    rules.Add("everything.dat", {});
-    config.RuleStreams = rules.head;
-    MapAnalysis(config, search, statistics, lib, table, host, view).ProcessGeneratedMap();
-    const std::string set = ReadFile(dir / "out/00000007.set");
+    run.Autosave(save, "Conquests Autosave.SAV");
+    run.Analyse();
+    const std::string set = ReadFile(run.dir / "out/00000007.set");
     ASSERT_EQ(set.size(), 1248u);
     TMapStatistics m;
     std::memcpy(&m, set.data(), sizeof m);
@@ -1479,7 +1595,7 @@ TEST_P(RealSaveTest, TheStatisticsAreThoseOfTheSave) {
         EXPECT_EQ(m.VisibleTiles, 661);
         EXPECT_EQ(m.River, 77);
     }
-    EXPECT_EQ(search.HighestLimit, m.DominationLimit);
+    EXPECT_EQ(run.search.HighestLimit, m.DominationLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, RealSaveTest, ::testing::Values("conquests-4000bc.SAV", "conquests-1495ad.SAV"),

@@ -128,6 +128,7 @@ protected:
             if (o == Outcome::Fail) {
                 ++search.Failures;
                 search.StopFlag = search.RetryFlag = true;
+                search.FailureCause = "no new save";
             } else {
                 search.Failures = 0;
             }
@@ -723,7 +724,10 @@ TEST_F(MapSearchTest, SixPassesInARowWithoutTheGamesWindowEndTheSearch) {
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 6);
     EXPECT_EQ(search.Failures, 6);
     EXPECT_EQ(analyses, 0);
-    EXPECT_EQ(view.status[0].back(), kGameWindowNotFound);
+    ASSERT_GE(view.status[0].size(), 2u);
+    EXPECT_EQ(view.status[0].end()[-2], kGameWindowNotFound);
+    EXPECT_EQ(view.status[0].back(),
+              "Search ended: 6 failures in a row, the last: no game window");
     EXPECT_EQ(viewer.size(), 1u);
 
     host.Reset();
@@ -940,17 +944,99 @@ TEST_F(MapSearchTest, TheRulesListingPassesOverOtherEntries) {
     EXPECT_EQ(analyses, 1);
 }
 
-// The game is started again only from its own folder: when that cannot be made current, the
-// restart types its keys but starts nothing.
-TEST_F(MapSearchTest, NoRestartWhenTheGameFolderCannotBeMadeCurrent) {
-    config.NoRun2RestartC3C = 0; // the first pass restarts
-    config.MaxAcceptGame = 1;    // and its two maps end the search
-    host.cdSucceeds = false;
-    Messages messages;
-    Search().BtnStartClick();
-    EXPECT_EQ(host.Events("cd "), std::vector<std::string>{"cd " + config.GameDir});
-    EXPECT_TRUE(host.Events("start").empty());
-    EXPECT_EQ(analyses, 2);
+// The game has quit for its restart and cannot be started again (its folder cannot be opened,
+// its program is not there, or no Wine runs it): the search ends at once, saying why, instead of
+// passes that find no window; the viewer shows what was kept.
+TEST_F(MapSearchTest, AGameThatCannotBeStartedAgainEndsTheSearchSayingWhy) {
+    const std::string program = dir / "Game/Civ3Conquests.exe";
+    struct Case {
+        const char* name;
+        bool cd, start, programThere;
+        std::string why;
+    } cases[] = {
+        {"its folder cannot be opened", false, true, true,
+         "its folder " + dir / "Game/" + " cannot be opened"},
+        {"no Wine runs it", true, false, true, program + " could not be run (is Wine installed?)"},
+        {"its program is not there", true, false, false, "there is no Civ3Conquests.Exe in " + dir / "Game/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Reset();
+        host.windows[kTitleConquests] = 7;
+        host.cdSucceeds = c.cd;
+        host.startSucceeds = c.start;
+        if (c.programThere) WriteFile(program, "MZ");
+        else std::filesystem::remove(program);
+        config.NoRun2RestartC3C = 0; // the first pass restarts
+        analyses = 0;
+        viewer.clear();
+        view = FakeView();
+        Messages messages;
+        Search().BtnStartClick();
+        EXPECT_EQ(analyses, 1) << "nothing after the restart";
+        // The restart's keys up to the game's exit, then none.
+        EXPECT_EQ(Keys(), Concat({{"^+Q", "{DOWN}", "~", "{DOWN}", "{DOWN}", "~", "~"},
+                                  {"~", "~", "{ESC}", "{DOWN}", "~"}}));
+        EXPECT_EQ(host.Events("start").size(), c.cd ? 1u : 0u);
+        EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 0);
+        EXPECT_EQ(view.status[0].back(), "Search ended: the game could not be started again: " + c.why);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(viewer.size(), 1u);
+    }
+}
+
+// Every search that ends by itself says, last in the status, that it ended and why; the step's own
+// status comes before it. The maximum reached wins over a failure of the pass that reached it
+// (the game's window missing after that pass's restart).
+TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
+    struct Case {
+        const char* name;
+        int maxAccept;
+        std::vector<Outcome> outcomes;
+        std::function<void(MapSearch&)> setUp;
+        std::string ending;
+    } cases[] = {
+        {"the maximum", 1, {Outcome::Accept}, nullptr, "Search ended: 2 maps kept, more than the maximum of 1"},
+        {"one map over a maximum of 0", 0, {Outcome::Accept}, nullptr,
+         "Search ended: 1 map kept, more than the maximum of 0"},
+        {"Stop", 250, {Outcome::Reject},
+         [this](MapSearch& s) {
+             host.onPass = [&s, this] {
+                 if (analyses == 2) s.BtnStopClick();
+             };
+         },
+         "Search ended: Stop was pressed"},
+        {"six failures", 250, {Outcome::Fail}, nullptr,
+         "Search ended: 6 failures in a row, the last: no new save"},
+        {"the last iteration number", 250, {Outcome::Reject},
+         [this](MapSearch&) { config.Counter = std::numeric_limits<std::int32_t>::max(); },
+         "Search ended: no iteration number is left after 2147483647"},
+        {"the game's window missing after the last pass's restart", 0, {Outcome::Accept},
+         [this](MapSearch&) {
+             config.NoRun2RestartC3C = 0;
+             host.activates = [this](const std::string&) { return host.Events("start").empty(); };
+         },
+         "Search ended: 1 map kept, more than the maximum of 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Reset();
+        host.windows[kTitleConquests] = 7;
+        config.MaxAcceptGame = c.maxAccept;
+        config.NoRun2RestartC3C = 50;
+        config.Counter = 1;
+        outcomes = c.outcomes;
+        analyses = 0;
+        view = FakeView();
+        viewer.clear();
+        Messages messages;
+        MapSearch& s = Search();
+        if (c.setUp) c.setUp(s);
+        s.BtnStartClick();
+        ASSERT_FALSE(view.status[0].empty());
+        EXPECT_EQ(view.status[0].back(), c.ending);
+        EXPECT_EQ(viewer.size(), 1u);
+    }
 }
 
 TEST_F(MapSearchTest, AMissingOutputFolderIsCreatedWhenTheUserSaysSo) {

@@ -132,16 +132,21 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
 }
 
 // The game started again shows its window only after the restart's first key is due (later than
-// the restart delay of 1.5 s and the activation's wait of 2 s). That key is typed nowhere: every
-// key the X server was sent is one the game received while it had the keyboard, so none went to
-// another window, nor to the game before its window was up. The pass fails, and after the pause
-// the search goes on from the game's main menu, where the restarted game is.
+// the restart delay of 1.5 s and the activation's wait of 2 s), and meanwhile a window titled like
+// the game (notes in a terminal) holds the keyboard. That key is typed nowhere: every key the X
+// server was sent is one the game received while it had the keyboard, so none went to the notes
+// or another window, nor to the game before its window was up. The pass fails, and after the
+// pause the search goes on from the game's main menu, where the restarted game is.
 TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
     // The third pass restarts the game, which comes up late. The 25-second pause is cut to 7 s,
     // the other delays stay.
     ASSERT_TRUE(Run({"--max-accept", "3", "--restart-every", "2", "--late-restart", "6000", "--sleep-cap", "7000",
-                     "--record-keys"}));
+                     "--record-keys", "--decoy", "Civilization III: Conquests - strategy notes"}));
+    // The notes took the keyboard when they opened and at the restart.
+    EXPECT_GE(LogLines("focus taken", "decoy.log").size(), 2u);
+    const auto decoyKeys = Concat({LogLines("key ", "decoy.log"), LogLines("ignored ", "decoy.log")});
+    EXPECT_TRUE(decoyKeys.empty()) << "the notes' log:\n" << ReadFile(Out() + "/decoy.log");
     const auto sent = LogLines("key ", "sent.log");
     EXPECT_EQ(LogLines("key "), sent) << "the game's log:\n" << ReadFile(Out() + "/standin.log");
     EXPECT_TRUE(LogLines("ignored ").empty());

@@ -14,7 +14,8 @@ using namespace e2etest;
 namespace {
 
 // Under Wine: Terravane finds the game's prefix and loader through the game's process, activates
-// the Wine window the way Wine accepts, and restarts Civ3Conquests.exe in that prefix.
+// the Wine window the way Wine accepts, also from a window titled like the game that has the
+// keyboard, and restarts Civ3Conquests.exe in that prefix.
 TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut) {
     if (std::system("command -v wine >/dev/null") != 0) GTEST_SKIP() << "Wine is not installed";
 #ifndef TERRAVANE_WINE_GAME
@@ -22,7 +23,12 @@ TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut)
 #else
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
     const std::string picture = dir / "viewer.png";
-    ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2", "--picture-viewer", picture}));
+    // Notes titled like the game hold the keyboard while the game starts again: they get no key.
+    ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2", "--picture-viewer", picture, "--decoy",
+                     "Civilization III: Conquests - strategy notes"}));
+    EXPECT_GE(LogLines("focus taken", "decoy.log").size(), 2u) << "when they opened and at the restart";
+    EXPECT_TRUE(Concat({LogLines("key ", "decoy.log"), LogLines("ignored ", "decoy.log")}).empty())
+        << ReadFile(Out() + "/decoy.log");
     // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
     EXPECT_EQ(KeptFiles().size(), 12u);
     // Compared whole, without printing megabytes when they differ; the restarted game goes on

@@ -6,7 +6,7 @@
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
 #       [--picture-main FILE] [--read-only-out] [--out-disk KIB] [--until-window TITLE] [--wine]
 #       [--game-prefix DIR] [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS]
-#       [--record-keys] [--relative-folders] [--display-from-env]
+#       [--record-keys] [--relative-folders] [--decoy TITLE] [--display-from-env]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -45,6 +45,10 @@
 # its window is up only then (as Wine's after a cold start on a loaded machine).
 # --record-keys records every key the X server is sent, whoever gets it, in sent.log beside the
 # game's log (as --wine does).
+# --decoy TITLE opens a second window of that title beside the game (the stand-in in its logging
+# mode, as notes in a terminal titled like the game), which logs every key it receives in
+# decoy.log beside the game's log; it is given the keyboard whenever the game has quit (its
+# restart), so that it holds the keyboard while the game's window is missing.
 # --relative-folders writes both folder settings relative to Terravane's folder, in Windows form,
 # and starts Terravane from another folder: OutputDir "maps" (copied into --out when the run
 # ends) and AutoSaveDir "..\Civilization III\Saves\Auto".
@@ -56,7 +60,7 @@ saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=3 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
-out_disk="" relative_folders=0
+out_disk="" relative_folders=0 decoy=""
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -87,6 +91,7 @@ while (($#)); do
     --late-restart) late_restart=$2; shift 2 ;;
     --record-keys) record_keys=1; shift ;;
     --relative-folders) relative_folders=1; shift ;;
+    --decoy) decoy=$2; shift 2 ;;
     -h|--help) sed -n '2,/^set -euo pipefail/p' "$0" | sed '$d'; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
@@ -140,6 +145,7 @@ cleanup() {
   [[ -f "$work/standin.log" ]] && cp "$work/standin.log" "$out/standin.log"
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
   [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
+  [[ -f "$work/decoy.log" ]] && cp "$work/decoy.log" "$out/decoy.log"
   ((relative_folders)) && [[ -d "$work/run/maps" ]] && cp -r "$work/run/maps/." "$out/"
   if ((wine)); then
     # Ends every program of the prefix, the game and Wine's own.
@@ -293,6 +299,14 @@ if ((record_keys)); then
   pids+=($!)
   wait_for "the key recorder" 10 grep -q '^ready' "$work/sent.log"
 fi
+if [[ -n "$decoy" ]]; then
+  # Opened before the game, which then takes the keyboard from it as the user's switch would.
+  [[ -e "$bin/terravane_standin_game" ]] || die "$bin/terravane_standin_game is missing"
+  setsid "$bin/terravane_standin_game" --title "$decoy" --log "$work/decoy.log" --geometry 700,600,300,120 \
+    --color ffffff > /dev/null 2>&1 &
+  pids+=($!)
+  wait_for "the decoy window" 20 grep -q '^ready' "$work/decoy.log"
+fi
 (cd "$game" && exec setsid "${standin[@]}" > "$work/game.out" 2>&1) &
 pids+=($!)
 wait_for "the stand-in game" 30 grep -q '^ready' "$work/standin.log"
@@ -320,6 +334,23 @@ started_in=$run
 ((relative_folders)) && started_in=$work
 (cd "$started_in" && exec setsid env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
+if [[ -n "$decoy" ]]; then
+  # Each time the game has quit, the decoy is activated: the keyboard is there while the game
+  # starts again.
+  decoy_window=$(xdotool search --name "^${decoy}\$" | head -n 1)
+  [[ -n "$decoy_window" ]] || die "the decoy window \"$decoy\" was not found"
+  # A process group of its own, like every program of the run, so the cleanup ends it.
+  setsid bash -c 'exits=0
+    while :; do
+      now=$(grep -c "^exit" "$1" || true)
+      if ((now > exits)); then
+        exits=$now
+        xdotool windowactivate "$2" 2>/dev/null || true
+      fi
+      sleep 0.1
+    done' decoy-keeper "$work/standin.log" "$decoy_window" &
+  pids+=($!)
+fi
 wait_for "the Terravane window" 30 xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$'
 main=$(xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$' | head -n 1)
 sleep 0.5

@@ -219,6 +219,30 @@ TEST_P(DesktopTest, ActivatesByExactTitleThenByPrefixIgnoringCase) {
     EXPECT_TRUE(KeysIn(baseLog).empty());
 }
 
+// Keys for one program go to its window alone: with the equal title required, a window whose
+// title merely begins the same (notes in a terminal, a browser tab) is never activated, also
+// when it holds the keyboard and the program's own window is missing.
+TEST_P(DesktopTest, AnEqualTitleAloneNeverActivatesOneThatMerelyBeginsTheSame) {
+    const std::string notesTitle = std::string(kConquests) + " - strategy notes";
+    const std::string notesLog = dir_ / "notes.log", gameLog = dir_ / "game.log";
+    const WindowId notes = Open(notesTitle, notesLog, "0,0,400,300");
+    ASSERT_NE(notes, 0u);
+    ASSERT_TRUE(desktop_->AppActivate(notesTitle));
+    EXPECT_FALSE(desktop_->AppActivate(kConquests, platform::keys::TitleMatch::Equal));
+    EXPECT_EQ(Focus(), notes);
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << "the prefix rule takes it";
+
+    const WindowId game = Open(kConquests, gameLog, "420,0,400,300");
+    ASSERT_NE(game, 0u);
+    ASSERT_TRUE(desktop_->AppActivate(notesTitle));
+    ASSERT_TRUE(desktop_->AppActivate(kConquests, platform::keys::TitleMatch::Equal));
+    EXPECT_EQ(Focus(), game);
+    ASSERT_TRUE(desktop_->SendKeys("k", true));
+    WaitUntil([&] { return !KeysIn(gameLog).empty(); });
+    EXPECT_EQ(KeysIn(gameLog), std::vector<std::string>{"- k"});
+    EXPECT_TRUE(KeysIn(notesLog).empty());
+}
+
 // The window is asked for before its program has even opened it: activation waits for it to
 // appear and for the window manager to take it over, and ends with the keyboard on it.
 TEST_P(DesktopTest, ActivatesAWindowThatIsStillAppearing) {
