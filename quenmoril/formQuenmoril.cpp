@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -87,6 +88,15 @@ public:
 };
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The picture is stretched to its page, which the screen holds: more pixels than the screen's
+// would never be seen, and a picture decoded no larger costs memory by the screen, not the file.
+platform::screen::JpegFit PictureFit(const QWidget& page) {
+    const QScreen* screen = page.screen();
+    if (!screen) return {};
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    return {std::max(pixels.width(), 1), std::max(pixels.height(), 1)};
+}
 
 // Copies a kept save, replacing the destination; a file copied onto itself stays as it is. A
 // failure is added to `failed` with its reason.
@@ -454,7 +464,7 @@ void TfrmQuenmoril::ShowScreenShot() {
         SelectRow(currentRow_);
         const std::string picture = MapFile(currentRow_, ".jpg");
         if (platform::fs::FileExists(picture)) {
-            const platform::screen::Image image = platform::screen::LoadJpeg(picture);
+            const platform::screen::Image image = platform::screen::LoadJpeg(picture, PictureFit(*ui->ImageStartLoc));
             const QImage view(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888);
             ui->ImageStartLoc->setPixmap(QPixmap::fromImage(view));
         }
