@@ -18,6 +18,7 @@
 #include "ui_formQuenmoril.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -280,15 +281,25 @@ void TfrmQuenmoril::LoadMapList(const std::string& folder) {
             }
         }
     }
+    SortRuleSetNames();
     grid->resizeColumnsToContents();
     ShowFileErrors("These map statistics files could not be read:", unreadable);
 }
 
-void TfrmQuenmoril::AddRuleSetName(const QString& name) {
-    auto before = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
-    auto at = std::lower_bound(ruleSetNames_.begin(), ruleSetNames_.end(), name, before);
-    if (at != ruleSetNames_.end() && at->compare(name, Qt::CaseInsensitive) == 0) return;
-    ruleSetNames_.insert(at, name);
+void TfrmQuenmoril::AddRuleSetName(const QString& name) { ruleSetNames_ << name; }
+
+void TfrmQuenmoril::SortRuleSetNames() {
+    // Sorted once, ignoring case, the first spelling of a name kept: a sorted insert of every
+    // name grew with the square of the names, and records hold hundreds of thousands.
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(std::size_t(ruleSetNames_.size()));
+    for (qsizetype i = 0; i < ruleSetNames_.size(); ++i) keys.emplace_back(ruleSetNames_[i].toCaseFolded(), i);
+    std::sort(keys.begin(), keys.end());
+    QStringList sorted;
+    sorted.reserve(qsizetype(keys.size()));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i].first != keys[i - 1].first) sorted << ruleSetNames_[keys[i].second];
+    ruleSetNames_ = std::move(sorted);
 }
 
 void TfrmQuenmoril::AddMapRow(const TMapStatistics& statistics, const std::string& setFile) {
@@ -570,21 +581,27 @@ void TfrmQuenmoril::popmenuRuleFilter1Click() {
 
     QTableWidget* grid = ui->AdvStringGridRpt;
     grid->setUpdatesEnabled(false);
-    // A map of several rule sets shows the first one still ticked.
+    // The first ticked item of each name, ignoring case: a row's names are looked up, instead of
+    // the dialog's items being searched for every row.
+    QHash<QString, int> ticked;
+    ticked.reserve(frmRuleSelection->Count());
+    hiddenRuleSets_.clear();
+    for (int k = 0; k < frmRuleSelection->Count(); ++k) {
+        const QString name = frmRuleSelection->Caption(k).toCaseFolded();
+        if (!frmRuleSelection->Checked(k)) hiddenRuleSets_.insert(name);
+        else if (!ticked.contains(name)) ticked.insert(name, k);
+    }
+    // A map of several rule sets shows the first one still ticked, in the dialog's order.
     for (int r = 1; r <= DataRowCount(); ++r) {
         const QString comment = Comment(r);
         if (comment.isEmpty()) continue;
-        const QStringList names = comment.split(QLatin1Char('\r'));
-        for (int k = 0; k < frmRuleSelection->Count(); ++k) {
-            if (frmRuleSelection->Checked(k) && names.contains(frmRuleSelection->Caption(k), Qt::CaseInsensitive)) {
-                grid->item(r - 1, kRuleSetColumn)->setText(frmRuleSelection->Caption(k));
-                break;
-            }
+        int first = -1;
+        for (const QString& name : comment.split(QLatin1Char('\r'))) {
+            const auto at = ticked.constFind(name.toCaseFolded());
+            if (at != ticked.cend() && (first < 0 || *at < first)) first = *at;
         }
+        if (first >= 0) grid->item(r - 1, kRuleSetColumn)->setText(frmRuleSelection->Caption(first));
     }
-    hiddenRuleSets_.clear();
-    for (int k = 0; k < frmRuleSelection->Count(); ++k)
-        if (!frmRuleSelection->Checked(k)) hiddenRuleSets_ << frmRuleSelection->Caption(k);
     ApplyRuleFilter();
     grid->resizeColumnsToContents();
     grid->setUpdatesEnabled(true);
@@ -593,7 +610,7 @@ void TfrmQuenmoril::popmenuRuleFilter1Click() {
 void TfrmQuenmoril::ApplyRuleFilter() {
     QTableWidget* grid = ui->AdvStringGridRpt;
     for (int r = 1; r <= DataRowCount(); ++r)
-        grid->setRowHidden(r - 1, hiddenRuleSets_.contains(Cell(kRuleSetColumn, r), Qt::CaseInsensitive));
+        grid->setRowHidden(r - 1, hiddenRuleSets_.contains(Cell(kRuleSetColumn, r).toCaseFolded()));
     // A hidden map is never the one the commands act on.
     if (currentRow_ > 0 && !RowVisible(currentRow_)) SelectRow(0);
 }
