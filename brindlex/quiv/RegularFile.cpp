@@ -259,9 +259,11 @@ bool MoveOver(const char* from, const char* to) { return ::rename(from, to) == 0
 bool ToDisk(std::FILE* file) { return std::fflush(file) == 0 && (::fsync(::fileno(file)) == 0 || errno == EINVAL); }
 
 // An unnamed file that goes when it is closed: in the destination's folder where one can be
-// made there (on the destination's disk), else in the temporary folder.
+// made there (on the destination's disk; none is given for a device, whose folder may be held
+// in memory), else in the temporary folder.
 std::FILE* AnonymousFile(const std::string& folder) {
-  std::vector<std::string> places{folder};
+  std::vector<std::string> places;
+  if (!folder.empty()) places.push_back(folder);
   if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) places.push_back(tmp);
   places.push_back("/tmp");
   for (const std::string& place : places) {
@@ -366,7 +368,7 @@ Replacement::Replacement(const char* destination) {
     if (!existing.exists) return;
   }
   // The destination stays the file it is: the content waits elsewhere until it is whole.
-  file_ = AnonymousFile(FolderOf(target_));
+  file_ = AnonymousFile(existing.device ? std::string() : FolderOf(target_));
   if (!file_) return;
   inPlace_ = true;
   status_ = OpenResult::opened;
