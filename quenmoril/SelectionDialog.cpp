@@ -52,10 +52,13 @@ void TSelectionDialog::popmenuDeselectAll1Click() { SetAllChecked(false); }
 int TSelectionDialog::Count() const { return list_->count(); }
 
 void TSelectionDialog::AddItem(const QString& caption, const QIcon& picture) {
-    auto* item = new QListWidgetItem(picture, caption, list_);
+    // Made whole before it joins the list: an item of the list looks itself up in all of the
+    // list's items at each change, hundreds of thousands of them for the rule sets.
+    auto* item = new QListWidgetItem(picture, caption);
     // Read-only: only the tick changes.
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
+    list_->addItem(item);
 }
 
 QString TSelectionDialog::Caption(int item) const { return list_->item(item)->text(); }

@@ -18,6 +18,7 @@
 #include "ui_formQuenmoril.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -87,6 +89,15 @@ public:
 };
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The picture is stretched to its page, which the screen holds: more pixels than the screen's
+// would never be seen, and a picture decoded no larger costs memory by the screen, not the file.
+platform::screen::JpegFit PictureFit(const QWidget& page) {
+    const QScreen* screen = page.screen();
+    if (!screen) return {};
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    return {std::max(pixels.width(), 1), std::max(pixels.height(), 1)};
+}
 
 // Copies a kept save, replacing the destination; a file copied onto itself stays as it is. A
 // failure is added to `failed` with its reason.
@@ -274,15 +285,25 @@ void TfrmQuenmoril::LoadMapList(const std::string& folder) {
             }
         }
     }
+    SortRuleSetNames();
     grid->resizeColumnsToContents();
     ShowFileErrors("These map statistics files could not be read:", unreadable);
 }
 
-void TfrmQuenmoril::AddRuleSetName(const QString& name) {
-    auto before = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
-    auto at = std::lower_bound(ruleSetNames_.begin(), ruleSetNames_.end(), name, before);
-    if (at != ruleSetNames_.end() && at->compare(name, Qt::CaseInsensitive) == 0) return;
-    ruleSetNames_.insert(at, name);
+void TfrmQuenmoril::AddRuleSetName(const QString& name) { ruleSetNames_ << name; }
+
+void TfrmQuenmoril::SortRuleSetNames() {
+    // Sorted once, ignoring case, the first spelling of a name kept: a sorted insert of every
+    // name grew with the square of the names, and records hold hundreds of thousands.
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(std::size_t(ruleSetNames_.size()));
+    for (qsizetype i = 0; i < ruleSetNames_.size(); ++i) keys.emplace_back(ruleSetNames_[i].toCaseFolded(), i);
+    std::sort(keys.begin(), keys.end());
+    QStringList sorted;
+    sorted.reserve(qsizetype(keys.size()));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i].first != keys[i - 1].first) sorted << ruleSetNames_[keys[i].second];
+    ruleSetNames_ = std::move(sorted);
 }
 
 void TfrmQuenmoril::AddMapRow(const TMapStatistics& statistics, const std::string& setFile) {
@@ -459,7 +480,7 @@ void TfrmQuenmoril::ShowScreenShot() {
         SelectRow(currentRow_);
         const std::string picture = MapFile(currentRow_, ".jpg");
         if (platform::fs::FileExists(picture)) {
-            const platform::screen::Image image = platform::screen::LoadJpeg(picture);
+            const platform::screen::Image image = platform::screen::LoadJpeg(picture, PictureFit(*ui->ImageStartLoc));
             const QImage view(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888);
             ui->ImageStartLoc->setPixmap(QPixmap::fromImage(view));
         }
@@ -565,21 +586,27 @@ void TfrmQuenmoril::popmenuRuleFilter1Click() {
 
     QTableWidget* grid = ui->AdvStringGridRpt;
     grid->setUpdatesEnabled(false);
-    // A map of several rule sets shows the first one still ticked.
+    // The first ticked item of each name, ignoring case: a row's names are looked up, instead of
+    // the dialog's items being searched for every row.
+    QHash<QString, int> ticked;
+    ticked.reserve(frmRuleSelection->Count());
+    hiddenRuleSets_.clear();
+    for (int k = 0; k < frmRuleSelection->Count(); ++k) {
+        const QString name = frmRuleSelection->Caption(k).toCaseFolded();
+        if (!frmRuleSelection->Checked(k)) hiddenRuleSets_.insert(name);
+        else if (!ticked.contains(name)) ticked.insert(name, k);
+    }
+    // A map of several rule sets shows the first one still ticked, in the dialog's order.
     for (int r = 1; r <= DataRowCount(); ++r) {
         const QString comment = Comment(r);
         if (comment.isEmpty()) continue;
-        const QStringList names = comment.split(QLatin1Char('\r'));
-        for (int k = 0; k < frmRuleSelection->Count(); ++k) {
-            if (frmRuleSelection->Checked(k) && names.contains(frmRuleSelection->Caption(k), Qt::CaseInsensitive)) {
-                grid->item(r - 1, kRuleSetColumn)->setText(frmRuleSelection->Caption(k));
-                break;
-            }
+        int first = -1;
+        for (const QString& name : comment.split(QLatin1Char('\r'))) {
+            const auto at = ticked.constFind(name.toCaseFolded());
+            if (at != ticked.cend() && (first < 0 || *at < first)) first = *at;
         }
+        if (first >= 0) grid->item(r - 1, kRuleSetColumn)->setText(frmRuleSelection->Caption(first));
     }
-    hiddenRuleSets_.clear();
-    for (int k = 0; k < frmRuleSelection->Count(); ++k)
-        if (!frmRuleSelection->Checked(k)) hiddenRuleSets_ << frmRuleSelection->Caption(k);
     ApplyRuleFilter();
     grid->resizeColumnsToContents();
     grid->setUpdatesEnabled(true);
@@ -588,7 +615,7 @@ void TfrmQuenmoril::popmenuRuleFilter1Click() {
 void TfrmQuenmoril::ApplyRuleFilter() {
     QTableWidget* grid = ui->AdvStringGridRpt;
     for (int r = 1; r <= DataRowCount(); ++r)
-        grid->setRowHidden(r - 1, hiddenRuleSets_.contains(Cell(kRuleSetColumn, r), Qt::CaseInsensitive));
+        grid->setRowHidden(r - 1, hiddenRuleSets_.contains(Cell(kRuleSetColumn, r).toCaseFolded()));
     // A hidden map is never the one the commands act on.
     if (currentRow_ > 0 && !RowVisible(currentRow_)) SelectRow(0);
 }

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -89,6 +90,8 @@ private:
     void SetHeaders();
     void AddMapRow(const TMapStatistics& statistics, const std::string& setFile);
     void AddRuleSetName(const QString& name);
+    // Once all names are added: sorted, and without duplicates ignoring case.
+    void SortRuleSetNames();
     void SortByColumn(int column);
     void ApplyRuleFilter();
     bool RowVisible(int row) const;
@@ -116,6 +119,6 @@ private:
     std::string autoSaveDir_;   // the setting as written
     std::string outputSetting_; // the output folder's setting as written
     QStringList ruleSetNames_;
-    // The rule sets whose maps are hidden (the rule filter's unticked names).
-    QStringList hiddenRuleSets_;
+    // The rule sets whose maps are hidden (the rule filter's unticked names), case-folded.
+    QSet<QString> hiddenRuleSets_;
 };

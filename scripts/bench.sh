@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the two benchmark programs at release settings and runs them: the library's (opening
-# saves against Uncompress, the codec) and Terravane's (one map analysis, loading the largest
-# rule sets, the setup dialog's grid over the largest, the settings read from files far larger
-# than real ones; with the heap's peak). Each figure is the median of five
+# Builds the benchmark programs at release settings and runs them: the library's (opening saves
+# against Uncompress, the codec; and apart, with the heap's peak, Compress of large sources),
+# Terravane's (one map analysis, loading the largest rule sets, the setup dialog's grid over the
+# largest, the settings read from files far larger than real ones; with the heap's peak) and
+# Quenmoril's (the list over the most rule-set names, the largest pictures shown; with the heap's
+# peak). Each figure is the median of five
 # repetitions of a fixed number of rounds after untimed ones, on a heap that keeps its pages
-# (see brindlex/bench/steady/SteadyRun.h). Both run on one CPU, the last this shell may use:
+# (see brindlex/bench/steady/SteadyRun.h). They all run on one CPU, the last this shell may use:
 # on a virtual machine the cores can differ by half in speed, and a program the scheduler
-# places or moves elsewhere would measure that instead of the code. Extra arguments go to both
-# programs, e.g. --benchmark_filter=OpenClose. They read the saves of the test data beside the
+# places or moves elsewhere would measure that instead of the code. Extra arguments go to every
+# program, e.g. --benchmark_filter=OpenClose. They read the saves of the test data beside the
 # project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,4 +24,6 @@ echo "== on CPU $cpu"
 # at release settings.
 echo "== (\"Library was built as DEBUG\" below is about Debian's benchmark library, not Terravane's code)"
 taskset -c "$cpu" build/release/bin/brindlex_bench "$@"
+taskset -c "$cpu" build/release/bin/brindlex_memory_bench "$@"
 taskset -c "$cpu" build/release/bin/terravane_bench "$@"
+taskset -c "$cpu" build/release/bin/quenmoril_bench "$@"

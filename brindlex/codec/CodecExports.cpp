@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -29,13 +30,14 @@ int OpenSource(const char* path, File& in, long long& size) {
   return size == 0 ? -2 : 1;
 }
 
-// Writes the destination whole or not at all: through a new file beside it that takes its name
-// only when complete, so that a failed write leaves the file that was there.
-int WriteDestination(const char* path, const uint8_t* data, size_t size) {
-  QUIV::Replacement out(path);
-  if (out.Status() != QUIV::OpenResult::opened) return -3;
-  if (size > 0 && std::fwrite(data, 1, size, out.File()) != size) return -3;
-  return out.Complete() ? 1 : -3;
+// The source read a block at a time; a read error ends it as the end of the file does, and the
+// caller asks the file which it was.
+size_t ReadSource(void* file, uint8_t* data, size_t capacity) {
+  return std::fread(data, 1, capacity, static_cast<std::FILE*>(file));
+}
+
+bool WriteCompressed(void* file, const uint8_t* data, size_t length) {
+  return std::fwrite(data, 1, length, static_cast<std::FILE*>(file)) == length;
 }
 
 // Where the decoder's output goes: the new file, or nowhere when it could not be made (the
@@ -60,7 +62,13 @@ extern "C" BRINDLEX_API int BRINDLEX_CALL IsFileCompressed(const char* path) {
     case QUIV::OpenResult::opened:
       break;
     case QUIV::OpenResult::notRegular:
-      return 0;  // a folder, pipe or device holds no stream
+      // A folder cannot be opened for reading as a file; a pipe or a device holds no stream.
+      try {
+        std::error_code error;
+        return std::filesystem::is_directory(path, error) ? -1 : 0;
+      } catch (...) {
+        return -1;
+      }
     case QUIV::OpenResult::failed:
       return -1;
   }
@@ -74,20 +82,17 @@ extern "C" BRINDLEX_API int BRINDLEX_CALL Compress(const char* sourcePath,
                                                    const char* destinationPath) {
   try {
     HashSquasher squasher(6);
-    std::unique_ptr<uint8_t[]> source;
-    size_t size;
-    {
-      File in;
-      long long end = 0;
-      if (const int opened = OpenSource(sourcePath, in, end); opened != 1) return opened;
-      if (static_cast<unsigned long long>(end) > SIZE_MAX / 2) return -1;
-      size = static_cast<size_t>(end);
-      source.reset(new uint8_t[size]);
-      if (std::fread(source.get(), 1, size, in.get()) != size) return -1;
-    }
-    size_t compressedSize = 0;
-    const uint8_t* compressed = squasher.Compress(source.get(), size, &compressedSize);
-    return WriteDestination(destinationPath, compressed, compressedSize);
+    File in;
+    long long end = 0;
+    if (const int opened = OpenSource(sourcePath, in, end); opened != 1) return opened;
+    // The source is compressed as it is read, a few blocks held whatever its size, into the new
+    // content of the destination.
+    QUIV::Replacement destination(destinationPath);
+    if (destination.Status() != QUIV::OpenResult::opened) return -3;
+    const bool written = squasher.CompressStream(ReadSource, in.get(), WriteCompressed, destination.File());
+    if (std::ferror(in.get())) return -1;
+    if (!written) return -3;
+    return destination.Complete() ? 1 : -3;
   } catch (...) {
     return -1;
   }

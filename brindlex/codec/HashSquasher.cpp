@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 #include "codec/ImplodeCodes.h"
 
@@ -65,6 +66,12 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
   return n;
 }
 
+// Streaming: the input read at a time, and the output handed out once it holds this much.
+constexpr size_t kInputBlock = size_t{1} << 16;
+constexpr size_t kOutputBlock = size_t{1} << 16;
+// The most bytes one PutBits call adds: a flag, a length and a distance field.
+constexpr size_t kMostPerToken = 8;
+
 }  // namespace
 
 HashSquasher::HashSquasher(int dictionaryBits)
@@ -80,7 +87,7 @@ void HashSquasher::ResetTables() {
   const uint32_t total = windowSize_ + kChainCount + 1;
   if (!nodes_) {
     nodes_.reset(new Node[total]);
-    slotPositions_.reset(new size_t[windowSize_]);
+    slotPositions_.reset(new uint64_t[windowSize_]);
   }
   for (uint32_t h = windowSize_; h < total; ++h) nodes_[h] = {h, h};
   const uint32_t free = FreeListHead();
@@ -100,13 +107,13 @@ void HashSquasher::LinkFirst(uint32_t head, uint32_t node) {
   h.next = node;
 }
 
-uint32_t HashSquasher::KeyAt(size_t position) const {
-  const uint32_t next = position + 1 < inputLength_ ? input_[position + 1] : 0;
-  return input_[position] | (next << 8);
+uint32_t HashSquasher::KeyAt(uint64_t position) const {
+  const uint32_t next = position + 1 < inputEnd_ ? *At(position + 1) : 0;
+  return *At(position) | (next << 8);
 }
 
-void HashSquasher::InsertPositions(size_t position, size_t n) {
-  for (size_t q = position; q < position + n; ++q) {
+void HashSquasher::InsertPositions(uint64_t position, uint32_t n) {
+  for (uint64_t q = position; q < position + n; ++q) {
     const uint32_t slot = static_cast<uint32_t>(q & (windowSize_ - 1));
     Unlink(slot);
     LinkFirst(ChainHead(KeyAt(q)), slot);
@@ -117,19 +124,21 @@ void HashSquasher::InsertPositions(size_t position, size_t n) {
 bool HashSquasher::FindLongestMatch(uint32_t& length, uint32_t& encodedDistance) const {
   size_t best = 1;
   size_t bestEncoded = 0;
-  const size_t left = inputLength_ - position_;
-  const size_t longest = left < kMaxCopyLength ? left : kMaxCopyLength;
-  const uint8_t* here = input_ + position_;
+  // While input is still to come, more than the longest repeat lies ahead (Refill).
+  const uint64_t left = inputEnd_ - position_;
+  const size_t longest = left < kMaxCopyLength ? static_cast<size_t>(left) : kMaxCopyLength;
+  const uint8_t* here = At(position_);
   const uint32_t head = ChainHead(KeyAt(position_));
   uint32_t node = nodes_[head].next;
   for (uint32_t walked = 0; walked < kMaxCandidates && node != head && best < longest;
        ++walked, node = nodes_[node].next) {
-    const size_t candidate = slotPositions_[node];
-    const size_t distance = position_ - candidate;
+    const uint64_t candidate = slotPositions_[node];
+    const size_t distance = static_cast<size_t>(position_ - candidate);
     const size_t limit = distance - 1 < longest ? distance - 1 : longest;
+    const uint8_t* there = At(candidate);
     // A candidate can only win when it matches beyond the best length so far.
-    if (limit <= best || input_[candidate + best] != here[best]) continue;
-    const size_t n = MatchLength(input_ + candidate, here, limit);
+    if (limit <= best || there[best] != here[best]) continue;
+    const size_t n = MatchLength(there, here, limit);
     if (n > best && (n > 2 || distance - 1 < 256)) {
       best = n;
       bestEncoded = distance - 1;
@@ -154,21 +163,34 @@ void HashSquasher::PutBits(uint32_t value, uint32_t count) {
   bitsUsed_ = total;
 }
 
-const uint8_t* HashSquasher::Compress(const uint8_t* input, size_t length, size_t* outputLength) {
-  ResetTables();
+void HashSquasher::Refill() {
+  // Repeats reach back one window at most: the bytes before it are done with.
+  const uint64_t keepFrom = position_ - inputStart_ > windowSize_ ? position_ - windowSize_ : inputStart_;
+  const size_t kept = static_cast<size_t>(inputEnd_ - keepFrom);
+  std::memmove(block_.get(), At(keepFrom), kept);
+  input_ = block_.get();
+  inputStart_ = keepFrom;
+  size_t filled = kept;
+  while (filled < blockCapacity_ && !inputEnded_) {
+    const size_t n = read_(readHandle_, block_.get() + filled, blockCapacity_ - filled);
+    if (n == 0) inputEnded_ = true;
+    filled += n;
+  }
+  inputEnd_ = inputStart_ + filled;
+}
 
-  input_ = input;
-  inputLength_ = length;
-  position_ = 0;
-  output_.reset();
-  // Every byte a 9-bit literal, the header, the end token and a last partial byte.
-  outputCapacity_ = length / 8 * 9 + (length % 8) * 9 / 8 + 5;
-  output_.reset(new uint8_t[outputCapacity_]);
+bool HashSquasher::Flush() {
+  if (outputLength_ > 0 && !write_(writeHandle_, output_.get(), outputLength_)) return false;
+  output_[0] = output_[outputLength_];
   outputLength_ = 0;
-  bitsUsed_ = 0;
+  return true;
+}
 
+bool HashSquasher::Squash() {
   PutBits(uint32_t{dictionaryBits_} * 256, 16);
-  while (position_ < inputLength_) {
+  for (;;) {
+    if (!inputEnded_ && inputEnd_ - position_ <= kMaxCopyLength) Refill();
+    if (position_ >= inputEnd_) break;
     uint32_t len, encoded;
     if (FindLongestMatch(len, encoded)) {
       const uint32_t lowBits = len == 2 ? 2 : dictionaryBits_;
@@ -181,12 +203,62 @@ const uint8_t* HashSquasher::Compress(const uint8_t* input, size_t length, size_
       InsertPositions(position_, len);
       position_ += len;
     } else {
-      PutBits(uint32_t{input_[position_]} * 2, 9);
+      PutBits(uint32_t{*At(position_)} * 2, 9);
       InsertPositions(position_, 1);
       position_ += 1;
     }
+    if (write_ && outputLength_ >= kOutputBlock && !Flush()) return false;
   }
   PutBits(65281, 16);
+  return true;
+}
+
+const uint8_t* HashSquasher::Compress(const uint8_t* input, size_t length, size_t* outputLength) {
+  ResetTables();
+
+  input_ = input;
+  inputStart_ = 0;
+  inputEnd_ = length;
+  inputEnded_ = true;
+  position_ = 0;
+  write_ = nullptr;
+  output_.reset();
+  // Every byte a 9-bit literal, the header, the end token and a last partial byte.
+  outputCapacity_ = length / 8 * 9 + (length % 8) * 9 / 8 + 5;
+  output_.reset(new uint8_t[outputCapacity_]);
+  outputLength_ = 0;
+  bitsUsed_ = 0;
+
+  Squash();
   *outputLength = outputLength_ + (bitsUsed_ > 0 ? 1 : 0);
   return output_.get();
+}
+
+bool HashSquasher::CompressStream(Reader read, void* readHandle, Writer write, void* writeHandle) {
+  ResetTables();
+
+  // One window behind the position, a block and the longest repeat ahead of it.
+  blockCapacity_ = windowSize_ + kInputBlock + kMaxCopyLength + 1;
+  if (!block_) block_.reset(new uint8_t[blockCapacity_]);
+  read_ = read;
+  readHandle_ = readHandle;
+  write_ = write;
+  writeHandle_ = writeHandle;
+  input_ = block_.get();
+  inputStart_ = inputEnd_ = position_ = 0;
+  inputEnded_ = false;
+  output_.reset();
+  outputCapacity_ = kOutputBlock + kMostPerToken + 5;
+  output_.reset(new uint8_t[outputCapacity_]);
+  outputLength_ = 0;
+  bitsUsed_ = 0;
+
+  const bool done = Squash();
+  if (done && bitsUsed_ > 0) ++outputLength_;  // the last byte, its high bits 0
+  const bool written = done && (outputLength_ == 0 || write_(writeHandle_, output_.get(), outputLength_));
+  write_ = nullptr;
+  read_ = nullptr;
+  outputLength_ = 0;
+  bitsUsed_ = 0;
+  return written;
 }

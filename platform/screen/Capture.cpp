@@ -43,7 +43,7 @@ struct Channel {
 Image CaptureScreenRect(int left, int top, int width, int height, const std::string& displayName) {
     Image image;
     if (width <= 0 || height <= 0) return image;
-    if (width > 32767 || height > 32767) throw CaptureError("Capture rectangle too large");
+    if (width > kMaxCaptureSide || height > kMaxCaptureSide) throw CaptureError("Capture rectangle too large");
 
     std::unique_ptr<Display, DisplayCloser> display(
         XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));

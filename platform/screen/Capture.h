@@ -13,6 +13,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The longest side of a rectangle that can be captured (the X protocol's coordinates).
+constexpr int kMaxCaptureSide = 32767;
+
 struct ScreenArea {
     int left = 0;
     int top = 0;

@@ -23,11 +23,22 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // Called between rows of the decoding; stops it past the most scans.
+    jpeg_progress_mgr progress;
 };
 
 void OnError(j_common_ptr c) {
     auto* m = reinterpret_cast<ErrorManager*>(c->err);
     (*c->err->format_message)(c, m->message);
+    std::longjmp(m->jump, 1);
+}
+
+// Each scan passes over every block of the picture, even an empty one: a picture of thousands
+// of scans would hold the viewer for minutes.
+void OnProgress(j_common_ptr c) {
+    if (!c->is_decompressor || reinterpret_cast<j_decompress_ptr>(c)->input_scan_number <= kMaxJpegScans) return;
+    auto* m = reinterpret_cast<ErrorManager*>(c->err);
+    std::snprintf(m->message, JMSG_LENGTH_MAX, "JPEG picture of more than %d scans", kMaxJpegScans);
     std::longjmp(m->jump, 1);
 }
 
@@ -63,13 +74,75 @@ bool EncodeRaw(const std::uint8_t* rgb, int width, int height, int quality, unsi
     return true;
 }
 
+// What a picture in several scans holds until its last scan: every block of every component,
+// as libjpeg allocates them.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& c) {
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < c.num_components; ++i) {
+        const jpeg_component_info& k = c.comp_info[i];
+        auto roundUp = [](std::uint64_t n, std::uint64_t m) { return m == 0 ? n : (n + m - 1) / m * m; };
+        bytes += roundUp(k.width_in_blocks, std::uint64_t(k.h_samp_factor)) *
+                 roundUp(k.height_in_blocks, std::uint64_t(k.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// The refusal of a picture beyond the limits, before anything is allocated for it; false when
+// it is within them.
+bool BeyondLimits(const jpeg_decompress_struct& c, std::size_t size, char* message) {
+    if (std::uint64_t(c.image_width) * c.image_height > kMaxJpegPixels) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "JPEG picture too large (%u x %u; the limit is %u megapixels)",
+                      unsigned(c.image_width), unsigned(c.image_height), unsigned(kMaxJpegPixels >> 20));
+        return true;
+    }
+    const bool severalScans = jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&c));
+    if (!severalScans && !c.arith_code) return false;
+    if (std::int64_t(size) > kMaxJpegOtherwiseFileBytes) {
+        std::snprintf(message, JMSG_LENGTH_MAX,
+                      "JPEG picture too large (%s, %.1f MiB; the limit for such a picture is %d MiB)",
+                      severalScans ? "in several scans" : "arithmetic-coded", double(size) / (1 << 20),
+                      int(kMaxJpegOtherwiseFileBytes >> 20));
+        return true;
+    }
+    if (severalScans && CoefficientBytes(c) > std::uint64_t(kMaxJpegCoefficientBytes)) {
+        std::snprintf(message, JMSG_LENGTH_MAX,
+                      "JPEG picture too large (%u x %u in several scans; the limit for such a picture is %d MiB "
+                      "of coefficients, 8 megapixels in full colour)",
+                      unsigned(c.image_width), unsigned(c.image_height), int(kMaxJpegCoefficientBytes >> 20));
+        return true;
+    }
+    return false;
+}
+
+// The largest reduction of libjpeg's own (1/2, 1/4, 1/8, made while decoding) that still leaves
+// the picture at least as large as the fit on both sides.
+unsigned ScaleDenominator(const jpeg_decompress_struct& c, JpegFit fit) {
+    const std::uint64_t w = std::min<std::uint64_t>(c.image_width, std::uint64_t(fit.width));
+    const std::uint64_t h = std::min<std::uint64_t>(c.image_height, std::uint64_t(fit.height));
+    unsigned denominator = 8;
+    while (denominator > 1 && ((c.image_width + denominator - 1) / denominator < w ||
+                               (c.image_height + denominator - 1) / denominator < h))
+        denominator /= 2;
+    return denominator;
+}
+
+// Buffers of the reduction to the fit, owned by the caller (the jump out of libjpeg must not
+// skip their destructors).
+struct Reduction {
+    std::vector<std::uint8_t> row;    // one decoded row
+    std::vector<std::uint64_t> sums;  // one row of the fit, red, green and blue
+    std::vector<std::uint32_t> from;  // the first decoded column of each column of the fit, and the end
+};
+
 // Fills `image` (already empty) and returns true, or returns false with a message.
-bool DecodeRaw(const std::uint8_t* data, std::size_t size, Image* image, char* message) {
+bool DecodeRaw(const std::uint8_t* data, std::size_t size, JpegFit fit, Image* image, Reduction* work, char* message) {
     jpeg_decompress_struct c;
     ErrorManager err;
     c.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = OnError;
     err.pub.emit_message = Quiet;
+    err.progress = {};
+    err.progress.progress_monitor = OnProgress;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&c);
         std::memcpy(message, err.message, JMSG_LENGTH_MAX);
@@ -78,25 +151,58 @@ bool DecodeRaw(const std::uint8_t* data, std::size_t size, Image* image, char* m
     jpeg_create_decompress(&c);
     jpeg_mem_src(&c, data, static_cast<unsigned long>(size));
     jpeg_read_header(&c, TRUE);
-    if (std::uint64_t(c.image_width) * c.image_height > kMaxJpegPixels) {
+    if (BeyondLimits(c, size, message)) {
         jpeg_destroy_decompress(&c);
-        std::snprintf(message, JMSG_LENGTH_MAX, "JPEG picture too large (%u x %u; the limit is %u megapixels)",
-                      unsigned(c.image_width), unsigned(c.image_height), unsigned(kMaxJpegPixels >> 20));
         return false;
     }
+    c.progress = &err.progress;
     c.out_color_space = JCS_RGB;
+    c.scale_num = 1;
+    c.scale_denom = ScaleDenominator(c, fit);
     jpeg_start_decompress(&c);
     if (c.output_components != 3) {
         jpeg_destroy_decompress(&c);
         std::snprintf(message, JMSG_LENGTH_MAX, "Unsupported JPEG colour format");
         return false;
     }
-    image->width = int(c.output_width);
-    image->height = int(c.output_height);
-    image->rgb.resize(std::size_t(c.output_width) * c.output_height * 3);
-    while (c.output_scanline < c.output_height) {
-        JSAMPROW row = image->rgb.data() + std::size_t(c.output_scanline) * c.output_width * 3;
-        jpeg_read_scanlines(&c, &row, 1);
+    const std::size_t ow = c.output_width, oh = c.output_height;
+    const std::size_t tw = std::min<std::size_t>(ow, std::size_t(fit.width));
+    const std::size_t th = std::min<std::size_t>(oh, std::size_t(fit.height));
+    image->width = int(tw);
+    image->height = int(th);
+    image->rgb.resize(tw * th * 3);
+    if (tw == ow && th == oh) {
+        while (c.output_scanline < c.output_height) {
+            JSAMPROW row = image->rgb.data() + std::size_t(c.output_scanline) * ow * 3;
+            jpeg_read_scanlines(&c, &row, 1);
+        }
+    } else {
+        // Each pixel of the fit is the mean of the decoded pixels it covers.
+        work->row.resize(ow * 3);
+        work->sums.assign(tw * 3, 0);
+        work->from.resize(tw + 1);
+        for (std::size_t x = 0; x <= tw; ++x) work->from[x] = std::uint32_t(x * ow / tw);
+        std::size_t y = 0, rows = 0;
+        while (c.output_scanline < c.output_height) {
+            JSAMPROW row = work->row.data();
+            jpeg_read_scanlines(&c, &row, 1);
+            for (std::size_t x = 0; x < tw; ++x)
+                for (std::size_t i = work->from[x]; i < work->from[x + 1]; ++i)
+                    for (int k = 0; k < 3; ++k) work->sums[x * 3 + k] += work->row[i * 3 + k];
+            ++rows;
+            if (c.output_scanline < (y + 1) * oh / th) continue;
+            std::uint8_t* out = image->rgb.data() + y * tw * 3;
+            for (std::size_t x = 0; x < tw; ++x) {
+                const std::uint64_t count = rows * (work->from[x + 1] - work->from[x]);
+                for (int k = 0; k < 3; ++k) {
+                    std::uint64_t& sum = work->sums[x * 3 + k];
+                    out[x * 3 + k] = std::uint8_t((sum + count / 2) / count);
+                    sum = 0;
+                }
+            }
+            ++y;
+            rows = 0;
+        }
     }
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
@@ -122,16 +228,19 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality) {
 
 namespace {
 
-Image Decode(const std::uint8_t* data, std::size_t size) {
+Image Decode(const std::uint8_t* data, std::size_t size, JpegFit fit) {
+    fit.width = std::max(fit.width, 1);
+    fit.height = std::max(fit.height, 1);
     Image image;
+    Reduction work;
     char message[JMSG_LENGTH_MAX] = {};
-    if (!DecodeRaw(data, size, &image, message)) throw JpegError(std::string("JPEG error: ") + message);
+    if (!DecodeRaw(data, size, fit, &image, &work, message)) throw JpegError(std::string("JPEG error: ") + message);
     return image;
 }
 
 } // namespace
 
-Image DecodeJpeg(const std::vector<std::uint8_t>& bytes) { return Decode(bytes.data(), bytes.size()); }
+Image DecodeJpeg(const std::vector<std::uint8_t>& bytes, JpegFit fit) { return Decode(bytes.data(), bytes.size(), fit); }
 
 void SaveJpeg(const std::string& path, const Image& image, int quality) {
     std::vector<std::uint8_t> bytes = EncodeJpeg(image, quality);
@@ -141,7 +250,7 @@ void SaveJpeg(const std::string& path, const Image& image, int quality) {
     if (!out) throw JpegError("Cannot write " + path);
 }
 
-Image LoadJpeg(const std::string& path) {
+Image LoadJpeg(const std::string& path, JpegFit fit) {
     fs::RegularFile file(path);
     if (!file.IsOpen()) throw JpegError("Cannot open " + path + ": " + file.Reason());
     const std::string tooLarge = "Cannot read " + path + ": larger than the " +
@@ -149,7 +258,7 @@ Image LoadJpeg(const std::string& path) {
     if (file.Size() > kMaxJpegFileBytes) throw JpegError(tooLarge);
     auto content = file.ReadAll(kMaxJpegFileBytes);
     if (!content) throw JpegError(file.Error() == EFBIG ? tooLarge : "Cannot read " + path + ": " + file.Reason());
-    return Decode(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
+    return Decode(reinterpret_cast<const std::uint8_t*>(content->data()), content->size(), fit);
 }
 
 } // namespace platform::screen

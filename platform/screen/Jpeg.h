@@ -1,6 +1,7 @@
 #pragma once
 // JPEG files through libjpeg.
 
+#include "platform/screen/Capture.h"
 #include "platform/screen/Image.h"
 
 #include <cstdint>
@@ -16,20 +17,36 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Larger pictures are refused rather than read or allocated: 32 megapixels (8192 x 4096, or a
-// whole 7680 x 4320 screen) cost the viewer about 230 MB shown (3 bytes a pixel decoded, 4 in
-// the picture on screen), and the file of any such picture Terravane writes is far below the
-// limit of the file.
-constexpr std::uint64_t kMaxJpegPixels = std::uint64_t{1} << 25;
+// Pictures beyond these limits are refused before they are decoded. Decoded no larger than a
+// screen of up to 4K, the largest within them costs the viewer under a second and 100 MB; every
+// screen Terravane captures (up to kMaxCaptureSide on either side) is within them.
+constexpr std::uint64_t kMaxJpegPixels = std::uint64_t{1} << 30;
+static_assert(std::uint64_t{kMaxCaptureSide} * kMaxCaptureSide <= kMaxJpegPixels);
 constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{64} << 20;
+// A picture coded otherwise than Terravane codes its own (in several scans, as a progressive one
+// is, or arithmetic-coded) costs up to twenty times as much to decode per byte, and one in
+// several scans holds all its coefficients until its last scan: such a picture is refused
+// beyond 4 MiB, 100 scans (libjpeg writes 10) or 48 MiB of coefficients (8 megapixels in full
+// colour, 3840 x 2160 for one; 16 with the colour halved both ways).
+constexpr std::int64_t kMaxJpegOtherwiseFileBytes = std::int64_t{4} << 20;
+constexpr int kMaxJpegScans = 100;
+constexpr std::int64_t kMaxJpegCoefficientBytes = std::int64_t{48} << 20;
+
+// The most a decoded picture may be, each side on its own; larger ones are reduced to it.
+struct JpegFit {
+    int width = 65535;
+    int height = 65535;
+};
 
 // Quality 1..100 (the programs use 25..100); values outside are taken as the nearest bound.
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality);
-Image DecodeJpeg(const std::vector<std::uint8_t>& bytes);
+// The picture at its own size, or reduced to the fit: a picture shown stretched to a page
+// needs no more pixels than the page, or the screen, has. Memory is then bounded by the fit.
+Image DecodeJpeg(const std::vector<std::uint8_t>& bytes, JpegFit fit = {});
 
 // Creates or overwrites the file.
 void SaveJpeg(const std::string& path, const Image& image, int quality);
 // A file of more than kMaxJpegFileBytes is refused before it is read.
-Image LoadJpeg(const std::string& path);
+Image LoadJpeg(const std::string& path, JpegFit fit = {});
 
 } // namespace platform::screen

@@ -642,14 +642,21 @@ private slots:
         QVERIFY(v.Picture().pixmap().isNull());
     }
 
-    // A picture beyond the limits, by its dimensions or by its file's size, is refused with a
-    // message naming the limit and shown as none, and the page goes on to the next map.
-    void aPictureBeyondTheLimitsIsRefusedWithAMessage() {
+    // A picture is decoded no larger than the screen it is shown on, so the screenshot of any
+    // screen Terravane captures is shown, an 8K one too. A picture beyond the limits, by its
+    // dimensions, its scans or its file's size, is refused with a message naming the limit and
+    // shown as none, and the page goes on to the next map.
+    void picturesAreShownAtTheScreensSizeOrRefusedWithAMessage() {
         Viewer v;
-        for (int i = 1; i <= 2; ++i) WriteMap(v.maps, Map{i, 100 * i});
-        const std::vector<std::uint8_t> wide = platform::test::JpegClaiming(8192, 4097);
-        WriteFile(SetFile(v.maps, 1, ".jpg"), std::string(wide.begin(), wide.end()));
-        const std::string large = SetFile(v.maps, 2, ".jpg");
+        for (int i = 1; i <= 4; ++i) WriteMap(v.maps, Map{i, 100 * i});
+        auto write = [&](int map, const std::vector<std::uint8_t>& bytes) {
+            WriteFile(SetFile(v.maps, map, ".jpg"), std::string(bytes.begin(), bytes.end()));
+        };
+        write(1, platform::test::JpegOfOneColour(8192, 4320));
+        write(2, platform::test::JpegClaiming(65000, 65000));
+        const platform::screen::Image small{64, 48, std::vector<std::uint8_t>(64 * 48 * 3, 90)};
+        write(3, platform::test::EncodeCoded(small, platform::test::Coding{.extraScans = 10000}));
+        const std::string large = SetFile(v.maps, 4, ".jpg");
         platform::screen::SaveJpeg(large, platform::screen::Image{40, 30, std::vector<std::uint8_t>(40 * 30 * 3, 90)}, 90);
         std::filesystem::resize_file(large, std::uintmax_t(platform::screen::kMaxJpegFileBytes) + 1); // zeros, no disk
         TfrmQuenmoril& form = v.Open();
@@ -657,14 +664,22 @@ private slots:
 
         v.Pages().setCurrentIndex(1);
         QCOMPARE(form.CurrentRow(), 1);
-        QCOMPARE(v.messages.Texts(),
-                 std::vector<std::string>{"JPEG error: JPEG picture too large (8192 x 4097; the limit is 32 megapixels)"});
-        QVERIFY(v.Picture().pixmap().isNull());
-        v.messages.shown.clear();
-        form.findChild<QToolButton*>("sbNextEntry")->click();
-        QCOMPARE(form.CurrentRow(), 2);
-        QCOMPARE(v.messages.Texts(), std::vector<std::string>{"Cannot read " + large + ": larger than the 64 MiB of a picture."});
-        QVERIFY(v.Picture().pixmap().isNull());
+        QCOMPARE(v.messages.Texts(), std::vector<std::string>{});
+        const QScreen* screen = form.screen();
+        QCOMPARE(v.Picture().pixmap().size(), screen->geometry().size() * screen->devicePixelRatio());
+        const std::vector<std::string> refusals = {
+            "JPEG error: JPEG picture too large (65000 x 65000; the limit is 1024 megapixels)",
+            "JPEG error: JPEG picture of more than 100 scans.",
+            "Cannot read " + large + ": larger than the 64 MiB of a picture.",
+        };
+        for (std::size_t i = 0; i < refusals.size(); ++i) {
+            v.messages.shown.clear();
+            form.findChild<QToolButton*>("sbNextEntry")->click();
+            QCOMPARE(form.CurrentRow(), int(i) + 2);
+            QCOMPARE(v.messages.Texts(), std::vector<std::string>{refusals[i]});
+            QCOMPARE(v.messages.shown[0].first, Messages::Kind::Error);
+            QVERIFY(v.Picture().pixmap().isNull());
+        }
     }
 
     void showColumnHidesTheUntickedColumns() {

@@ -214,32 +214,45 @@ BRINDLEX_API PlayerSummary* BRINDLEX_CALL GetPlayerInfo(PlayerSummary* buffer, i
 
 /* --- Compressed files (ordinals 15 to 17) ---------------------------------------------------
  * The game's compressed saves and rules files are PKWARE DCL "implode" streams. Paths are
- * NUL-terminated 8-bit texts; files are read and written as raw bytes, and a destination that
- * exists is overwritten. Only regular files are read or written: a path naming a folder, pipe or
- * device is refused without being opened, so that no call waits on it, and is left as it is. */
+ * NUL-terminated 8-bit texts; files are read and written as raw bytes. Sources are read only when
+ * they are regular files: a path naming a folder, pipe or device is refused without being
+ * opened, so that no call waits on it.
+ *
+ * A destination that exists is overwritten, and stays the file it was: the new content is made
+ * whole first and the destination changes only then, so a damaged source or a failed write
+ * leaves it as it was. The new content usually takes the destination's name (its permissions and
+ * owner kept; a link is written through to the file it leads to); where that would make another
+ * file of it (other hard links to it, an owner the caller cannot give, a folder the caller may not
+ * write), it is written over the destination in place once whole, from a temporary file, its
+ * room reserved first (only an error of the disk itself while it is copied over can then leave
+ * the destination partly written). A character device such as /dev/null is written in place
+ * without waiting on it; a folder, pipe, socket or block device as destination is refused and
+ * left as it is. */
 
 /* 1 when the file begins with a stream that the decoder accepts with plain literals (first byte
- * 0, second byte 4, 5 or 6); 0 otherwise, a file shorter than two bytes and a path that is not
- * a regular file included; -1 when the file cannot be opened for reading. */
+ * 0, second byte 4, 5 or 6); 0 otherwise, a file shorter than two bytes and a pipe or a device
+ * included; -1 when the file cannot be opened for reading, a folder included. */
 BRINDLEX_API int BRINDLEX_CALL IsFileCompressed(const char* path);
 
-/* Writes a compressed copy of the source (plain literals, 4096-byte dictionary).
+/* Writes a compressed copy of the source (plain literals, 4096-byte dictionary). The source is
+ * compressed as it is read, holding a few blocks of it whatever its size.
  *   1  done
  *  -1  the source cannot be opened or read, or is not a regular file (also when memory runs out)
  *  -2  the source is empty; no destination is created
- *  -3  the destination cannot be created or written, or is not a regular file; a partly written
- *      destination is removed */
+ *  -3  the destination cannot be created or written, or is a folder, pipe, socket or block
+ *      device; it is left as it was */
 BRINDLEX_API int BRINDLEX_CALL Compress(const char* sourcePath, const char* destinationPath);
 
 /* Writes the decoded copy of a compressed source. The stream must begin at the source's first
- * byte. The decoding has no size limit; it is held in memory whole, taking about its own size.
+ * byte. The decoding has no size limit: it is written as it comes, holding a few blocks whatever
+ * the stream decodes to.
  *   1  done: the stream ended with its end token and every decoded byte was written
  *  -1  the source cannot be opened or read, or is not a regular file (also when memory runs out)
  *  -2  the source is empty, or it is damaged: a bad header, a copy reaching back before the
  *      first byte, or data that ends before the end token. Nothing is written then and no
  *      destination is created, even when some bytes decoded before the damage.
- *  -3  the destination cannot be created or written, or is not a regular file; a partly written
- *      destination is removed */
+ *  -3  the destination cannot be created or written, or is a folder, pipe, socket or block
+ *      device; it is left as it was */
 BRINDLEX_API int BRINDLEX_CALL Uncompress(const char* sourcePath, const char* destinationPath);
 
 #ifdef __cplusplus

@@ -147,7 +147,8 @@ TEST_F(Exports, OnlyGameSavesOpen) {
 }
 
 // A named pipe without a writer would hold a plain open for ever, so a path naming anything but
-// a regular file is refused before it is opened for reading or writing, and left as it was.
+// a regular file is refused before it is opened for reading or writing, and left as it was. A
+// folder cannot be opened for reading as a file at all.
 TEST_F(Exports, SpecialFilesAreRefusedWithoutWaiting) {
   namespace fs = std::filesystem;
   TempFile good(TestFiles::Compressed(TestFiles::BuildSaveOf(SmallSave())));
@@ -160,21 +161,22 @@ TEST_F(Exports, SpecialFilesAreRefusedWithoutWaiting) {
   struct Call {
     const char* what;
     std::function<int(const char*)> call;
-    int result;
+    int pipeResult;
+    int folderResult;
   };
   const Call calls[] = {
-      {"OpenSavFile", [](const char* p) { return OpenSavFile(p); }, -1},
-      {"IsFileCompressed", [](const char* p) { return IsFileCompressed(p); }, 0},
-      {"Uncompress from", [&](const char* p) { return Uncompress(p, out.c_str()); }, -1},
-      {"Compress from", [&](const char* p) { return Compress(p, out.c_str()); }, -1},
-      {"Uncompress to", [&](const char* p) { return Uncompress(good.path(), p); }, -3},
-      {"Compress to", [&](const char* p) { return Compress(good.path(), p); }, -3},
+      {"OpenSavFile", [](const char* p) { return OpenSavFile(p); }, -1, -1},
+      {"IsFileCompressed", [](const char* p) { return IsFileCompressed(p); }, 0, -1},
+      {"Uncompress from", [&](const char* p) { return Uncompress(p, out.c_str()); }, -1, -1},
+      {"Compress from", [&](const char* p) { return Compress(p, out.c_str()); }, -1, -1},
+      {"Uncompress to", [&](const char* p) { return Uncompress(good.path(), p); }, -3, -3},
+      {"Compress to", [&](const char* p) { return Compress(good.path(), p); }, -3, -3},
   };
   for (const std::string& path : {pipe, subfolder}) {
     const fs::file_type type = fs::status(path).type();
     for (const Call& c : calls) {
       EXPECT_EQ(ResultWithin(std::chrono::seconds(10), [&] { return c.call(path.c_str()); }),
-                c.result)
+                path == pipe ? c.pipeResult : c.folderResult)
           << c.what << " " << path;
       EXPECT_EQ(fs::status(path).type(), type) << c.what << " " << path;
       EXPECT_FALSE(fs::exists(out)) << c.what << " " << path;

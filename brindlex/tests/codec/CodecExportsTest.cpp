@@ -1,8 +1,13 @@
 #include <brindlex/brindlex.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +16,7 @@
 
 #include "CodecTestSupport.h"
 #include "platform/tests/support/FileSizeLimit.h"
+#include "platform/tests/support/SmallTmpfs.h"
 #include "platform/tests/support/Unprivileged.h"
 
 using namespace codectest;
@@ -215,6 +221,157 @@ TEST_F(CodecExports, DestinationsAreWrittenThroughLinksAndKeepTheirPermissions) 
             0);
   EXPECT_EQ(ReadFile(locked), Bytes{9});
   EXPECT_EQ(Listing(), (std::set<std::string>{"link", "locked", "one", "one.z", "target"}));
+}
+
+// A destination that a new file could not stand in for is written over in place: one with a
+// second name, one the caller may write in a folder it may not, another user's file in a folder
+// both may write, and a device such as /dev/null. Each stays the file it was: every name sees the
+// new content, owner and kind as they were, and nothing is left beside it.
+TEST_F(CodecExports, DestinationsStayTheFilesTheyWere) {
+  const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const Bytes stream = {0x00, 0x06, 0xC2, 0x02, 0xFE, 0x01};
+  const std::string one = Write("one", {0x61});
+  const std::string z = Write("one.z", stream);
+
+  // A second hard link.
+  const std::string linked = Write("linked", old);
+  fs::create_hard_link(linked, Path("second"));
+  ASSERT_EQ(Uncompress(z.c_str(), linked.c_str()), 1);
+  EXPECT_EQ(ReadFile(Path("second")), Bytes{0x61});
+  ASSERT_EQ(Compress(one.c_str(), Path("second").c_str()), 1);
+  EXPECT_EQ(ReadFile(linked), stream);
+  EXPECT_EQ(fs::hard_link_count(linked), 2u);
+
+  // A character device: one of our own with the numbers of /dev/null, so that nothing can
+  // replace the system's.
+  const std::string null = Path("null");
+  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  EXPECT_EQ(Uncompress(z.c_str(), null.c_str()), 1);
+  EXPECT_EQ(Compress(one.c_str(), null.c_str()), 1);
+  EXPECT_TRUE(fs::is_character_file(null));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"linked", "null", "one", "one.z", "second"}));
+
+  // A file the caller may write in a folder it may not, and another user's file that the caller
+  // may write in a folder it may write too.
+  fs::create_directory(Path("closed"));
+  const std::string closed = (dir_ / "closed" / "dest").string();
+  Write("closed/dest", old);
+  fs::permissions(closed, fs::perms(0666));
+  fs::permissions(Path("closed"), fs::perms(0755));
+  fs::create_directory(Path("shared"));
+  const std::string theirs = (dir_ / "shared" / "dest").string();
+  Write("shared/dest", old);
+  fs::permissions(theirs, fs::perms(0666));
+  fs::permissions(Path("shared"), fs::perms::all);
+  struct stat before {};
+  ASSERT_EQ(::stat(theirs.c_str(), &before), 0);
+  EXPECT_EQ(platform::test::AsUnprivileged([&] {
+              return (Uncompress(z.c_str(), closed.c_str()) == 1 ? 0 : 1) |
+                     (Uncompress(z.c_str(), theirs.c_str()) == 1 ? 0 : 2);
+            }),
+            0);
+  EXPECT_EQ(ReadFile(closed), Bytes{0x61});
+  EXPECT_EQ(ReadFile(theirs), Bytes{0x61});
+  EXPECT_EQ(platform::test::AsUnprivileged([&] {
+              return (Compress(one.c_str(), closed.c_str()) == 1 ? 0 : 1) |
+                     (Compress(one.c_str(), theirs.c_str()) == 1 ? 0 : 2);
+            }),
+            0);
+  EXPECT_EQ(ReadFile(closed), stream);
+  EXPECT_EQ(ReadFile(theirs), stream);
+  struct stat after {};
+  ASSERT_EQ(::stat(theirs.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::status(theirs).permissions(), fs::perms(0666));
+  for (const char* folder : {"closed", "shared"}) {
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / folder), fs::directory_iterator()), 1) << folder;
+  }
+}
+
+// Written in place, the destination changes only once the new content is whole and has room:
+// a damaged stream, a failed write of the content (a file size limit stands in for a full disk)
+// and a disk without room for it leave every name of the destination as it was.
+TEST_F(CodecExports, InPlaceTheDestinationChangesOnlyOnceTheContentIsWhole) {
+  const Bytes old = {'o', 'l', 'd'};
+  std::mt19937 rng(13);
+  const std::string src = Write("src", RandomBytes(rng, 300000));
+  ASSERT_EQ(Compress(src.c_str(), Path("src.z").c_str()), 1);
+  const std::string damaged = Write("damaged.z", {0x00, 0x06, 0xC2, 0x02});
+  const std::string linked = Write("linked", old);
+  fs::create_hard_link(linked, Path("second"));
+
+  EXPECT_EQ(Uncompress(damaged.c_str(), linked.c_str()), -2);
+  {
+    platform::test::FileSizeLimit full(100000);
+    EXPECT_EQ(Uncompress(Path("src.z").c_str(), linked.c_str()), -3);
+    EXPECT_EQ(Compress(src.c_str(), linked.c_str()), -3);
+  }
+  EXPECT_EQ(ReadFile(Path("second")), old);
+  EXPECT_EQ(Listing(), (std::set<std::string>{"damaged.z", "linked", "second", "src", "src.z"}));
+
+  // A disk of 256 KiB, nearly full, in a folder the caller may not write: the content waits in
+  // the temporary folder; a small one is written, one that finds no room on the destination's
+  // disk is not.
+  platform::test::SmallTmpfs disk(256);
+  if (!disk.Mounted()) GTEST_SKIP() << "a small disk needs the right to mount";
+  std::ofstream(disk / "dest", std::ios::binary) << "old";
+  std::ofstream(disk / "filler", std::ios::binary) << std::string(200 * 1024, 'f');
+  fs::permissions(disk / "dest", fs::perms(0666));
+  fs::permissions(disk.Path(), fs::perms(0755));
+  const std::string dest = disk / "dest";
+  const std::string small = Write("small.z", {0x00, 0x06, 0xC2, 0x02, 0xFE, 0x01});
+  EXPECT_EQ(platform::test::AsUnprivileged([&] { return Uncompress(small.c_str(), dest.c_str()) == 1 ? 0 : 1; }), 0);
+  EXPECT_EQ(ReadFile(dest), Bytes{0x61});
+  EXPECT_EQ(platform::test::AsUnprivileged([&] {
+              return (Uncompress(Path("src.z").c_str(), dest.c_str()) == -3 ? 0 : 1) |
+                     (Compress(src.c_str(), dest.c_str()) == -3 ? 0 : 2);
+            }),
+            0);
+  EXPECT_EQ(ReadFile(dest), Bytes{0x61});
+  EXPECT_EQ(std::distance(fs::directory_iterator(disk.Path()), fs::directory_iterator()), 2);
+}
+
+// Compress reads its source a few blocks at a time: a source far larger than the memory the
+// process may take is compressed, and comes back whole.
+TEST_F(CodecExports, CompressHoldsAFewBlocksOfItsSource) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  constexpr std::uintmax_t kSource = std::uintmax_t{40} << 20;
+  const std::string src = Path("src");
+  const std::string z = Path("src.z");
+  const std::string back = Path("back");
+  std::ofstream(src, std::ios::binary).put('x');
+  fs::resize_file(src, kSource);  // 'x' and zeros, no disk
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for what is held now and 16 MiB more: far less than the source.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    rlim_t held = 0;
+    while (std::getline(status, line))
+      if (line.rfind("VmSize:", 0) == 0) held = rlim_t(std::stoull(line.substr(7))) * 1024;
+    const rlimit limit{held + (rlim_t{16} << 20), held + (rlim_t{16} << 20)};
+    if (held == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    if (Compress(src.c_str(), z.c_str()) != 1) _exit(1);
+    _exit(Uncompress(z.c_str(), back.c_str()) == 1 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "1: Compress failed, 2: Uncompress failed, 3: no limit";
+  EXPECT_LT(fs::file_size(z), kSource / 20);
+  ASSERT_EQ(fs::file_size(back), kSource);
+  std::ifstream in(back, std::ios::binary);
+  EXPECT_EQ(in.get(), 'x');
+  std::vector<char> block(1 << 20);
+  bool zeros = true;
+  while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0)
+    zeros = zeros && std::all_of(block.begin(), block.begin() + in.gcount(), [](char c) { return c == 0; });
+  EXPECT_TRUE(zeros);
+#endif
 }
 
 TEST_F(CodecExports, RealRulesFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -228,6 +229,69 @@ TEST(HashSquasher, LargerWindowsAreRefusedByTheDecoder) {
     EXPECT_EQ(run.result, kDclBadDictionary);
     EXPECT_TRUE(run.calls.empty());
   }
+}
+
+// Input that comes in pieces of any size makes the same stream as the whole input at once:
+// repeats that reach across the pieces and the compressor's own blocks are still found, and the
+// last byte is still known as the last.
+TEST(HashSquasher, AStreamReadInPiecesIsTheStreamOfTheWholeInput) {
+  struct Source {
+    const Bytes* input;
+    size_t at;
+    size_t piece;
+  };
+  const HashSquasher::Reader read = [](void* handle, uint8_t* data, size_t capacity) {
+    auto* s = static_cast<Source*>(handle);
+    const size_t n = std::min({capacity, s->piece, s->input->size() - s->at});
+    std::copy_n(s->input->data() + s->at, n, data);
+    s->at += n;
+    return n;
+  };
+  const HashSquasher::Writer write = [](void* handle, const uint8_t* data, size_t length) {
+    auto* out = static_cast<Bytes*>(handle);
+    out->insert(out->end(), data, data + length);
+    return true;
+  };
+  std::mt19937 rng(3);
+  Bytes text;
+  while (text.size() < 300000) {
+    const std::string line = "Worker " + std::to_string(text.size() % 733) + " mines the hills.\n";
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  // The compressor reads a window, 64 KiB and the longest repeat at a time.
+  const size_t block = 4096 + 65536 + 519;
+  const Bytes cases[] = {{},
+                         {0x61},
+                         Bytes(block - 1, 0x33),
+                         Bytes(block, 0x33),
+                         Bytes(block + 1, 0x33),
+                         Bytes(200000, 0x00),
+                         text,
+                         RandomBytes(rng, 150000),
+                         RandomBytes(rng, 150000, 3)};
+  HashSquasher whole(6), pieces(6);
+  for (const Bytes& input : cases) {
+    const Bytes expected = Squash(whole, input);
+    for (size_t piece : {size_t{1} << 30, size_t{1000}, size_t{7}}) {
+      SCOPED_TRACE(std::to_string(input.size()) + " bytes in pieces of " + std::to_string(piece));
+      Source source{&input, 0, piece};
+      Bytes out;
+      ASSERT_TRUE(pieces.CompressStream(read, &source, write, &out));
+      EXPECT_EQ(out, expected);
+    }
+  }
+
+  // A writer that refuses stops the compression.
+  Source source{&text, 0, size_t{1} << 30};
+  int calls = 0;
+  struct Refusing {
+    int* calls;
+  } refusing{&calls};
+  EXPECT_FALSE(pieces.CompressStream(read, &source, [](void* handle, const uint8_t*, size_t) {
+    ++*static_cast<Refusing*>(handle)->calls;
+    return false;
+  }, &refusing));
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(HashSquasher, RecompressesTheRealRulesFile) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,17 +69,122 @@ TEST(JpegTest, RefusesWhatIsNotAPicture) {
     EXPECT_THROW(LoadJpeg(dir.Path().string()), JpegError);
     EXPECT_THROW(SaveJpeg(dir / "no/folder/x.jpg", TestPicture(8, 8), 70), JpegError);
 
-    // A header that claims a picture beyond the limit is refused before anything is allocated
-    // for it.
-    for (const auto& [width, height] : {std::pair{65000, 65000}, std::pair{8192, 4097}}) {
-        try {
-            DecodeJpeg(platform::test::JpegClaiming(width, height));
-            ADD_FAILURE() << "a " << width << " x " << height << " picture was decoded";
-        } catch (const JpegError& e) {
-            EXPECT_EQ(std::string(e.what()), "JPEG error: JPEG picture too large (" + std::to_string(width) + " x " +
-                                                 std::to_string(height) + "; the limit is 32 megapixels)");
+}
+
+std::string Refusal(const std::vector<std::uint8_t>& bytes, JpegFit fit = {1920, 1080}) {
+    try {
+        const Image image = DecodeJpeg(bytes, fit);
+        return "decoded, " + std::to_string(image.width) + " x " + std::to_string(image.height);
+    } catch (const JpegError& e) {
+        return e.what();
+    }
+}
+
+// A picture is decoded no larger than the fit, each side on its own: libjpeg decodes it at a half,
+// a quarter or an eighth where that still covers the fit, and the rest is the mean of the pixels
+// each pixel of the fit covers. A smaller picture keeps its size.
+TEST(JpegTest, PicturesAreDecodedNoLargerThanTheirFit) {
+    // Four quarters of their own colour.
+    Image quarters{640, 480, std::vector<std::uint8_t>(640 * 480 * 3)};
+    const std::uint8_t colours[4][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 40}};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            std::copy_n(colours[(y >= 240) * 2 + (x >= 320)], 3, const_cast<std::uint8_t*>(quarters.Pixel(x, y)));
+    const std::vector<std::uint8_t> bytes = EncodeJpeg(quarters, 95);
+    struct Case {
+        JpegFit fit;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{}, 640, 480},           {{640, 480}, 640, 480}, {{320, 240}, 320, 240}, {{100, 100}, 100, 100},
+        {{1000, 100}, 640, 100}, {{7, 5}, 7, 5},          {{1, 1}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fit.width) + " x " + std::to_string(c.fit.height));
+        const Image image = DecodeJpeg(bytes, c.fit);
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        if (c.width == 1) {
+            for (int k = 0; k < 3; ++k) {
+                const int mean = (colours[0][k] + colours[1][k] + colours[2][k] + colours[3][k]) / 4;
+                EXPECT_NEAR(image.Pixel(0, 0)[k], mean, 6) << k;
+            }
+            continue;
+        }
+        // The middle of each quarter keeps its colour.
+        for (int q = 0; q < 4; ++q) {
+            const std::uint8_t* p = image.Pixel((q % 2 * 2 + 1) * c.width / 4, (q / 2 * 2 + 1) * c.height / 4);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], colours[q][k], 12) << "quarter " << q << " channel " << k;
         }
     }
+}
+
+// Every screen Terravane captures gives a picture that is shown, up to 32767 x 32767, and a
+// picture of up to 1024 megapixels is decoded at the size it is shown; larger ones are refused
+// from their header, before anything is allocated for them.
+TEST(JpegTest, PicturesOfEveryScreenTerravaneCapturesAreShown) {
+    for (const auto& [width, height] : {std::pair{8192, 4320}, std::pair{15360, 8640}, std::pair{32767, 32767}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const Image image = DecodeJpeg(platform::test::JpegOfOneColour(width, height), {1920, 1080});
+        ASSERT_EQ(image.width, 1920);
+        ASSERT_EQ(image.height, 1080);
+        EXPECT_NEAR(image.Pixel(960, 540)[0], 128, 2);
+        EXPECT_NEAR(image.Pixel(1919, 1079)[2], 128, 2);
+    }
+    for (const auto& [width, height] : {std::pair{65000, 65000}, std::pair{32768, 32769}}) {
+        EXPECT_EQ(Refusal(platform::test::JpegClaiming(width, height)),
+                  "JPEG error: JPEG picture too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                      "; the limit is 1024 megapixels)");
+    }
+}
+
+// Pictures coded otherwise than Terravane codes its own cost more: each scan of a progressive
+// picture passes over every block of it, even an empty scan, and its coefficients are all held
+// until its last scan; arithmetic coding costs many times Huffman's per byte. Such pictures are
+// shown up to 100 scans, 4 MiB and 48 MiB of coefficients, and refused beyond.
+TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedHaveLimitsOfTheirOwn) {
+    using platform::test::Coding;
+    using platform::test::EncodeCoded;
+    const Image small = TestPicture(64, 48);
+    const std::vector<std::uint8_t> progressive = EncodeCoded(small, Coding{});
+    const int scans = platform::test::ScanCount(progressive);
+    ASSERT_EQ(scans, 10); // libjpeg's progression
+    const Image grey{32, 32, std::vector<std::uint8_t>(32 * 32 * 3, 128)};
+    const std::vector<std::uint8_t> fullColour = EncodeCoded(grey, Coding{.fullColour = true});
+    // Past the picture's end, where nothing reads them, bytes only make the file larger.
+    auto padded = [](std::vector<std::uint8_t> bytes, std::int64_t size) {
+        bytes.resize(std::size_t(size));
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"100 scans", EncodeCoded(small, Coding{.extraScans = 100 - scans}), "decoded, 64 x 48"},
+        {"101 scans", EncodeCoded(small, Coding{.extraScans = 101 - scans}),
+         "JPEG error: JPEG picture of more than 100 scans"},
+        {"10,000 scans", EncodeCoded(small, Coding{.extraScans = 10000 - scans}),
+         "JPEG error: JPEG picture of more than 100 scans"},
+        {"3880 x 2160 in full colour", platform::test::Claiming(fullColour, 3880, 2160), "decoded, 1920 x 1080"},
+        {"3888 x 2160 in full colour", platform::test::Claiming(fullColour, 3888, 2160),
+         "JPEG error: JPEG picture too large (3888 x 2160 in several scans; the limit for such a picture is 48 MiB "
+         "of coefficients, 8 megapixels in full colour)"},
+        {"8192 x 4096 with the colour halved", platform::test::Claiming(progressive, 8192, 4096),
+         "JPEG error: JPEG picture too large (8192 x 4096 in several scans; the limit for such a picture is 48 MiB "
+         "of coefficients, 8 megapixels in full colour)"},
+        {"progressive, 4 MiB", padded(progressive, kMaxJpegOtherwiseFileBytes), "decoded, 64 x 48"},
+        {"progressive, 4 MiB and a byte", padded(progressive, kMaxJpegOtherwiseFileBytes + 1),
+         "JPEG error: JPEG picture too large (in several scans, 4.0 MiB; the limit for such a picture is 4 MiB)"},
+        {"arithmetic-coded, 4 MiB", padded(EncodeCoded(small, Coding{.progressive = false, .arithmetic = true}),
+                                           kMaxJpegOtherwiseFileBytes),
+         "decoded, 64 x 48"},
+        {"arithmetic-coded, 4 MiB and a byte",
+         padded(EncodeCoded(small, Coding{.progressive = false, .arithmetic = true}), kMaxJpegOtherwiseFileBytes + 1),
+         "JPEG error: JPEG picture too large (arithmetic-coded, 4.0 MiB; the limit for such a picture is 4 MiB)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Refusal(c.bytes), c.result) << c.name;
 }
 
 // A file larger than any picture is refused from its size, before it is read; one at the limit
