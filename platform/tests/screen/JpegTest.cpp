@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -80,6 +85,39 @@ std::string Refusal(const std::vector<std::uint8_t>& bytes, JpegFit fit = {1920,
     }
 }
 
+// The same in a child process with a few seconds of CPU: a picture that is no longer refused
+// where it should be fails its test at once instead of decoding for minutes.
+std::string RefusalWithin(const std::vector<std::uint8_t>& bytes, int cpuSeconds = 5) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+        close(out[0]);
+        const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds)};
+        if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(2);
+        const std::string result = Refusal(bytes);
+        const bool written = write(out[1], result.data(), result.size()) == ssize_t(result.size());
+        _exit(written ? 0 : 1);
+    }
+    close(out[1]);
+    std::string result;
+    char chunk[256];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        result.append(chunk, std::size_t(n));
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        return "still decoding after " + std::to_string(cpuSeconds) + " s of CPU (signal " +
+               std::to_string(WTERMSIG(status)) + ")";
+    return result;
+}
+
 // A picture is decoded no larger than the fit, each side on its own: libjpeg decodes it at a half,
 // a quarter or an eighth where that still covers the fit, and the rest is the mean of the pixels
 // each pixel of the fit covers. A smaller picture keeps its size.
@@ -120,10 +158,11 @@ TEST(JpegTest, PicturesAreDecodedNoLargerThanTheirFit) {
 }
 
 // Every screen Terravane captures gives a picture that is shown, up to 32767 x 32767, and a
-// picture of up to 1024 megapixels is decoded at the size it is shown; larger ones are refused
-// from their header, before anything is allocated for them.
+// picture of up to 1024 megapixels (32768 x 32768 is exactly that) is decoded at the size it is
+// shown; larger ones are refused from their header, before anything is allocated for them.
 TEST(JpegTest, PicturesOfEveryScreenTerravaneCapturesAreShown) {
-    for (const auto& [width, height] : {std::pair{8192, 4320}, std::pair{15360, 8640}, std::pair{32767, 32767}}) {
+    for (const auto& [width, height] :
+         {std::pair{8192, 4320}, std::pair{15360, 8640}, std::pair{32767, 32767}, std::pair{32768, 32768}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         const Image image = DecodeJpeg(platform::test::JpegOfOneColour(width, height), {1920, 1080});
         ASSERT_EQ(image.width, 1920);
@@ -132,7 +171,7 @@ TEST(JpegTest, PicturesOfEveryScreenTerravaneCapturesAreShown) {
         EXPECT_NEAR(image.Pixel(1919, 1079)[2], 128, 2);
     }
     for (const auto& [width, height] : {std::pair{65000, 65000}, std::pair{32768, 32769}}) {
-        EXPECT_EQ(Refusal(platform::test::JpegClaiming(width, height)),
+        EXPECT_EQ(RefusalWithin(platform::test::JpegClaiming(width, height)),
                   "JPEG error: JPEG picture too large (" + std::to_string(width) + " x " + std::to_string(height) +
                       "; the limit is 1024 megapixels)");
     }
@@ -184,7 +223,7 @@ TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedHaveLimitsOfTheirOwn) {
          padded(EncodeCoded(small, Coding{.progressive = false, .arithmetic = true}), kMaxJpegOtherwiseFileBytes + 1),
          "JPEG error: JPEG picture too large (arithmetic-coded, 4.0 MiB; the limit for such a picture is 4 MiB)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Refusal(c.bytes), c.result) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(RefusalWithin(c.bytes), c.result) << c.name;
 }
 
 // A file larger than any picture is refused from its size, before it is read; one at the limit
