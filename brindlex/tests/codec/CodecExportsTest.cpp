@@ -194,6 +194,19 @@ TEST_F(CodecExports, AFailedWriteLeavesTheDestinationThatWasThere) {
   EXPECT_EQ(compressed, -3);
   EXPECT_EQ(ReadFile(Path("old")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(Listing(), (std::set<std::string>{"old", "src", "src.z"}));
+
+  // A small destination waits whole in the stream's buffer: only its last flush meets the full disk.
+  const std::string small = Write("small", RandomBytes(rng, 1000));
+  ASSERT_EQ(Compress(small.c_str(), Path("small.z").c_str()), 1);
+  {
+    platform::test::FileSizeLimit full(100);
+    uncompressed = Uncompress(Path("small.z").c_str(), Path("old").c_str());
+    compressed = Compress(small.c_str(), Path("old").c_str());
+  }
+  EXPECT_EQ(uncompressed, -3);
+  EXPECT_EQ(compressed, -3);
+  EXPECT_EQ(ReadFile(Path("old")), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"old", "small", "small.z", "src", "src.z"}));
 }
 
 // A destination that is a link is written through it, and an existing file keeps its
