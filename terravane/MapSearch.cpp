@@ -315,18 +315,14 @@ void MapSearch::EndSearch(std::string why) {
 }
 
 std::string MapSearch::EndingText(bool afterFailures, bool maximumReached) const {
-    std::string why = ending_;
-    if (!why.empty()) {
-    } else if (afterFailures) {
-        why = std::to_string(search_.Failures) + " failures in a row, the last: " + search_.FailureCause;
-    } else if (maximumReached) {
-        why = std::to_string(search_.Accepted) + (search_.Accepted == 1 ? " map" : " maps") +
-              " kept, more than the maximum of " +
-              std::to_string(config_.MaxAcceptGame);
-    } else {
-        why = "Stop was pressed";
-    }
-    return "Search ended: " + why;
+    if (!ending_.empty()) return "Search ended: " + ending_;
+    if (afterFailures)
+        return "Search ended: " + std::to_string(search_.Failures) + " failures in a row, the last: " +
+               search_.FailureCause;
+    if (maximumReached)
+        return "Search ended: " + std::to_string(search_.Accepted) + (search_.Accepted == 1 ? " map" : " maps") +
+               " kept, more than the maximum of " + std::to_string(config_.MaxAcceptGame);
+    return "Search ended: Stop was pressed";
 }
 
 std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch(const std::string& folder, const std::string& named) {

@@ -848,7 +848,7 @@ TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
 TEST_F(MapSearchTest, RuleSetsTogetherHoldTheRulesOfOneFile) {
     config.MaxAcceptGame = 0;
     std::filesystem::remove(config.RulesDir + "/a.dat");
-    for (int i = 0; i < 220; ++i) WriteRuleSet("r" + std::to_string(100 + i) + ".dat", 3);
+    for (int i = 0; i < 220; ++i) WriteRuleSet(std::string("r").append(std::to_string(100 + i)).append(".dat"), 3);
     Search().BtnStartClick();
     EXPECT_EQ(analyses, 1);
 
@@ -889,7 +889,7 @@ TEST_F(MapSearchTest, ARuleSetThatCannotBeReadWholeRefusesTheStart) {
     for (int i = 0; i < 1100; ++i) large += three.substr(data + 4, 63);
     large += "\r[BLOB]\r";
     std::string indexes;
-    for (int i = 0; i < 17; ++i) indexes += "I" + std::to_string(i) + ";Value;0\r";
+    for (int i = 0; i < 17; ++i) indexes.append("I").append(std::to_string(i)).append(";Value;0\r");
     const std::string bcd = std::string("[INFO]\rVersion=2\r[FIELD]\rB;8;0;0\r[INDEX]\rI;B;0\r[DATA]\r\x02\0\0\0", 58) +
                             "\xff" + std::string(50, '\0') + "\xff" + std::string(50, '\0') + "\r[BLOB]\r";
     struct Case {
