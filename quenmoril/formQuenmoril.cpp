@@ -237,15 +237,21 @@ void TfrmQuenmoril::LoadViewerSettings() {
 }
 
 std::string TfrmQuenmoril::CopyDir() const {
-    // The setting only chooses where the dialog starts: one that names no folder here is taken as
-    // missing, and the output folder stands for it as it does then.
-    const bool usable = platform::fs::UnusableWindowsPath(autoSaveDir_) == platform::fs::UnusablePath::none;
-    const std::string& setting = usable ? autoSaveDir_ : outputSetting_;
-    if (platform::fs::UnusableWindowsPath(setting) != platform::fs::UnusablePath::none) return std::string();
-    // Saves are copied next to the game's own saves: the autosave folder's parent.
-    std::string copy = ExtractFilePath(setting);
-    if (!copy.empty()) copy.pop_back();
-    return SettingPath(copy, "AutoSaveDir", "Quenmoril");
+    // Saves are copied next to the game's own saves: the autosave folder's parent. The setting only
+    // chooses where the dialog starts: one that names no folder here, for whatever reason, is taken
+    // as missing, and the output folder stands for it as it does then.
+    auto parentOf = [](const std::string& setting) -> std::optional<std::string> {
+        try {
+            SettingPath(setting, "AutoSaveDir", "Quenmoril"); // refused by its own value first
+            std::string copy = ExtractFilePath(setting);
+            if (!copy.empty()) copy.pop_back();
+            return SettingPath(copy, "AutoSaveDir", "Quenmoril");
+        } catch (const std::runtime_error&) {
+            return std::nullopt;
+        }
+    };
+    if (auto folder = parentOf(autoSaveDir_)) return *folder;
+    return parentOf(outputSetting_).value_or(std::string());
 }
 
 void TfrmQuenmoril::SetHeaders() {

@@ -1059,6 +1059,7 @@ private slots:
         QTest::newRow("network") << "\\\\server\\share\\Auto";
         QTest::newRow("drive-relative") << "c:m";
         QTest::newRow("drive-relative below") << "c:saves\\auto";
+        QTest::newRow("a control character") << "C:\\Civ3\\Sa\tves\\Auto";
     }
     void aRefusedAutoSaveDirLeavesSaveMapAsStartingBesideTheOutputFolder() {
         QFETCH(QString, setting);
