@@ -1,10 +1,13 @@
 #include "terravane/RuleSetFile.h"
 
+#include "terravane/RuleRecord.h"
+
 #include "platform/db/Stream.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 using platform::db::TMemoryStream;
 
@@ -21,7 +24,30 @@ std::string DefectText(const TMemLoadCheck& check) {
     case TMemLoadDefect::RecordsMissing:
         return "it holds " + std::to_string(check.Found) + (check.Found == 1 ? " whole rule" : " whole rules") +
                " of the " + std::to_string(check.Expected) + " its count gives";
+    case TMemLoadDefect::BytesBeyondCount:
+        return "it holds " + std::to_string(check.Found) + " bytes beyond the " + std::to_string(check.Expected) +
+               (check.Expected == 1 ? " rule" : " rules") + " its count gives";
+    case TMemLoadDefect::BlobLineMissing:
+        return "it ends before its [BLOB] line, and without a count of rules some may be missing from its end";
     case TMemLoadDefect::BlobsCut: return "its [BLOB] section is cut short";
+    }
+    return std::string();
+}
+
+// What keeps the loaded table from being a rule set: a field of the rule record missing, or of
+// another type than the rule table writes (the evaluator reads the four by name, and would stop
+// the search at its first map). Empty when it has them all.
+std::string MissingRuleField(const TCustomMemDataSet& table) {
+    const std::pair<const char*, platform::db::TFieldType> fields[] = {{kRuleOperatorField, platform::db::ftString},
+                                                                       {kVariableField, platform::db::ftString},
+                                                                       {kOperatorField, platform::db::ftString},
+                                                                       {kValueField, platform::db::ftInteger}};
+    for (const auto& [name, type] : fields) {
+        const platform::db::TField* field = table.FindField(name);
+        if (!field) return std::string("it has no field \"") + name + "\"";
+        if (field->DataType() != type)
+            return std::string("its field \"") + name + "\" is of type " + platform::db::FieldTypeName(field->DataType()) +
+                   ", not " + platform::db::FieldTypeName(type);
     }
     return std::string();
 }
@@ -48,8 +74,10 @@ void LoadRuleSetFile(TCustomMemDataSet& table, const std::string& path) {
         TMemDataSet whole;
         bytes.SetPosition(0);
         whole.LoadFromStream(bytes);
-        if (const TMemLoadCheck& check = whole.LastLoadCheck(); check.Defect != TMemLoadDefect::None)
-            throw ERuleSetError("The rule set " + Quoted(path) + " is damaged: " + DefectText(check) + ".");
+        // The fields first: a file without them has no rules to count.
+        std::string wrong = whole.Active() ? MissingRuleField(whole) : std::string();
+        if (wrong.empty()) wrong = DefectText(whole.LastLoadCheck());
+        if (!wrong.empty()) throw ERuleSetError("The rule set " + Quoted(path) + " is damaged: " + wrong + ".");
         table.Close();
         bytes.SetPosition(0);
         table.LoadFromStream(bytes);

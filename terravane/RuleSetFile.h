@@ -1,8 +1,9 @@
 #pragma once
 // Rule-set files as Terravane reads and writes them: whole or not at all. A file is refused,
-// naming it and what is wrong, when it cannot be read or lacks part of its rules (a rule set
-// missing some of its "And" rules would accept maps that no rule chose); a rule set is written
-// only as a file that loads again.
+// naming it and what is wrong, when it cannot be read, lacks part of its rules or holds more than
+// its count gives (a rule set missing some of its "And" rules would accept maps that no rule
+// chose), or lacks the rule fields with the types the rule table writes (the search reads them
+// for every map); a rule set is written only as a file that loads again.
 
 #include "terravane/memdset/MemDataSet.h"
 

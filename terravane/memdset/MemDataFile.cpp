@@ -23,6 +23,29 @@ void AppendInt32(std::string& out, std::int32_t v)
     out.append(bytes, 4);
 }
 
+// Where the line that holds "[BLOB]" begins in `text`: its size when there is none.
+std::size_t BlobLineAt(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t cr = std::min(text.find(kCR, at), text.size());
+        if (text.substr(at, cr - at).find("[BLOB]") != std::string_view::npos) return at;
+        at = cr + 1;
+    }
+    return text.size();
+}
+
+// The bytes before the [BLOB] line, without the CR that ends the line before it; 0 when the
+// lines there are empty, as the loader reads lines (a line feed that begins one is no part of it).
+std::int64_t BytesBeforeBlobLine(std::string_view text)
+{
+    const std::string_view before = text.substr(0, BlobLineAt(text));
+    bool content = false;
+    for (std::size_t at = 0; at < before.size() && !content; ++at)
+        content = before[at] != kCR && !(before[at] == '\n' && (at == 0 || before[at - 1] == kCR));
+    if (!content) return 0;
+    return static_cast<std::int64_t>(before.size()) - (before.back() == kCR ? 1 : 0);
+}
+
 } // namespace
 
 // ---- the data file
@@ -339,7 +362,14 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
                 indexes_->FillRecords();
                 throw;
             }
+            // Without a count, only the [BLOB] line after them shows that no record was cut off.
+            if (version < 2 && BlobLineAt(rest) == rest.size()) lastLoad_ = {TMemLoadDefect::BlobLineMissing, 0, 0};
             if (cut) rest = {};
+            // The table writes nothing but a line end between its records and the [BLOB] line:
+            // more there means the count leaves rules out.
+            if (lastLoad_.Defect == TMemLoadDefect::None && version >= 2)
+                if (const std::int64_t beyond = BytesBeforeBlobLine(rest); beyond > 0)
+                    lastLoad_ = {TMemLoadDefect::BytesBeyondCount, count, beyond};
             // One sort per index instead of a sorted insertion per record.
             indexes_->FillRecords();
             break;

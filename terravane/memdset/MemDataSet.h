@@ -60,11 +60,13 @@ private:
 // whole records of a cut data part, and a caller that needs the whole file refuses it by this.
 enum class TMemLoadDefect {
     None,
-    NoDataSection,  // the table stays closed
-    CountCut,       // the file ends inside the record count
-    CountNegative,  // Expected: the count
-    RecordsMissing, // Expected: the count, Found: the whole records there were
-    BlobsCut,       // the [BLOB] section of a table with blob fields is missing or cut short
+    NoDataSection,    // the table stays closed
+    CountCut,         // the file ends inside the record count
+    CountNegative,    // Expected: the count
+    RecordsMissing,   // Expected: the count, Found: the whole records there were
+    BytesBeyondCount, // Expected: the count, Found: the bytes after its records, before [BLOB]
+    BlobLineMissing,  // a file without a count (a version below 2) ends before its [BLOB] line
+    BlobsCut,         // the [BLOB] section of a table with blob fields is missing or cut short
 };
 struct TMemLoadCheck {
     TMemLoadDefect Defect = TMemLoadDefect::None;

@@ -6,6 +6,7 @@
 #include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
 #include "terravane/RuleRecord.h"
+#include "terravane/tests/support/DamagedRuleSets.h"
 #include "terravane/tests/support/FakeView.h"
 #include "terravane/tests/support/Messages.h"
 #include "terravane/tests/support/Rules.h"
@@ -876,14 +877,14 @@ TEST_F(MapSearchTest, RuleSetsTogetherHoldTheRulesOfOneFile) {
     EXPECT_EQ(analyses, 2);
 }
 
-// A rule set that cannot be read, or lacks some of its rules, refuses the Start before anything
-// is typed, naming the file and what is wrong with it: a cut file that loaded as far as it goes
-// would accept maps that no rule chose.
+// A rule set that cannot be read, lacks some of its rules, holds more than its count gives or
+// lacks the rule fields refuses the Start before anything is typed, naming the file and what is
+// wrong with it: a cut or miscounted file that loaded as far as it goes would accept maps that no
+// rule chose, and one without the rule fields would stop the search at its first map.
 TEST_F(MapSearchTest, ARuleSetThatCannotBeReadWholeRefusesTheStart) {
     config.MaxAcceptGame = 0;
-    TempDir scratch;
-    tvtest::WriteRuleSetFile(scratch / "three.dat", {{"And", "river", ">", 2}, {"And", "hut", ">", 0}, {"Or", "lake", ">", 0}});
-    const std::string three = ReadFile(scratch / "three.dat");
+    const std::string three =
+        tvtest::RuleSetBytes({{"And", "river", ">", 2}, {"And", "hut", ">", 0}, {"Or", "lake", ">", 0}});
     const std::size_t data = three.find("[DATA]\r") + 7; // where the count begins
     std::string large = three.substr(0, data) + std::string("\x4c\x04\0\0", 4); // 1100 rules
     for (int i = 0; i < 1100; ++i) large += three.substr(data + 4, 63);
@@ -892,36 +893,28 @@ TEST_F(MapSearchTest, ARuleSetThatCannotBeReadWholeRefusesTheStart) {
     for (int i = 0; i < 17; ++i) indexes.append("I").append(std::to_string(i)).append(";Value;0\r");
     const std::string bcd = std::string("[INFO]\rVersion=2\r[FIELD]\rB;8;0;0\r[INDEX]\rI;B;0\r[DATA]\r\x02\0\0\0", 58) +
                             "\xff" + std::string(50, '\0') + "\xff" + std::string(50, '\0') + "\r[BLOB]\r";
-    struct Case {
-        std::string bytes;
-        std::string what; // after the file's name
-    } cases[] = {
-        {three.substr(0, data + 2), "is damaged: it ends inside its count of rules."},
-        {three.substr(0, data - 7), "is damaged: its [DATA] section is missing."},
-        {"These are no rules.\n", "is damaged: its [DATA] section is missing."},
-        {three.substr(0, data + 4 + 2 * 63 + 30), "is damaged: it holds 2 whole rules of the 3 its count gives."},
-        {three.substr(0, data) + "\xff\xff\xff\xff" + three.substr(data + 4), "is damaged: its count of rules is -1."},
-        {large, "cannot be read: Data file too large (69414 bytes; the limit is 64 KiB)."},
-        {three.substr(0, data - 7) + indexes + three.substr(data - 7),
-         "cannot be read: Too many index definitions (the limit is 16)."},
-        {bcd, "cannot be read: Invalid BCD value."},
-        {"[INFO]\rVersion=two\r", "cannot be read: 'two' is not a valid integer value."},
-    };
+    std::vector<tvtest::DamagedRuleSet> cases = tvtest::DamagedRuleSets();
+    cases.insert(cases.end(),
+                 {{"too large", large, "cannot be read: Data file too large (69414 bytes; the limit is 64 KiB)."},
+                  {"17 indexes", three.substr(0, data - 7) + indexes + three.substr(data - 7),
+                   "cannot be read: Too many index definitions (the limit is 16)."},
+                  {"a BCD value", bcd, "cannot be read: Invalid BCD value."}});
     ASSERT_EQ(large.size(), 69414u);
     WriteRuleSet("b.dat", 2);
-    for (const Case& c : cases) {
+    for (const tvtest::DamagedRuleSet& c : cases) {
+        SCOPED_TRACE(c.name);
         WriteFile(config.RulesDir + "/a.dat", c.bytes);
         Messages messages;
         try {
             Search().BtnStartClick();
-            ADD_FAILURE() << c.what;
+            ADD_FAILURE() << "the search started";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "The rule set \"" + config.RulesDir + "/a.dat\" " + c.what +
                                                  " Start uses every rule set in " + config.RulesDir +
                                                  ": replace this one or move it out of the folder.");
         }
         EXPECT_EQ(config.RuleStreams, nullptr);
-        EXPECT_TRUE(Keys().empty()) << c.what;
+        EXPECT_TRUE(Keys().empty());
         EXPECT_EQ(analyses, 0);
         EXPECT_EQ(ReadFile(config.RulesDir + "/a.dat"), c.bytes) << "left as it is";
     }

@@ -123,9 +123,9 @@ std::string BlobImage(char id, char number)
 const std::string kTwoBlobs = kBlobHeader + "\x02" + Z(3) + BlobImage(7, 1) + BlobImage(3, 2) + "\r[BLOB]\r" +
                               "\x05" + Z(3) + "seven" + Z(4);
 
-// The table keeps what a cut file still holds, and says what it lacked, so that a caller that
-// needs the whole file can refuse it; a whole file, in either line ending or of the first
-// version, lacks nothing.
+// The table keeps what a cut or miscounted file still holds, and says what it lacked, so that a
+// caller that needs the whole file can refuse it; a whole file, in either line ending or of the
+// first version (ended by its [BLOB] line), lacks nothing.
 TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
 {
     const std::string records = RuleImage("And", "lake", "=", 1, 1) + RuleImage("Or", "wines", "<", 3, 2);
@@ -141,8 +141,12 @@ TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
         {"whole, CR LF", "[INFO]\r\nVersion=2\r\n[FIELD]\r\nRuleOperator;1;3;0\r\nVariable;1;32;0\r\nOperator;1;1;0\r\n"
                          "Value;3;0;0\r\n[INDEX]\r\n[DATA]\r\n\x02" + Z(3) + records + "\r\n[BLOB]\r\n",
          TMemLoadDefect::None, 0, 0, 2},
+        {"first version", "[INFO]\rVersion=1\r" + kRuleHeader.substr(17) + records + "\r[BLOB]\r", TMemLoadDefect::None, 0, 0, 2},
+        // Without a count, only the [BLOB] line shows that no record was cut off the end.
         {"first version, a record cut", "[INFO]\rVersion=1\r" + kRuleHeader.substr(17) + records + records.substr(0, 9),
-         TMemLoadDefect::None, 0, 0, 2},
+         TMemLoadDefect::BlobLineMissing, 0, 0, 2},
+        {"first version, cut after a record", "[INFO]\rVersion=0\r" + kRuleHeader.substr(17) + records,
+         TMemLoadDefect::BlobLineMissing, 0, 0, 2},
         {"no [DATA]", kRuleHeader.substr(0, kRuleHeader.size() - 7), TMemLoadDefect::NoDataSection, 0, 0, -1},
         {"text", "These are no rules.\nNone at all.\n", TMemLoadDefect::NoDataSection, 0, 0, -1},
         {"cut after [DATA]", kRuleHeader, TMemLoadDefect::CountCut, 0, 0, 0},
@@ -151,6 +155,19 @@ TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
         {"one record of three", kRuleHeader + "\x03" + Z(3) + records.substr(0, 100), TMemLoadDefect::RecordsMissing, 3, 1, 1},
         {"two records of three", kRuleHeader + "\x03" + Z(3) + records + "\r[BLOB]\r", TMemLoadDefect::RecordsMissing, 3, 2, 2},
         {"rules without their [BLOB] section", kRuleHeader + "\x02" + Z(3) + records, TMemLoadDefect::None, 0, 0, 2},
+        {"empty lines before [BLOB]", kRuleHeader + "\x02" + Z(3) + records + "\r\r\r[BLOB]\r", TMemLoadDefect::None, 0, 0, 2},
+        // A count lowered by damage: the records it leaves out lie before the [BLOB] line.
+        {"a count of 1 over 2 records", kRuleHeader + "\x01" + Z(3) + records + "\r[BLOB]\r",
+         TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
+        {"a count of 0 over 2 records", kRuleHeader + Z(4) + records + "\r[BLOB]\r", TMemLoadDefect::BytesBeyondCount, 0, 126, 0},
+        {"a count of 1 over 2 records, no [BLOB]", kRuleHeader + "\x01" + Z(3) + records,
+         TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
+        {"a count of 1 over 2 records, CR LF", "[INFO]\r\nVersion=2\r\n[FIELD]\r\nRuleOperator;1;3;0\r\nVariable;1;32;0\r\n"
+                                                "Operator;1;1;0\r\nValue;3;0;0\r\n[INDEX]\r\n[DATA]\r\n\x01" + Z(3) + records +
+                                                "\r\n[BLOB]\r\n",
+         TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
+        {"a count of 1 over 1.5 records", kRuleHeader + "\x01" + Z(3) + records.substr(0, 90) + "\r[BLOB]\r",
+         TMemLoadDefect::BytesBeyondCount, 1, 27, 1},
         {"blobs without their [BLOB] section", blobRecords, TMemLoadDefect::BlobsCut, 0, 0, 2},
         {"a blob value cut", kTwoBlobs.substr(0, kTwoBlobs.size() - 5), TMemLoadDefect::BlobsCut, 0, 0, 2},
     };
