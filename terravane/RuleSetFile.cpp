@@ -3,6 +3,7 @@
 #include "terravane/RuleRecord.h"
 
 #include "platform/db/Stream.h"
+#include "platform/fs/FileSystem.h"
 
 #include <algorithm>
 #include <exception>
@@ -52,7 +53,34 @@ std::string MissingRuleField(const TCustomMemDataSet& table) {
     return std::string();
 }
 
+// Refused, naming the file, when a rule set that is not plain is larger than such a one may be.
+void CheckOtherRuleSetSize(std::string_view bytes, const std::string& what) {
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (size > kMaxOtherRuleSetBytes && !IsPlainRuleSet(bytes))
+        throw ERuleSetError("The rule set " + what + std::to_string(size) + " bytes, more than the " +
+                            DataFileLimitText(kMaxOtherRuleSetBytes) +
+                            " a rule set with index lines or fields other than the rule record's may be.");
+}
+
+std::string_view View(TMemoryStream& stream) {
+    return std::string_view(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+}
+
 } // namespace
+
+bool IsPlainRuleSet(std::string_view bytes) {
+    // What the rule table writes before its count when it has no index.
+    static const std::string plainHead = [] {
+        TMemDataSet table;
+        DefineRuleFields(table);
+        table.Open();
+        TMemoryStream stream;
+        table.SaveToStream(stream);
+        const std::string_view empty = View(stream);
+        return std::string(empty.substr(0, empty.find("[DATA]\r") + 7));
+    }();
+    return bytes.starts_with(plainHead);
+}
 
 std::string AsSentence(const std::string& text) {
     if (!text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?')) return text;
@@ -71,6 +99,7 @@ void LoadRuleSetFile(TCustomMemDataSet& table, const std::string& path) {
         TCustomMemDataSet::CheckDataFileSize(file->Size(), false);
         bytes.CopyFrom(*file, 0);
         file.reset();
+        CheckOtherRuleSetSize(View(bytes), Quoted(path) + " cannot be read: it is ");
         TMemDataSet whole;
         bytes.SetPosition(0);
         whole.LoadFromStream(bytes);
@@ -89,17 +118,28 @@ void LoadRuleSetFile(TCustomMemDataSet& table, const std::string& path) {
 }
 
 void SaveRuleSetFile(TCustomMemDataSet& table, const std::string& path) {
+    // As the table saves itself (SaveToStream refuses a closed table), with the limit of a rule
+    // set that is not plain besides.
+    table.CheckBrowseMode();
+    TMemoryStream image;
+    std::int64_t bytes = 0, limit = 0;
     try {
-        table.SaveToFile(path);
+        table.SaveToStream(image);
+        if (image.Size() > kMaxOtherRuleSetBytes && !IsPlainRuleSet(View(image)))
+            bytes = image.Size(), limit = kMaxOtherRuleSetBytes;
     } catch (const EDataFileTooLarge& e) {
+        bytes = e.Bytes(), limit = e.Limit();
+    }
+    if (limit > 0) {
         // What the rules leave of the file's room, in whole rules.
         const std::int64_t rules = table.RecordCount();
         const std::int64_t size = std::max(table.RecordBufferSize(), 1);
-        const std::int64_t fit =
-            std::max<std::int64_t>((TCustomMemDataSet::MaxDataFileBytes - (e.Bytes() - rules * size)) / size, 0);
+        const std::int64_t fit = std::max<std::int64_t>((limit - (bytes - rules * size)) / size, 0);
         throw ERuleSetError("The rule set holds " + std::to_string(rules) + " rules, more than the " +
-                            std::to_string(fit) + " a rule-set file can hold (" +
-                            std::to_string(TCustomMemDataSet::MaxDataFileBytes >> 10) +
-                            " KiB): nothing was written to " + Quoted(path) + ".");
+                            std::to_string(fit) + " a rule-set file" +
+                            (limit < TCustomMemDataSet::MaxDataFileBytes ? " with index lines or other fields" : "") +
+                            " can hold (" + DataFileLimitText(limit) + "): nothing was written to " + Quoted(path) + ".");
     }
+    // The whole file or none of it: a failed write leaves the rule set that was there.
+    platform::fs::WriteFileSafely(path, image.Memory(), static_cast<std::size_t>(image.Size()));
 }

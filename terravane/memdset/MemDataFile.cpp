@@ -50,17 +50,25 @@ std::int64_t BytesBeforeBlobLine(std::string_view text)
 
 // ---- the data file
 
-EDataFileTooLarge::EDataFileTooLarge(std::int64_t bytes, bool writing)
-    : EDatabaseError(std::string(writing ? "Data file too large to write (" : "Data file too large (") +
-                     std::to_string(bytes) + " bytes; the limit is " +
-                     std::to_string(TCustomMemDataSet::MaxDataFileBytes >> 10) + " KiB)"),
-      bytes_(bytes)
+std::string DataFileLimitText(std::int64_t bytes)
+{
+    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
+EDataFileTooLarge::EDataFileTooLarge(std::int64_t bytes, bool writing, bool indexed)
+    : EDatabaseError(std::string(indexed ? "Data file with index definitions too large" : "Data file too large") +
+                     (writing ? " to write (" : " (") + std::to_string(bytes) + " bytes; the limit is " +
+                     DataFileLimitText(indexed ? TCustomMemDataSet::MaxIndexedDataFileBytes
+                                      : TCustomMemDataSet::MaxDataFileBytes) +
+                     (indexed ? " with index definitions)" : ")")),
+      bytes_(bytes),
+      limit_(indexed ? TCustomMemDataSet::MaxIndexedDataFileBytes : TCustomMemDataSet::MaxDataFileBytes)
 {
 }
 
-void TCustomMemDataSet::CheckDataFileSize(std::int64_t bytes, bool writing)
+void TCustomMemDataSet::CheckDataFileSize(std::int64_t bytes, bool writing, bool indexed)
 {
-    if (bytes > MaxDataFileBytes) throw EDataFileTooLarge(bytes, writing);
+    if (bytes > (indexed ? MaxIndexedDataFileBytes : MaxDataFileBytes)) throw EDataFileTooLarge(bytes, writing, indexed);
 }
 
 std::string TCustomMemDataSet::NextToken(std::string& text, char delimiter)
@@ -172,7 +180,8 @@ void TCustomMemDataSet::SaveToStream(TStream& stream)
     std::string out = "[INFO]\rVersion=2\r[FIELD]\r";
     for (int i = 0; i < FieldDefs().Count(); ++i) out += WriteFieldDefinitionLine(FieldDefs()[i], true);
     out += "[INDEX]\r";
-    for (const TMemIndexDef* index : IndexesToWrite()) out += WriteIndexDefinitionLine(*index, true);
+    const std::vector<const TMemIndexDef*> indexLines = IndexesToWrite();
+    for (const TMemIndexDef* index : indexLines) out += WriteIndexDefinitionLine(*index, true);
     out += "[DATA]\r";
     AppendInt32(out, static_cast<std::int32_t>(natural_.size()));
     // A record image holds the field slots; the calculated values, the blob references and
@@ -203,7 +212,7 @@ void TCustomMemDataSet::SaveToStream(TStream& stream)
             }
     }
     // A file the loader would refuse is never written.
-    CheckDataFileSize(static_cast<std::int64_t>(out.size()), true);
+    CheckDataFileSize(static_cast<std::int64_t>(out.size()), true, !indexLines.empty());
     stream.WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
 }
 
@@ -252,6 +261,7 @@ void TCustomMemDataSet::LoadFromStream(TStream& stream)
 
 void TCustomMemDataSet::LoadText(std::string_view rest)
 {
+    const auto fileBytes = static_cast<std::int64_t>(rest.size());
     TMemFieldDefs definitions;
     TMemIndexDefs prepared(this, nullptr);
 
@@ -311,6 +321,7 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
             ReadFieldDefinitionLine(definitions, line);
             break;
         case Section::Index:
+            CheckDataFileSize(fileBytes, false, true);
             if (prepared.Count() == MaxIndexDefinitions)
                 DatabaseError("Too many index definitions (the limit is " + std::to_string(MaxIndexDefinitions) + ")");
             ReadIndexDefinitionLine(prepared, line);

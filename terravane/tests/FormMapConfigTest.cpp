@@ -705,18 +705,21 @@ private slots:
         QCOMPARE(ReadFile(p.DefaultDat()), ReadFile(good));
     }
 
-    // What the dialog writes, it opens again: a rule set of 1038 rules, the most a rule-set file
+    // What the dialog writes, it opens again: a rule set of 16642 rules, the most a rule-set file
     // holds, is saved by "Save..." and at the close; one rule more is refused by both, naming the
-    // file and the limit, and the files stay as they were. The close says what is lost.
+    // file and the limit, and the files stay as they were. The close says what is lost. A rule set
+    // opened with an index line holds no more than 64 KiB, as it is read.
     void aRuleSetLargerThanAFileHoldsIsNotWritten() {
         Program p;
         Messages messages;
         FileDialogs dialogs;
         const std::string saved = p.config.RulesDir + "/many.dat";
-        std::vector<Rule> rules(kMaxRules, Rule{"And", "river", ">", 1});
+        std::vector<Rule> rules(kMaxRules - 1, Rule{"And", "river", ">", 1});
+        WriteFile(p.DefaultDat(), RuleSetFile(rules));
+        rules.push_back({"Or", "hut", ">", 0});
         dialogs.answers = {saved};
         RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
-            tvtest::AddRules(d.RuleTable(), rules);
+            tvtest::AddRules(d.RuleTable(), {rules.back()});
             QTest::mouseClick(Control<QToolButton>(d, "Export"), Qt::LeftButton);
         });
         QVERIFY(messages.shown.empty());
@@ -731,7 +734,7 @@ private slots:
             QTest::mouseClick(Control<QToolButton>(d, "Export"), Qt::LeftButton);
             QCOMPARE(d.RuleTable().RecordCount(), kMaxRules + 1);
         });
-        const std::string tooMany = "The rule set holds 1039 rules, more than the 1038 a rule-set file can hold (64 KiB): "
+        const std::string tooMany = "The rule set holds 16643 rules, more than the 16642 a rule-set file can hold (1 MiB): "
                                     "nothing was written to \"";
         QCOMPARE(messages.Texts(),
                  (std::vector<std::string>{tooMany + saved + "\".",
@@ -741,6 +744,28 @@ private slots:
         QCOMPARE(ReadFile(saved), RuleSetFile(rules));
         QCOMPARE(ReadFile(p.DefaultDat()), RuleSetFile(rules));
         QCOMPARE(FolderListing(p.config.RulesDir), std::vector<std::string>{"many.dat"});
+
+        // With an index line: 1038 rules fill 64 KiB, and one more is not written.
+        {
+            TMemDataSet indexed;
+            DefineRuleFields(indexed);
+            indexed.Open();
+            tvtest::AddRules(indexed, std::vector<Rule>(1038, Rule{"And", "river", ">", 1}));
+            indexed.Indexes().AddIndex("I", kValueField, 0);
+            SaveRuleSetFile(indexed, p.DefaultDat());
+        }
+        const std::string before = ReadFile(p.DefaultDat());
+        messages.shown.clear();
+        RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
+            QCOMPARE(d.RuleTable().RecordCount(), 1038);
+            tvtest::AddRules(d.RuleTable(), {{"Or", "hut", ">", 0}});
+        });
+        QCOMPARE(messages.Texts(),
+                 std::vector<std::string>{"The rule set holds 1039 rules, more than the 1038 a rule-set file with index "
+                                          "lines or other fields can hold (64 KiB): nothing was written to \"" +
+                                          p.DefaultDat() + "\". default.dat keeps the rules it held before: the "
+                                                           "changes made to the rules in this Setup are lost."});
+        QCOMPARE(ReadFile(p.DefaultDat()), before);
     }
 
     void aFailedWriteKeepsTheRuleSetsAndIsShown() {

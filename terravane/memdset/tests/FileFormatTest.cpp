@@ -346,12 +346,11 @@ TEST(RuleSetFile, WhatTheTableWritesLoadsAgain)
     EXPECT_EQ(stream.Size(), 0);
 }
 
-// The table writes no file larger than it loads: at the limit it writes and loads again, one byte
-// beyond it refuses before anything is written, and a file that was there stays.
+// The table writes no file larger than it loads: at the limit of its kind (a file with index
+// lines, a file without) it writes and loads again, one byte beyond it refuses before anything is
+// written, and a file that was there stays.
 TEST(RuleSetFile, TheTableWritesNoFileLargerThanItLoads)
 {
-    const int rules = int((TCustomMemDataSet::MaxDataFileBytes - 114) / 63);
-    ASSERT_EQ(rules, 1038);
     auto path = std::filesystem::temp_directory_path() / ("memdset_limit_" + std::to_string(::getpid()) + ".dat");
     {
         TMemDataSet small;
@@ -360,34 +359,59 @@ TEST(RuleSetFile, TheTableWritesNoFileLargerThanItLoads)
         AddRule(small, "And", "hut", ">", 0);
         small.SaveToFile(path.string());
     }
-    for (const std::int64_t bytes : {TCustomMemDataSet::MaxDataFileBytes, TCustomMemDataSet::MaxDataFileBytes + 1}) {
-        TMemDataSet table;
-        DefineRuleFields(table);
-        table.Open();
-        for (int i = 0; i < rules; ++i) AddRule(table, "And", "river", ">", i);
-        // An index line fills the bytes the rules leave: its name, ";Value;0" and CR.
-        const std::int64_t nameBytes = bytes - (114 + 63 * rules) - 9;
-        table.Indexes().AddIndex(std::string(std::size_t(nameBytes), 'I'), "Value", 0);
-        TMemoryStream stream;
-        if (bytes <= TCustomMemDataSet::MaxDataFileBytes) {
-            table.SaveToStream(stream);
-            EXPECT_EQ(stream.Size(), bytes);
-            TMemDataSet loaded;
-            stream.SetPosition(0);
-            loaded.LoadFromStream(stream);
-            EXPECT_EQ(loaded.RecordCount(), rules);
-            continue;
+    struct Kind {
+        bool indexed;
+        std::int64_t limit;
+        int rules;
+        const char* refusal;
+    } kinds[] = {
+        {false, TCustomMemDataSet::MaxDataFileBytes, 16642,
+         "Data file too large to write (1048577 bytes; the limit is 1 MiB)"},
+        {true, TCustomMemDataSet::MaxIndexedDataFileBytes, 1038,
+         "Data file with index definitions too large to write (65537 bytes; the limit is 64 KiB with index "
+         "definitions)"},
+    };
+    for (const Kind& kind : kinds) {
+        ASSERT_EQ(kind.rules, int((kind.limit - 114) / 63));
+        for (const std::int64_t bytes : {kind.limit, kind.limit + 1}) {
+            SCOPED_TRACE(bytes);
+            // What the rules leave is filled by an index line (its name, ";Value;0" and CR) or by
+            // a longer field name.
+            const std::int64_t rest = bytes - (114 + 63 * kind.rules);
+            TMemDataSet table;
+            table.FieldsDefinition().Add("RuleOperator", ftString, 3);
+            table.FieldsDefinition().Add("Variable" + std::string(std::size_t(kind.indexed ? 0 : rest), 'x'), ftString, 32);
+            table.FieldsDefinition().Add("Operator", ftString, 1);
+            table.FieldsDefinition().Add("Value", ftInteger);
+            table.Open();
+            for (int i = 0; i < kind.rules; ++i) {
+                table.Append();
+                table.FieldByName("Value")->SetAsInteger(i);
+                table.Post();
+            }
+            if (kind.indexed) table.Indexes().AddIndex(std::string(std::size_t(rest - 9), 'I'), "Value", 0);
+            TMemoryStream stream;
+            if (bytes <= kind.limit) {
+                table.SaveToStream(stream);
+                EXPECT_EQ(stream.Size(), bytes);
+                TMemDataSet loaded;
+                stream.SetPosition(0);
+                loaded.LoadFromStream(stream);
+                EXPECT_EQ(loaded.RecordCount(), kind.rules);
+                continue;
+            }
+            try {
+                table.SaveToStream(stream);
+                ADD_FAILURE() << bytes;
+            } catch (const EDataFileTooLarge& e) {
+                EXPECT_STREQ(e.what(), kind.refusal);
+                EXPECT_EQ(e.Bytes(), bytes);
+                EXPECT_EQ(e.Limit(), kind.limit);
+            }
+            EXPECT_EQ(stream.Size(), 0);
+            EXPECT_THROW(table.SaveToFile(path.string()), EDataFileTooLarge);
+            EXPECT_EQ(std::filesystem::file_size(path), 114u + 63u);
         }
-        try {
-            table.SaveToStream(stream);
-            ADD_FAILURE() << bytes;
-        } catch (const EDataFileTooLarge& e) {
-            EXPECT_STREQ(e.what(), "Data file too large to write (65537 bytes; the limit is 64 KiB)");
-            EXPECT_EQ(e.Bytes(), bytes);
-        }
-        EXPECT_EQ(stream.Size(), 0);
-        EXPECT_THROW(table.SaveToFile(path.string()), EDataFileTooLarge);
-        EXPECT_EQ(std::filesystem::file_size(path), 114u + 63u);
     }
     std::filesystem::remove(path);
 }
@@ -453,6 +477,17 @@ std::string IndexLines(int count)
     return lines;
 }
 
+// A file of the given head and as many records of the rule table (63 bytes, every field null) as
+// fit in `bytes`, filled up to them with empty lines before its [BLOB] line.
+std::string SizedTo(const std::string& head, std::size_t bytes)
+{
+    const std::size_t records = (bytes - head.size() - 12) / 63;
+    std::string file = head + std::string(1, char(records & 0xff)) + char((records >> 8) & 0xff) + Z(2);
+    for (std::size_t i = 0; i < records; ++i) file += Z(47) + char(i + 1) + Z(15);
+    file += std::string(bytes - file.size() - 7, '\r') + "[BLOB]\r";
+    return file;
+}
+
 // Sizes beyond the limits are refused with an error naming the limit and leave the table closed
 // and empty, as every failed load does. Files at the limits load.
 TEST(RuleSetFile, FilesBeyondTheLimitsAreRefused)
@@ -473,6 +508,12 @@ TEST(RuleSetFile, FilesBeyondTheLimitsAreRefused)
          nullptr},
         {"records of 65568 bytes", "[INFO]\rVersion=2\r[FIELD]\r" + FieldLines(8, ";1;8192;0") + "[INDEX]\r[DATA]\r" + Z(4),
          "Record too large (65568 bytes; the limit is 64 KiB)"},
+        // Index lines sort the records at every load: a file with one is held to 64 KiB; one
+        // without may be larger.
+        {"an index line in 64 KiB", SizedTo(rules + "[INDEX]\rI0;Value;0\r[DATA]\r", 64 << 10), nullptr},
+        {"an index line in 64 KiB and a byte", SizedTo(rules + "[INDEX]\rI0;Value;0\r[DATA]\r", (64 << 10) + 1),
+         "Data file with index definitions too large (65537 bytes; the limit is 64 KiB with index definitions)"},
+        {"no index line in 1 MiB", SizedTo(rules + "[INDEX]\r[DATA]\r", 1 << 20), nullptr},
     };
     for (const auto& c : cases) {
         TMemDataSet table;
@@ -500,7 +541,7 @@ TEST(RuleSetFile, FilesBeyondTheLimitsAreRefused)
         table.LoadFromStream(huge);
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
-        EXPECT_STREQ(e.what(), "Data file too large (65537 bytes; the limit is 64 KiB)");
+        EXPECT_STREQ(e.what(), "Data file too large (1048577 bytes; the limit is 1 MiB)");
     }
     EXPECT_EQ(huge.reads, 0);
 }
