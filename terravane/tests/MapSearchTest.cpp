@@ -877,7 +877,7 @@ TEST_F(MapSearchTest, RuleSetsTogetherHoldTheRulesOfOneFile) {
     } cases[] = {
         {"100 rule sets of 100 rules",
          [&] {
-             for (int i = 0; i < 100; ++i) WriteRuleSet("r" + std::to_string(100 + i) + ".dat", 100);
+             for (int i = 0; i < 100; ++i) WriteRuleSet(std::string("r").append(std::to_string(100 + i)).append(".dat"), 100);
          },
          ""},
         {"a rule set of one rule counting as 10, and 16632 rules",

@@ -466,14 +466,14 @@ public:
 std::string FieldLines(int count, const std::string& definition)
 {
     std::string lines;
-    for (int i = 0; i < count; ++i) lines += "F" + std::to_string(i) + definition + "\r";
+    for (int i = 0; i < count; ++i) lines.append("F").append(std::to_string(i)).append(definition).append("\r");
     return lines;
 }
 
 std::string IndexLines(int count)
 {
     std::string lines;
-    for (int i = 0; i < count; ++i) lines += "I" + std::to_string(i) + ";Value;0\r";
+    for (int i = 0; i < count; ++i) lines.append("I").append(std::to_string(i)).append(";Value;0\r");
     return lines;
 }
 
