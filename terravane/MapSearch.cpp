@@ -59,8 +59,10 @@ void MapSearch::Abandon() {
     search_.StopFlag = true;
 }
 
-std::int64_t MapSearch::RuleSetCost(std::int64_t ruleSetBytes) {
-    return std::max(ruleSetBytes - kRuleSetHeaderBytes, kRuleBytes);
+std::int64_t MapSearch::RuleSetCost(std::int64_t ruleSetBytes, bool plain) {
+    const std::int64_t beyond = std::max<std::int64_t>(ruleSetBytes - kRuleSetHeaderBytes, 0);
+    const std::int64_t cost = plain ? beyond : (beyond * kRuleSetsBudget + kOtherRuleSetsBudget - 1) / kOtherRuleSetsBudget;
+    return std::max(cost, kMinRuleSetRules * kRuleBytes);
 }
 
 TRuleStream* MapSearch::LoadRuleSets() {
@@ -90,13 +92,17 @@ TRuleStream* MapSearch::LoadRuleSets() {
                 throw ERuleSetError("The rule set \"" + path + "\" cannot be read: " + AsSentence(e.what()) + notUsed);
             }
             node->FileName = entry.Name;
-            total += RuleSetCost(node->Stream->Size());
+            const std::string_view bytes(reinterpret_cast<const char*>(node->Stream->Memory()),
+                                         std::size_t(node->Stream->Size()));
+            total += RuleSetCost(node->Stream->Size(), IsPlainRuleSet(bytes));
             if (total > kRuleSetsBudget)
-                throw std::runtime_error("The rule sets in " + config_.RulesDir + " hold more than a search takes (" +
-                                         std::to_string(kMaxRules) +
-                                         " rules in all, as one rule-set file holds, a rule set without rules "
-                                         "counting as one; passed at " + entry.Name +
-                                         "). Move the rule sets you do not need out of the folder.");
+                throw std::runtime_error(
+                    "The rule sets in " + config_.RulesDir + " hold more than a search takes (" +
+                    std::to_string(kMaxRules) + " rules in all, as one rule-set file holds, a rule set of fewer than " +
+                    std::to_string(kMinRuleSetRules) + " rules counting as " + std::to_string(kMinRuleSetRules) +
+                    ", and rule sets with index lines or other fields together no more than one file with index "
+                    "lines holds (" + DataFileLimitText(TCustomMemDataSet::MaxIndexedDataFileBytes) + "); passed at " +
+                    entry.Name + "). Move the rule sets you do not need out of the folder.");
         }
     } catch (...) {
         FreeRuleStreams(head);

@@ -45,11 +45,16 @@ public:
     // more than a search takes together; then no list is made.
     TRuleStream* LoadRuleSets();
     // A search reads every rule set again for every map, so together they hold no more than one
-    // rule-set file does: kMaxRules rules. Each counts with its bytes beyond those every rule set
-    // has (its rules, and any index or field lines beyond the rule record's), and at least as
-    // one rule, since reading it costs.
-    static std::int64_t RuleSetCost(std::int64_t ruleSetBytes);
+    // rule-set file does: kMaxRules rules, counted in the bytes of their rules. A plain rule set
+    // (the rule record's four fields and no index line, as Setup writes it) counts its rules. Any
+    // other counts its bytes beyond those of a plain one as many times over as a plain file holds
+    // more than a file with index lines may, so that such rule sets together hold no more than
+    // one such file: its index lines sort the rules again at every load. Each rule set counts as
+    // at least kMinRuleSetRules rules: reading one costs about what testing that many rules costs.
+    static std::int64_t RuleSetCost(std::int64_t ruleSetBytes, bool plain);
     static constexpr std::int64_t kRuleSetsBudget = TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes;
+    static constexpr std::int64_t kOtherRuleSetsBudget = kMaxOtherRuleSetBytes - kRuleSetHeaderBytes;
+    static constexpr int kMinRuleSetRules = 10;
     static_assert(kRuleSetsBudget / kRuleBytes == kMaxRules);
     // The game INI's "Top Menu" (0 when missing); Conquests gets "PlayIntro" = 0 written.
     int ReadGameTopMenu();

@@ -1,22 +1,32 @@
 #pragma once
 // Rule-set files as Terravane reads and writes them: whole or not at all. A file is refused,
-// naming it and what is wrong, when it cannot be read or lacks part of its rules (a rule set
-// missing some of its "And" rules would accept maps that no rule chose); a rule set is written
-// only as a file that loads again.
+// naming it and what is wrong, when it cannot be read, lacks part of its rules or holds more than
+// its count gives (a rule set missing some of its "And" rules would accept maps that no rule
+// chose), or lacks the rule fields with the types the rule table writes (the search reads them
+// for every map); a rule set is written only as a file that loads again.
 
 #include "terravane/memdset/MemDataSet.h"
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The bytes of a rule-set file without rules (its header lines for the four fields of the rule
 // record and no index line, the record count and the empty [BLOB] section), and of each rule.
 inline constexpr std::int64_t kRuleSetHeaderBytes = 114;
 inline constexpr std::int64_t kRuleBytes = 63;
-// The rules one rule-set file holds.
+// The rules one rule-set file holds: a plain one, as Setup writes it.
 inline constexpr int kMaxRules = int((TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes) / kRuleBytes);
-static_assert(kMaxRules == 1038);
+static_assert(kMaxRules == 16642);
+// A rule set that is not plain (with index lines, whose sorts every load makes again, or with
+// fields other than the rule record's four as the rule table writes them) holds no more bytes
+// than this; written or read, and in a search's Rules folder together.
+inline constexpr std::int64_t kMaxOtherRuleSetBytes = TCustomMemDataSet::MaxIndexedDataFileBytes;
+
+// The bytes of a rule-set file begin as a plain rule set's: the rule record's field lines and no
+// index line.
+bool IsPlainRuleSet(std::string_view bytes);
 
 // A rule-set file refused; the text names the file.
 class ERuleSetError : public std::runtime_error {

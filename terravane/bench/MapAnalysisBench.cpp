@@ -1,8 +1,11 @@
 // One analysis of the 1495 AD save as the search makes it, without its waits and without the
 // screenshot: the newest of 50 autosaves, open, tally, 20 rule sets of 10 rules, the map kept
 // (the game's save of it moved to the output folder) and its ".set" written. Against it,
-// opening and closing the same save through the same library. How the figures are taken:
-// brindlex/bench/steady/SteadyRun.h.
+// opening and closing the same save through the same library; and the analysis rejecting the map
+// against one rule, against the costliest Rules folders a search takes (the largest plain rule
+// set, the most rule sets, the costliest rule set with index lines) and against 100 rule sets of
+// 100 rules: what they take beyond the one rule is the rule-set work of a map. How the figures
+// are taken: brindlex/bench/steady/SteadyRun.h.
 #include "terravane/DataDefinition.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
@@ -239,69 +242,79 @@ void BM_ProcessGeneratedMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessGeneratedMap)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
-// The same analysis over the costliest Rules folder a search takes (RuleSetFiles.h): one rule
-// set as large as a search takes them together, reloaded for the map with every index a file may
-// hold sorted again, rejecting the map at its first rule. Nothing is kept. Splitting its rules
-// over more rule sets sorts fewer at a time, and rule sets of few rules cost less than it (below).
-void BM_ProcessGeneratedMapCostliestRules(benchmark::State& state) {
-    Workspace* w = Prepare(state);
-    if (!w) return;
-    int rules = 0;
-    const std::string bytes = rulefiles::Costliest(rules);
-    // The most a search takes: one rule more would be refused at Start.
-    const auto size = std::int64_t(bytes.size());
-    if (MapSearch::RuleSetCost(size) > MapSearch::kRuleSetsBudget ||
-        MapSearch::RuleSetCost(size + kRuleBytes) <= MapSearch::kRuleSetsBudget) {
-        state.SkipWithError("the rule set is not the largest a search takes");
-        return;
-    }
-    TRuleStream* folder = NewRuleStream();
-    folder->Stream->WriteBuffer(bytes.data(), size);
-    folder->FileName = "costliest.dat";
-    {
-        Analyses a(*w, folder);
-        int rejected = 0;
-        a.Run(state, [&](int accepted) {
-            return a.search.Accepted == accepted && folder->Rejected == ++rejected ? nullptr
-                                                                                     : "the rule set did not reject the map";
-        });
-    }
-    FreeRuleStreams(folder);
-}
-
-// The most rule sets a search takes: 1038 of one rule each (one that holds for no map), each
-// reloaded for the map.
-void BM_ProcessGeneratedMapMostRuleSets(benchmark::State& state) {
-    Workspace* w = Prepare(state);
-    if (!w) return;
-    TMemDataSet table;
-    DefineRuleFields(table);
-    table.Open();
-    rulefiles::AddRule(table, "And", "river", "<", 0);
-    const std::string bytes = rulefiles::Bytes(table);
+// The rule sets given as one folder, each `bytes` (a rule-set file) under its own name.
+TRuleStream* Folder(int sets, const std::string& bytes) {
     TRuleStream* folder = nullptr;
     TRuleStream** tail = &folder;
-    std::int64_t cost = 0;
-    for (int i = 0; i < kMaxRules; ++i) {
+    for (int i = 0; i < sets; ++i) {
         TRuleStream* node = NewRuleStream();
         node->Stream->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
         node->FileName = "rules" + std::to_string(i) + ".dat";
         *tail = node;
         tail = &node->Next;
-        cost += MapSearch::RuleSetCost(std::int64_t(bytes.size()));
     }
-    if (cost > MapSearch::kRuleSetsBudget || cost + kRuleBytes <= MapSearch::kRuleSetsBudget) {
-        state.SkipWithError("the rule sets are not the most a search takes");
-    } else {
+    return folder;
+}
+
+// Nullptr when a search takes `sets` rule sets of these bytes and, `atTheLimit`, no more: one
+// rule more in a single rule set, or one rule set more, would be refused at Start.
+const char* NotTaken(int sets, const std::string& bytes, bool plain, bool atTheLimit) {
+    if (IsPlainRuleSet(bytes) != plain) return "the rule set is not of the kind wanted";
+    const auto size = std::int64_t(bytes.size());
+    const std::int64_t cost = MapSearch::RuleSetCost(size, plain);
+    if (sets * cost > MapSearch::kRuleSetsBudget) return "a search does not take the rule sets";
+    const std::int64_t more = sets == 1 ? MapSearch::RuleSetCost(size + kRuleBytes, plain) : (sets + 1) * cost;
+    return !atTheLimit || more > MapSearch::kRuleSetsBudget ? nullptr : "the rule sets are not the most a search takes";
+}
+
+// The analysis against the rule sets, none of which accepts the map; nothing is kept.
+void RejectedBy(benchmark::State& state, int sets, const std::string& bytes, bool plain, bool atTheLimit = true) {
+    Workspace* w = Prepare(state);
+    if (!w) return;
+    if (const char* wrong = NotTaken(sets, bytes, plain, atTheLimit)) return state.SkipWithError(wrong);
+    TRuleStream* folder = Folder(sets, bytes);
+    {
         Analyses a(*w, folder);
-        a.Run(state, [&](int accepted) {
-            return a.search.Accepted == accepted ? nullptr : "a rule set accepted the map";
-        });
+        a.Run(state, [&](int accepted) { return a.search.Accepted == accepted ? nullptr : "a rule set accepted the map"; });
     }
     FreeRuleStreams(folder);
 }
 
+// Against one rule set of one rule: the analysis itself, with next to no rule-set work, which
+// the cases below add to it.
+void BM_ProcessGeneratedMapOneRule(benchmark::State& state) {
+    RejectedBy(state, 1, rulefiles::EveryRuleTested(1), true, false);
+}
+
+// The costliest Rules folder a search takes of rule sets with index lines (RuleSetFiles.h): one
+// rule set as large as a file with index lines may be, reloaded for the map with every index a
+// file may hold sorted again, rejecting the map at its first rule. Splitting its rules over more
+// rule sets sorts fewer at a time.
+void BM_ProcessGeneratedMapCostliestRules(benchmark::State& state) {
+    int rules = 0;
+    RejectedBy(state, 1, rulefiles::Costliest(rules), false);
+}
+
+// The largest plain rule set a search takes (kMaxRules rules), every rule tested for the map.
+void BM_ProcessGeneratedMapLargestRuleSet(benchmark::State& state) {
+    RejectedBy(state, 1, rulefiles::EveryRuleTested(kMaxRules), true);
+}
+
+// The most rule sets a search takes: rule sets of one rule, each counting as kMinRuleSetRules,
+// each reloaded for the map.
+void BM_ProcessGeneratedMapMostRuleSets(benchmark::State& state) {
+    RejectedBy(state, kMaxRules / MapSearch::kMinRuleSetRules, rulefiles::EveryRuleTested(1), true);
+}
+
+// 100 rule sets of 100 rules, every rule tested.
+void BM_ProcessGeneratedMap100RuleSetsOf100(benchmark::State& state) {
+    RejectedBy(state, 100, rulefiles::EveryRuleTested(100), true, false);
+}
+
 } // namespace
 
+BENCHMARK(BM_ProcessGeneratedMapOneRule)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessGeneratedMapCostliestRules)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessGeneratedMapLargestRuleSet)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessGeneratedMapMostRuleSets)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessGeneratedMap100RuleSetsOf100)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
-// Rule-set files at the loader's size limit, written by the table itself: the largest plain rule
-// set, the one that costs a load the most, and one whose index line names a field thousands of
-// times. Each is the bytes of the file.
+// Rule-set files at the loader's size limits, written by the table itself: the largest plain rule
+// set, the largest with an index line, the one that costs a load the most, and one whose index
+// line names a field thousands of times. Each is the bytes of the file.
 #pragma once
 
 #include "terravane/DataDefinition.h"
@@ -19,9 +19,9 @@ inline std::string Bytes(TCustomMemDataSet& table) {
     return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
 }
 
-// The most rules that fit in the limit beside `indexLineBytes` of index lines.
+// The most rules that fit in the limit of a file with index lines beside `indexLineBytes` of them.
 inline int RulesThatFit(std::int64_t indexLineBytes) {
-    return int((TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes - indexLineBytes) / kRuleBytes);
+    return int((TCustomMemDataSet::MaxIndexedDataFileBytes - kRuleSetHeaderBytes - indexLineBytes) / kRuleBytes);
 }
 
 inline void AddRule(TCustomMemDataSet& table, const char* ruleOperator, const std::string& variable,
@@ -34,20 +34,44 @@ inline void AddRule(TCustomMemDataSet& table, const char* ruleOperator, const st
     table.Post();
 }
 
-// The largest plain rule set: rules of every variable with values in no order, and an index on
-// Value ("ByValue;Value;0", 16 bytes with its CR).
-inline std::string Largest(int& rules) {
-    rules = RulesThatFit(16);
-    TMemDataSet table;
-    DefineRuleFields(table);
-    table.Open();
+// Rules of every variable with values in no order.
+inline void AddMixedRules(TCustomMemDataSet& table, int rules) {
     std::uint32_t value = 1;
     for (int i = 0; i < rules; ++i) {
         value = value * 1103515245u + 12345u;
         AddRule(table, i % 3 ? "And" : "Or", RuleVariables[std::size_t(i) % RuleVariables.size()].Name, ">",
                 std::int32_t(value >> 12));
     }
+}
+
+// The largest plain rule set (no index line): kMaxRules rules.
+inline std::string Largest(int& rules) {
+    rules = kMaxRules;
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    AddMixedRules(table, rules);
+    return Bytes(table);
+}
+
+// The largest rule set with an index line, on Value ("ByValue;Value;0", 16 bytes with its CR).
+inline std::string LargestWithIndex(int& rules) {
+    rules = RulesThatFit(16);
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    AddMixedRules(table, rules);
     table.Indexes().AddIndex("ByValue", kValueField, 0);
+    return Bytes(table);
+}
+
+// Plain rule sets that test every rule for every map: Or rules on the last variable the
+// evaluator looks up, none of which holds, so that a map is rejected after the last.
+inline std::string EveryRuleTested(int rules) {
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    for (int i = 0; i < rules; ++i) AddRule(table, "Or", RuleVariables.back().Name, "<", 0);
     return Bytes(table);
 }
 
@@ -81,7 +105,7 @@ inline std::string LongIndexLine(int& names, int& rules) {
     TMemDataSet table;
     DefineRuleFields(table);
     table.Open();
-    names = int(TCustomMemDataSet::MaxDataFileBytes / 2 / 6);
+    names = int(TCustomMemDataSet::MaxIndexedDataFileBytes / 2 / 6);
     std::string fields = kValueField;
     for (int i = 1; i < names; ++i) fields += std::string(";") + kValueField;
     table.Indexes().AddIndex("Long", fields, 0);

@@ -1,9 +1,10 @@
 // Rule-set files at the sizes the loader accepts and beyond, and the setup dialog's rule grid
-// over the largest rule set: loading the largest plain rule set (with an index line), the one
-// that costs a load the most (RuleSetFiles.h), one with an index line that names a field
-// thousands of times, a rule set of 30,000 field definitions (refused from its size) and one of
-// 1,024 (the most a file may define); in the setup dialog opening it over the costliest rule set, the navigator's
-// First, Last, Prior and Next and closing the dialog (which saves "default.dat").
+// over the largest rule set: loading the largest plain rule set, the largest with an index line,
+// the one that costs a load the most (RuleSetFiles.h), one with an index line that names a field
+// thousands of times, a rule set of 30,000 field definitions (refused at the 1,025th) and one of
+// 1,024 (the most a file may define); in the setup dialog opening it over the costliest rule set
+// and over the largest, the navigator's First, Last, Prior and Next over the largest and closing
+// the dialog (which saves "default.dat").
 // Each case also gives the most heap its round held at once beyond what was held before
 // (peak_heap_MiB, PeakHeap.h). How the times are taken: brindlex/bench/steady/SteadyRun.h.
 #include "PeakHeap.h"
@@ -63,6 +64,12 @@ public:
         return largeRules;
     }
 
+    const std::string& LargeWithIndex() {
+        int rules = 0;
+        if (largeWithIndex.empty()) largeWithIndex = Write("large-with-index.dat", rulefiles::LargestWithIndex(rules));
+        return largeWithIndex;
+    }
+
     const std::string& Costliest() {
         if (costliest.empty()) costliest = Write("costliest.dat", rulefiles::Costliest(costliestRules));
         return costliest;
@@ -111,7 +118,7 @@ private:
     }
 
     fs::path root;
-    std::string large, costliest, longLine;
+    std::string large, largeWithIndex, costliest, longLine;
     int largeRules = 0, costliestRules = 0;
 };
 
@@ -148,7 +155,10 @@ void Load(benchmark::State& state, const std::string& path, bool refused) {
     ReportPeak(state, peak);
 }
 
-void BM_LoadRuleSetLargestWithIndex(benchmark::State& state) { Load(state, TheFiles().LargeRuleSet(), false); }
+void BM_LoadRuleSetLargest(benchmark::State& state) { Load(state, TheFiles().LargeRuleSet(), false); }
+BENCHMARK(BM_LoadRuleSetLargest)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRuleSetLargestWithIndex(benchmark::State& state) { Load(state, TheFiles().LargeWithIndex(), false); }
 BENCHMARK(BM_LoadRuleSetLargestWithIndex)->Iterations(200)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 void BM_LoadRuleSetCostliest(benchmark::State& state) { Load(state, TheFiles().Costliest(), false); }
@@ -190,17 +200,16 @@ TfrmMapConfig* OpenDialog(const std::string& folder) {
     return dialog;
 }
 
-// Opening the dialog over the costliest rule set: loading it into the grid's table and showing
-// the grid's first rows. Closing it (which saves "default.dat" again) is not timed.
-void BM_SetupDialogOpenCostliest(benchmark::State& state) {
-    const std::string folder = TheFiles().CostliestDialogFolder();
+// Opening the dialog over a rule set: loading it into the grid's table and showing the grid's
+// first rows. Closing it (which saves "default.dat" again) is not timed.
+void OpenOver(benchmark::State& state, const std::string& folder, int rules) {
     std::int64_t peak = 0;
     bool loaded = true;
     auto round = [&](bool timed) {
         peakheap::Reset();
         TfrmMapConfig* dialog = OpenDialog(folder);
         peak = std::max(peak, peakheap::Peak());
-        loaded = loaded && dialog->RuleTable().RecordCount() == TheFiles().CostliestRules();
+        loaded = loaded && dialog->RuleTable().RecordCount() == rules;
         if (timed) state.PauseTiming();
         delete dialog;
         QApplication::processEvents();
@@ -211,7 +220,16 @@ void BM_SetupDialogOpenCostliest(benchmark::State& state) {
     if (!loaded) state.SkipWithError("the dialog did not load the rule set");
     ReportPeak(state, peak);
 }
+
+void BM_SetupDialogOpenCostliest(benchmark::State& state) {
+    OpenOver(state, TheFiles().CostliestDialogFolder(), TheFiles().CostliestRules());
+}
 BENCHMARK(BM_SetupDialogOpenCostliest)->Iterations(5)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+
+void BM_SetupDialogOpenLargest(benchmark::State& state) {
+    OpenOver(state, TheFiles().DialogFolder(), TheFiles().LargeRules());
+}
+BENCHMARK(BM_SetupDialogOpenLargest)->Iterations(5)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 // A round of navigator buttons, each followed by the grid's repainting.
 void Navigate(benchmark::State& state, std::initializer_list<DBNavigator::Button> buttons) {

@@ -23,21 +23,52 @@ void AppendInt32(std::string& out, std::int32_t v)
     out.append(bytes, 4);
 }
 
+// Where the line that holds "[BLOB]" begins in `text`: its size when there is none.
+std::size_t BlobLineAt(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t cr = std::min(text.find(kCR, at), text.size());
+        if (text.substr(at, cr - at).find("[BLOB]") != std::string_view::npos) return at;
+        at = cr + 1;
+    }
+    return text.size();
+}
+
+// The bytes before the [BLOB] line, without the CR that ends the line before it; 0 when the
+// lines there are empty, as the loader reads lines (a line feed that begins one is no part of it).
+std::int64_t BytesBeforeBlobLine(std::string_view text)
+{
+    const std::string_view before = text.substr(0, BlobLineAt(text));
+    bool content = false;
+    for (std::size_t at = 0; at < before.size() && !content; ++at)
+        content = before[at] != kCR && !(before[at] == '\n' && (at == 0 || before[at - 1] == kCR));
+    if (!content) return 0;
+    return static_cast<std::int64_t>(before.size()) - (before.back() == kCR ? 1 : 0);
+}
+
 } // namespace
 
 // ---- the data file
 
-EDataFileTooLarge::EDataFileTooLarge(std::int64_t bytes, bool writing)
-    : EDatabaseError(std::string(writing ? "Data file too large to write (" : "Data file too large (") +
-                     std::to_string(bytes) + " bytes; the limit is " +
-                     std::to_string(TCustomMemDataSet::MaxDataFileBytes >> 10) + " KiB)"),
-      bytes_(bytes)
+std::string DataFileLimitText(std::int64_t bytes)
+{
+    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
+EDataFileTooLarge::EDataFileTooLarge(std::int64_t bytes, bool writing, bool indexed)
+    : EDatabaseError(std::string(indexed ? "Data file with index definitions too large" : "Data file too large") +
+                     (writing ? " to write (" : " (") + std::to_string(bytes) + " bytes; the limit is " +
+                     DataFileLimitText(indexed ? TCustomMemDataSet::MaxIndexedDataFileBytes
+                                      : TCustomMemDataSet::MaxDataFileBytes) +
+                     (indexed ? " with index definitions)" : ")")),
+      bytes_(bytes),
+      limit_(indexed ? TCustomMemDataSet::MaxIndexedDataFileBytes : TCustomMemDataSet::MaxDataFileBytes)
 {
 }
 
-void TCustomMemDataSet::CheckDataFileSize(std::int64_t bytes, bool writing)
+void TCustomMemDataSet::CheckDataFileSize(std::int64_t bytes, bool writing, bool indexed)
 {
-    if (bytes > MaxDataFileBytes) throw EDataFileTooLarge(bytes, writing);
+    if (bytes > (indexed ? MaxIndexedDataFileBytes : MaxDataFileBytes)) throw EDataFileTooLarge(bytes, writing, indexed);
 }
 
 std::string TCustomMemDataSet::NextToken(std::string& text, char delimiter)
@@ -149,7 +180,8 @@ void TCustomMemDataSet::SaveToStream(TStream& stream)
     std::string out = "[INFO]\rVersion=2\r[FIELD]\r";
     for (int i = 0; i < FieldDefs().Count(); ++i) out += WriteFieldDefinitionLine(FieldDefs()[i], true);
     out += "[INDEX]\r";
-    for (const TMemIndexDef* index : IndexesToWrite()) out += WriteIndexDefinitionLine(*index, true);
+    const std::vector<const TMemIndexDef*> indexLines = IndexesToWrite();
+    for (const TMemIndexDef* index : indexLines) out += WriteIndexDefinitionLine(*index, true);
     out += "[DATA]\r";
     AppendInt32(out, static_cast<std::int32_t>(natural_.size()));
     // A record image holds the field slots; the calculated values, the blob references and
@@ -180,7 +212,7 @@ void TCustomMemDataSet::SaveToStream(TStream& stream)
             }
     }
     // A file the loader would refuse is never written.
-    CheckDataFileSize(static_cast<std::int64_t>(out.size()), true);
+    CheckDataFileSize(static_cast<std::int64_t>(out.size()), true, !indexLines.empty());
     stream.WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
 }
 
@@ -229,6 +261,7 @@ void TCustomMemDataSet::LoadFromStream(TStream& stream)
 
 void TCustomMemDataSet::LoadText(std::string_view rest)
 {
+    const auto fileBytes = static_cast<std::int64_t>(rest.size());
     TMemFieldDefs definitions;
     TMemIndexDefs prepared(this, nullptr);
 
@@ -288,6 +321,7 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
             ReadFieldDefinitionLine(definitions, line);
             break;
         case Section::Index:
+            CheckDataFileSize(fileBytes, false, true);
             if (prepared.Count() == MaxIndexDefinitions)
                 DatabaseError("Too many index definitions (the limit is " + std::to_string(MaxIndexDefinitions) + ")");
             ReadIndexDefinitionLine(prepared, line);
@@ -339,7 +373,14 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
                 indexes_->FillRecords();
                 throw;
             }
+            // Without a count, only the [BLOB] line after them shows that no record was cut off.
+            if (version < 2 && BlobLineAt(rest) == rest.size()) lastLoad_ = {TMemLoadDefect::BlobLineMissing, 0, 0};
             if (cut) rest = {};
+            // The table writes nothing but a line end between its records and the [BLOB] line:
+            // more there means the count leaves rules out.
+            if (lastLoad_.Defect == TMemLoadDefect::None && version >= 2)
+                if (const std::int64_t beyond = BytesBeforeBlobLine(rest); beyond > 0)
+                    lastLoad_ = {TMemLoadDefect::BytesBeyondCount, count, beyond};
             // One sort per index instead of a sorted insertion per record.
             indexes_->FillRecords();
             break;

@@ -45,26 +45,35 @@ std::string MemDatasetErrorMessage(int code);
 // Raises only for a non-zero code.
 void CheckMemDatasetError(int code);
 
-// A data file larger than a table reads (TCustomMemDataSet::MaxDataFileBytes): refused before it
-// is read, and before anything of it is written.
+// A data file larger than a table reads (TCustomMemDataSet::MaxDataFileBytes, or
+// MaxIndexedDataFileBytes for one with index definitions): refused before it is read, and before
+// anything of it is written.
 class EDataFileTooLarge : public platform::db::EDatabaseError {
 public:
-    EDataFileTooLarge(std::int64_t bytes, bool writing);
+    EDataFileTooLarge(std::int64_t bytes, bool writing, bool indexed);
     std::int64_t Bytes() const { return bytes_; }
+    // The limit it passed.
+    std::int64_t Limit() const { return limit_; }
 
 private:
     std::int64_t bytes_;
+    std::int64_t limit_;
 };
+
+// A data file's limit as messages give it: "1 MiB", "64 KiB".
+std::string DataFileLimitText(std::int64_t bytes);
 
 // What a load found missing of a data file whose readable part it took: the table keeps the
 // whole records of a cut data part, and a caller that needs the whole file refuses it by this.
 enum class TMemLoadDefect {
     None,
-    NoDataSection,  // the table stays closed
-    CountCut,       // the file ends inside the record count
-    CountNegative,  // Expected: the count
-    RecordsMissing, // Expected: the count, Found: the whole records there were
-    BlobsCut,       // the [BLOB] section of a table with blob fields is missing or cut short
+    NoDataSection,    // the table stays closed
+    CountCut,         // the file ends inside the record count
+    CountNegative,    // Expected: the count
+    RecordsMissing,   // Expected: the count, Found: the whole records there were
+    BytesBeyondCount, // Expected: the count, Found: the bytes after its records, before [BLOB]
+    BlobLineMissing,  // a file without a count (a version below 2) ends before its [BLOB] line
+    BlobsCut,         // the [BLOB] section of a table with blob fields is missing or cut short
 };
 struct TMemLoadCheck {
     TMemLoadDefect Defect = TMemLoadDefect::None;
@@ -190,13 +199,17 @@ private:
 class TCustomMemDataSet : public platform::db::TDataSet {
 public:
     // Sizes that make no sense for a rule set; beyond them a data file is refused with an error
-    // before the table changes, and a record layout is refused when the table opens. A file at
-    // the limits loads in milliseconds, its indexes sorted, so a search can read its rule sets
-    // again for every map (1,038 rules of 63 bytes). The table writes no larger file than it
-    // reads: what it writes loads again.
-    static constexpr std::int64_t MaxDataFileBytes = std::int64_t{64} << 10;
-    // EDataFileTooLarge for a file of more bytes than that.
-    static void CheckDataFileSize(std::int64_t bytes, bool writing);
+    // before the table changes, and a record layout is refused when the table opens. A file
+    // without index definitions loads in time linear in its size (16,642 rules of 63 bytes in
+    // MaxDataFileBytes); index definitions sort the records again at every load, and the index's
+    // field list is read at every comparison, so a file that has them is held to
+    // MaxIndexedDataFileBytes. At the limits a file loads in milliseconds, so a search can read its
+    // rule sets again for every map. The table writes no larger file than it reads: what it
+    // writes loads again.
+    static constexpr std::int64_t MaxDataFileBytes = std::int64_t{1} << 20;
+    static constexpr std::int64_t MaxIndexedDataFileBytes = std::int64_t{64} << 10;
+    // EDataFileTooLarge for a file of more bytes than the limit of its kind.
+    static void CheckDataFileSize(std::int64_t bytes, bool writing, bool indexed = false);
     static constexpr int MaxFieldDefinitions = 1024;
     static constexpr int MaxIndexDefinitions = 16;
     static constexpr int MaxRecordBytes = 64 << 10; // a whole record buffer

@@ -4,6 +4,7 @@
 #include "terravane/AppLib.h"
 #include "terravane/RuleRecord.h"
 #include "terravane/formMapConfig.h"
+#include "terravane/tests/support/DamagedRuleSets.h"
 #include "terravane/tests/support/Messages.h"
 #include "terravane/tests/support/Rules.h"
 #include "terravane/tests/support/SetupDialog.h"
@@ -616,28 +617,18 @@ private slots:
         Program p;
         Messages messages;
         FileDialogs dialogs;
-        // A "default.dat" the table cannot read, or one that lacks part of its rules: an error
-        // naming the file and what is wrong, an empty grid, a dialog that still works, and at the
-        // close "default.dat" untouched, with nothing more said.
+        // A "default.dat" the table cannot read, one that lacks part of its rules or holds more
+        // than its count gives, or one without the rule fields: an error naming the file and what
+        // is wrong, an empty grid, a dialog that still works, and at the close "default.dat"
+        // untouched, with nothing more said.
         const std::string whole = RuleSetFile(kThreeRules);
-        const std::size_t data = whole.find("[DATA]\r") + 7; // where the count begins
-        const std::string broken = "[INFO]\rVersion=two\r";
         const std::string text = "These are no rules.\nNone at all.\n";
-        // Whole rules until the index on a field that does not exist takes the first of them.
-        std::string partly = whole;
-        partly.replace(partly.find("[INDEX]\r"), 8, "[INDEX]\rI;Nothing;0\r");
         const std::string name = "The rule set \"" + p.DefaultDat() + "\" ";
         const std::string kept = " Setup did not open it and leaves it as it is: open a rule set with Open..., or remove "
                                  "the file to start with no rules.";
-        const std::pair<std::string, std::string> files[] = {
-            {broken, name + "cannot be read: 'two' is not a valid integer value."},
-            {text, name + "is damaged: its [DATA] section is missing."},
-            {partly, name + "cannot be read: Field 'Nothing' not found."},
-            {whole.substr(0, data + 3), name + "is damaged: it ends inside its count of rules."},
-            {whole.substr(0, data + 4 + 63 + 62), name + "is damaged: it holds 1 whole rule of the 3 its count gives."},
-        };
-        for (const auto& [bytes, error] : files) {
-            WriteFile(p.DefaultDat(), bytes);
+        const std::vector<tvtest::DamagedRuleSet> damaged = tvtest::DamagedRuleSets();
+        for (const tvtest::DamagedRuleSet& file : damaged) {
+            WriteFile(p.DefaultDat(), file.bytes);
             messages.shown.clear();
             p.config.MaxAcceptGame = 250;
             RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
@@ -647,12 +638,12 @@ private slots:
                 QTest::mouseClick(Control<QToolButton>(d, "Export"), Qt::LeftButton);
                 Control<SpinEdit>(d, "efStop")->setValue(300);
             });
-            QCOMPARE(messages.Texts(),
-                     (std::vector<std::string>{error + kept, "No rule set is open to save: open one with Open... first."}));
+            QCOMPARE(messages.Texts(), (std::vector<std::string>{name + file.what + kept,
+                                                                 "No rule set is open to save: open one with Open... first."}));
             QVERIFY(dialogs.asked.empty());
             QCOMPARE(messages.shown.back().first, Messages::Kind::Error);
             QCOMPARE(p.config.MaxAcceptGame, 300);
-            QCOMPARE(ReadFile(p.DefaultDat()), bytes);
+            QVERIFY2(ReadFile(p.DefaultDat()) == file.bytes, file.name.c_str());
         }
         // A FIFO named "default.dat" (which exists as a file does): its error at once instead of
         // a dialog that waits for a writer, and the FIFO left as it is.
@@ -683,49 +674,52 @@ private slots:
         // "Open..." with such files: the error naming the file, the file unchanged, and the
         // editor's rules as they were; a good file afterwards is opened.
         WriteFile(p.DefaultDat(), whole);
-        const std::string bad = p.config.RulesDir + "/bad.dat";
-        const std::string cut = p.config.RulesDir + "/cut.dat";
-        WriteFile(bad, broken);
-        WriteFile(cut, whole.substr(0, data + 4 + 2 * 63));
-        const auto badTime = std::filesystem::last_write_time(bad);
-        dialogs.answers = {bad, p.config.RulesDir + "/missing.dat", cut, good};
+        std::vector<std::string> chosen, refusals;
+        for (std::size_t i = 0; i < damaged.size(); ++i) {
+            chosen.push_back(p.config.RulesDir + "/bad" + std::to_string(i) + ".dat");
+            WriteFile(chosen.back(), damaged[i].bytes);
+            refusals.push_back("The rule set \"" + chosen.back() + "\" " + damaged[i].what + " It was not opened.");
+        }
+        chosen.push_back(p.config.RulesDir + "/missing.dat");
+        refusals.push_back("Cannot open file \"" + chosen.back() + "\". No such file or directory. It was not opened.");
+        const auto badTime = std::filesystem::last_write_time(chosen.front());
+        dialogs.answers.assign(chosen.begin(), chosen.end());
+        dialogs.answers.push_back(good);
         messages.shown.clear();
         const QStringList three{"And coast > 3", "Or hill < 2", "And river = 1"};
         RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
             auto* grid = Control<DBGrid>(d, "wwDBGrid1");
             auto* import = Control<QToolButton>(d, "Import");
-            for (int i = 0; i < 3; ++i) {
+            for (const std::string& file : chosen) {
                 QTest::mouseClick(import, Qt::LeftButton);
-                QCOMPARE(GridRows(grid), three);
+                QVERIFY2(GridRows(grid) == three, file.c_str());
                 QVERIFY(d.RuleTable().Active());
             }
-            QCOMPARE(messages.shown.size(), size_t(3));
+            QCOMPARE(messages.shown.size(), chosen.size());
             QTest::mouseClick(import, Qt::LeftButton);
             QCOMPARE(GridRows(grid), QStringList{"Or lake = 1"});
         });
-        QCOMPARE(messages.Texts(),
-                 (std::vector<std::string>{
-                     "The rule set \"" + bad + "\" cannot be read: 'two' is not a valid integer value. It was not opened.",
-                     "Cannot open file \"" + p.config.RulesDir + "/missing.dat\". No such file or directory. It was not opened.",
-                     "The rule set \"" + cut + "\" is damaged: it holds 2 whole rules of the 3 its count gives. It was not "
-                     "opened."}));
-        QCOMPARE(ReadFile(bad), broken);
-        QVERIFY(std::filesystem::last_write_time(bad) == badTime);
+        QCOMPARE(messages.Texts(), refusals);
+        for (std::size_t i = 0; i < damaged.size(); ++i) QVERIFY(ReadFile(chosen[i]) == damaged[i].bytes);
+        QVERIFY(std::filesystem::last_write_time(chosen.front()) == badTime);
         QCOMPARE(ReadFile(p.DefaultDat()), ReadFile(good));
     }
 
-    // What the dialog writes, it opens again: a rule set of 1038 rules, the most a rule-set file
+    // What the dialog writes, it opens again: a rule set of 16642 rules, the most a rule-set file
     // holds, is saved by "Save..." and at the close; one rule more is refused by both, naming the
-    // file and the limit, and the files stay as they were. The close says what is lost.
+    // file and the limit, and the files stay as they were. The close says what is lost. A rule set
+    // opened with an index line holds no more than 64 KiB, as it is read.
     void aRuleSetLargerThanAFileHoldsIsNotWritten() {
         Program p;
         Messages messages;
         FileDialogs dialogs;
         const std::string saved = p.config.RulesDir + "/many.dat";
-        std::vector<Rule> rules(kMaxRules, Rule{"And", "river", ">", 1});
+        std::vector<Rule> rules(kMaxRules - 1, Rule{"And", "river", ">", 1});
+        WriteFile(p.DefaultDat(), RuleSetFile(rules));
+        rules.push_back({"Or", "hut", ">", 0});
         dialogs.answers = {saved};
         RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
-            tvtest::AddRules(d.RuleTable(), rules);
+            tvtest::AddRules(d.RuleTable(), {rules.back()});
             QTest::mouseClick(Control<QToolButton>(d, "Export"), Qt::LeftButton);
         });
         QVERIFY(messages.shown.empty());
@@ -740,7 +734,7 @@ private slots:
             QTest::mouseClick(Control<QToolButton>(d, "Export"), Qt::LeftButton);
             QCOMPARE(d.RuleTable().RecordCount(), kMaxRules + 1);
         });
-        const std::string tooMany = "The rule set holds 1039 rules, more than the 1038 a rule-set file can hold (64 KiB): "
+        const std::string tooMany = "The rule set holds 16643 rules, more than the 16642 a rule-set file can hold (1 MiB): "
                                     "nothing was written to \"";
         QCOMPARE(messages.Texts(),
                  (std::vector<std::string>{tooMany + saved + "\".",
@@ -750,6 +744,28 @@ private slots:
         QCOMPARE(ReadFile(saved), RuleSetFile(rules));
         QCOMPARE(ReadFile(p.DefaultDat()), RuleSetFile(rules));
         QCOMPARE(FolderListing(p.config.RulesDir), std::vector<std::string>{"many.dat"});
+
+        // With an index line: 1038 rules fill 64 KiB, and one more is not written.
+        {
+            TMemDataSet indexed;
+            DefineRuleFields(indexed);
+            indexed.Open();
+            tvtest::AddRules(indexed, std::vector<Rule>(1038, Rule{"And", "river", ">", 1}));
+            indexed.Indexes().AddIndex("I", kValueField, 0);
+            SaveRuleSetFile(indexed, p.DefaultDat());
+        }
+        const std::string before = ReadFile(p.DefaultDat());
+        messages.shown.clear();
+        RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
+            QCOMPARE(d.RuleTable().RecordCount(), 1038);
+            tvtest::AddRules(d.RuleTable(), {{"Or", "hut", ">", 0}});
+        });
+        QCOMPARE(messages.Texts(),
+                 std::vector<std::string>{"The rule set holds 1039 rules, more than the 1038 a rule-set file with index "
+                                          "lines or other fields can hold (64 KiB): nothing was written to \"" +
+                                          p.DefaultDat() + "\". default.dat keeps the rules it held before: the "
+                                                           "changes made to the rules in this Setup are lost."});
+        QCOMPARE(ReadFile(p.DefaultDat()), before);
     }
 
     void aFailedWriteKeepsTheRuleSetsAndIsShown() {

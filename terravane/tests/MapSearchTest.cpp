@@ -6,6 +6,7 @@
 #include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
 #include "terravane/RuleRecord.h"
+#include "terravane/tests/support/DamagedRuleSets.h"
 #include "terravane/tests/support/FakeView.h"
 #include "terravane/tests/support/Messages.h"
 #include "terravane/tests/support/Rules.h"
@@ -841,87 +842,149 @@ TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
     EXPECT_TRUE(Keys().size() > 0);
 }
 
-// Every map reads every rule set again, so together they hold no more than one file holds:
-// 1038 rules, a rule set without rules counting as one. What the files have besides their rules
-// does not count: 220 rule sets of 3 rules start a search. One rule more refuses the Start
-// before anything is typed.
+// Every map reads every rule set again, so together they hold no more than one file holds: 16642
+// plain rules (as Setup writes them), a rule set of fewer than 10 rules counting as 10 (reading
+// one costs about that much). Rule sets with index lines or other fields count as many times
+// over as a plain file holds more than theirs may (64 KiB), so that together they hold no more
+// than one such file. What is past the limit refuses the Start before anything is typed, naming
+// the rule set where it was passed.
 TEST_F(MapSearchTest, RuleSetsTogetherHoldTheRulesOfOneFile) {
     config.MaxAcceptGame = 0;
-    std::filesystem::remove(config.RulesDir + "/a.dat");
-    for (int i = 0; i < 220; ++i) WriteRuleSet(std::string("r").append(std::to_string(100 + i)).append(".dat"), 3);
-    Search().BtnStartClick();
-    EXPECT_EQ(analyses, 1);
-
-    for (int i = 0; i < 220; ++i) std::filesystem::remove(config.RulesDir + "/r" + std::to_string(100 + i) + ".dat");
-    WriteRuleSet("a.dat", 1);
-    WriteRuleSet("b.dat", kMaxRules - 1);
-    Search().BtnStartClick();
-    EXPECT_EQ(analyses, 2);
-    ASSERT_NE(config.RuleStreams, nullptr);
-    EXPECT_EQ(config.RuleStreams->Next->FileName, "b.dat");
-
-    WriteRuleSet("c.dat", 0);
-    const std::size_t keys = Keys().size();
-    try {
-        Search().BtnStartClick();
-        ADD_FAILURE() << "the search started";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "The rule sets in " + config.RulesDir +
-                                             " hold more than a search takes (1038 rules in all, as one rule-set file "
-                                             "holds, a rule set without rules counting as one; passed at c.dat). Move "
-                                             "the rule sets you do not need out of the folder.");
+    // Rule sets whose Variable is one character wider than the rule record's (64-byte rules).
+    auto writeWide = [&](const std::string& name, int rules) {
+        TMemDataSet table;
+        table.FieldsDefinition().Add(kRuleOperatorField, platform::db::ftString, 3);
+        table.FieldsDefinition().Add(kVariableField, platform::db::ftString, 33);
+        table.FieldsDefinition().Add(kOperatorField, platform::db::ftString, 1);
+        table.FieldsDefinition().Add(kValueField, platform::db::ftInteger);
+        table.Open();
+        tvtest::AddRules(table, std::vector<tvtest::Rule>(std::size_t(rules), {"And", "river", ">", 1}));
+        SaveRuleSetFile(table, config.RulesDir + "/" + name);
+    };
+    // As many rules as a file with an index line holds.
+    auto writeIndexed = [&](const std::string& name) {
+        TMemDataSet table;
+        DefineRuleFields(table);
+        table.Open();
+        tvtest::AddRules(table, std::vector<tvtest::Rule>(1038, {"And", "river", ">", 1}));
+        table.Indexes().AddIndex("I", kValueField, 0);
+        SaveRuleSetFile(table, config.RulesDir + "/" + name);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::string passedAt; // empty: the search starts
+    } cases[] = {
+        {"100 rule sets of 100 rules",
+         [&] {
+             for (int i = 0; i < 100; ++i) WriteRuleSet(std::string("r").append(std::to_string(100 + i)).append(".dat"), 100);
+         },
+         ""},
+        {"a rule set of one rule counting as 10, and 16632 rules",
+         [&] {
+             WriteRuleSet("a.dat", 1);
+             WriteRuleSet("b.dat", kMaxRules - 10);
+         },
+         ""},
+        {"a rule set of one rule counting as 10, and 16633 rules",
+         [&] {
+             WriteRuleSet("a.dat", 1);
+             WriteRuleSet("b.dat", kMaxRules - 9);
+         },
+         "b.dat"},
+        {"the most rules, and a rule set without rules counting as 10",
+         [&] {
+             WriteRuleSet("a.dat", kMaxRules);
+             WriteRuleSet("b.dat", 0);
+         },
+         "b.dat"},
+        {"a rule set with an index line as large as one may be", [&] { writeIndexed("a.dat"); }, ""},
+        {"a rule set with an index line as large as one may be, and one rule",
+         [&] {
+             writeIndexed("a.dat");
+             WriteRuleSet("b.dat", 1);
+         },
+         "b.dat"},
+        {"a rule set with other fields of 38514 bytes", [&] { writeWide("a.dat", 600); }, ""},
+        {"two rule sets with other fields of 38514 bytes",
+         [&] {
+             writeWide("a.dat", 600);
+             writeWide("b.dat", 600);
+         },
+         "b.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(config.RulesDir);
+        std::filesystem::create_directories(config.RulesDir);
+        c.write();
+        const int before = analyses;
+        const std::size_t keys = Keys().size();
+        try {
+            Search().BtnStartClick();
+            EXPECT_TRUE(c.passedAt.empty()) << "the search started";
+            EXPECT_EQ(analyses, before + 1);
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The rule sets in " + config.RulesDir +
+                          " hold more than a search takes (16642 rules in all, as one rule-set file holds, a rule set "
+                          "of fewer than 10 rules counting as 10, and rule sets with index lines or other fields "
+                          "together no more than one file with index lines holds (64 KiB); passed at " +
+                          c.passedAt + "). Move the rule sets you do not need out of the folder.");
+            EXPECT_EQ(config.RuleStreams, nullptr);
+            EXPECT_EQ(Keys().size(), keys);
+            EXPECT_EQ(analyses, before);
+        }
     }
-    EXPECT_EQ(config.RuleStreams, nullptr);
-    EXPECT_EQ(Keys().size(), keys);
-    EXPECT_EQ(analyses, 2);
 }
 
-// A rule set that cannot be read, or lacks some of its rules, refuses the Start before anything
-// is typed, naming the file and what is wrong with it: a cut file that loaded as far as it goes
-// would accept maps that no rule chose.
+// A rule set that cannot be read, lacks some of its rules, holds more than its count gives or
+// lacks the rule fields refuses the Start before anything is typed, naming the file and what is
+// wrong with it: a cut or miscounted file that loaded as far as it goes would accept maps that no
+// rule chose, and one without the rule fields would stop the search at its first map.
 TEST_F(MapSearchTest, ARuleSetThatCannotBeReadWholeRefusesTheStart) {
     config.MaxAcceptGame = 0;
-    TempDir scratch;
-    tvtest::WriteRuleSetFile(scratch / "three.dat", {{"And", "river", ">", 2}, {"And", "hut", ">", 0}, {"Or", "lake", ">", 0}});
-    const std::string three = ReadFile(scratch / "three.dat");
+    const std::string three =
+        tvtest::RuleSetBytes({{"And", "river", ">", 2}, {"And", "hut", ">", 0}, {"Or", "lake", ">", 0}});
     const std::size_t data = three.find("[DATA]\r") + 7; // where the count begins
-    std::string large = three.substr(0, data) + std::string("\x4c\x04\0\0", 4); // 1100 rules
-    for (int i = 0; i < 1100; ++i) large += three.substr(data + 4, 63);
-    large += "\r[BLOB]\r";
+    // As many rules as the count gives after a head.
+    auto ruleSet = [&](const std::string& head, std::int32_t rules) {
+        std::string bytes = head + std::string(reinterpret_cast<const char*>(&rules), 4);
+        for (int i = 0; i < rules; ++i) bytes += three.substr(data + 4, 63);
+        return bytes + "\r[BLOB]\r";
+    };
+    const std::string large = ruleSet(three.substr(0, data), kMaxRules + 1);
+    const std::string largeIndexed =
+        ruleSet(three.substr(0, data - 7) + "I;Value;0\r" + three.substr(data - 7, 7), 1100);
     std::string indexes;
     for (int i = 0; i < 17; ++i) indexes.append("I").append(std::to_string(i)).append(";Value;0\r");
     const std::string bcd = std::string("[INFO]\rVersion=2\r[FIELD]\rB;8;0;0\r[INDEX]\rI;B;0\r[DATA]\r\x02\0\0\0", 58) +
                             "\xff" + std::string(50, '\0') + "\xff" + std::string(50, '\0') + "\r[BLOB]\r";
-    struct Case {
-        std::string bytes;
-        std::string what; // after the file's name
-    } cases[] = {
-        {three.substr(0, data + 2), "is damaged: it ends inside its count of rules."},
-        {three.substr(0, data - 7), "is damaged: its [DATA] section is missing."},
-        {"These are no rules.\n", "is damaged: its [DATA] section is missing."},
-        {three.substr(0, data + 4 + 2 * 63 + 30), "is damaged: it holds 2 whole rules of the 3 its count gives."},
-        {three.substr(0, data) + "\xff\xff\xff\xff" + three.substr(data + 4), "is damaged: its count of rules is -1."},
-        {large, "cannot be read: Data file too large (69414 bytes; the limit is 64 KiB)."},
-        {three.substr(0, data - 7) + indexes + three.substr(data - 7),
-         "cannot be read: Too many index definitions (the limit is 16)."},
-        {bcd, "cannot be read: Invalid BCD value."},
-        {"[INFO]\rVersion=two\r", "cannot be read: 'two' is not a valid integer value."},
-    };
-    ASSERT_EQ(large.size(), 69414u);
+    std::vector<tvtest::DamagedRuleSet> cases = tvtest::DamagedRuleSets();
+    cases.insert(cases.end(),
+                 {{"too large", large, "cannot be read: Data file too large (1048623 bytes; the limit is 1 MiB)."},
+                  {"too large with an index line", largeIndexed,
+                   "cannot be read: it is 69424 bytes, more than the 64 KiB a rule set with index lines or fields "
+                   "other than the rule record's may be."},
+                  {"17 indexes", three.substr(0, data - 7) + indexes + three.substr(data - 7),
+                   "cannot be read: Too many index definitions (the limit is 16)."},
+                  {"a BCD value", bcd, "cannot be read: Invalid BCD value."}});
+    ASSERT_EQ(large.size(), 1048623u);
     WriteRuleSet("b.dat", 2);
-    for (const Case& c : cases) {
+    for (const tvtest::DamagedRuleSet& c : cases) {
+        SCOPED_TRACE(c.name);
         WriteFile(config.RulesDir + "/a.dat", c.bytes);
         Messages messages;
         try {
             Search().BtnStartClick();
-            ADD_FAILURE() << c.what;
+            ADD_FAILURE() << "the search started";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "The rule set \"" + config.RulesDir + "/a.dat\" " + c.what +
                                                  " Start uses every rule set in " + config.RulesDir +
                                                  ": replace this one or move it out of the folder.");
         }
         EXPECT_EQ(config.RuleStreams, nullptr);
-        EXPECT_TRUE(Keys().empty()) << c.what;
+        EXPECT_TRUE(Keys().empty());
         EXPECT_EQ(analyses, 0);
         EXPECT_EQ(ReadFile(config.RulesDir + "/a.dat"), c.bytes) << "left as it is";
     }

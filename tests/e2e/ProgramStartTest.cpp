@@ -138,24 +138,24 @@ TEST(ProgramStartTest, TheRuleSetMakerTakesNegativeValues) {
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "r.dat"));
 }
 
-// The rule sets it writes load again: 1038 rules fill a rule-set file, and one more is refused
+// The rule sets it writes load again: 16642 rules fill a rule-set file, and one more is refused
 // with the limit, leaving nothing behind.
 TEST(ProgramStartTest, TheRuleSetMakerWritesNoMoreRulesThanAFileHolds) {
-    for (const int rules : {1038, 1039}) {
+    for (const int rules : {16642, 16643}) {
         SCOPED_TRACE(rules);
         TempDir folder;
         std::vector<std::string> arguments{"r.dat"};
         for (int i = 0; i < rules; ++i) arguments.insert(arguments.end(), {"Or", "hut", ">", std::to_string(i)});
         const Start start = StartProgram(Bin("terravane_make_rule_set"), arguments, nullptr, folder.Path());
         ASSERT_TRUE(WIFEXITED(start.status));
-        if (rules == 1038) {
+        if (rules == 16642) {
             EXPECT_EQ(WEXITSTATUS(start.status), 0) << start.err;
-            EXPECT_EQ(std::filesystem::file_size(folder / "r.dat"), 114u + 63u * 1038u);
+            EXPECT_EQ(std::filesystem::file_size(folder / "r.dat"), 114u + 63u * 16642u);
             continue;
         }
         EXPECT_EQ(WEXITSTATUS(start.status), 1);
-        EXPECT_TRUE(start.err.ends_with(": The rule set holds 1039 rules, more than the 1038 a rule-set file can hold "
-                                        "(64 KiB): nothing was written to \"r.dat\".\n"))
+        EXPECT_TRUE(start.err.ends_with(": The rule set holds 16643 rules, more than the 16642 a rule-set file can hold "
+                                        "(1 MiB): nothing was written to \"r.dat\".\n"))
             << start.err;
         EXPECT_EQ(Lines(start.err), 1) << start.err;
         EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "a file was created";

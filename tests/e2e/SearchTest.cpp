@@ -265,4 +265,22 @@ TEST_F(SearchTest, ATopMenuFarBeforeTheFirstEntryIsRefusedAtStart) {
     EXPECT_TRUE(KeptFiles().empty());
 }
 
+// A rule set whose count of rules damage lowered to 0, its two rules still there, would load as
+// no rule and accept every map. Beside two rule sets that accept none, the Start is refused with
+// an error box: no key reaches the game and no map is kept.
+TEST_F(SearchTest, ARuleSetWhoseCountWasLoweredKeepsNoMap) {
+    WriteRuleSet("never.dat", {{"And", "domination limit", ">", 100000}});
+    WriteRuleSet("nothing.dat", {{"Or", "river", "<", 0}});
+    const std::string lowered = dir / "rules/lowered.dat";
+    tvtest::WriteRuleSetFile(lowered, {{"And", "domination limit", ">", 100000}, {"And", "hut", ">", 1000}});
+    std::string bytes = ReadFile(lowered);
+    const std::size_t count = bytes.find("[DATA]\r") + 7;
+    ASSERT_EQ(bytes.substr(count, 4), std::string("\x02\0\0\0", 4));
+    bytes[count] = '\0';
+    platform::test::WriteFile(lowered, bytes);
+    ASSERT_TRUE(Run({"--until-window", "Error"}, kSaves, 60));
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_TRUE(KeptFiles().empty());
+}
+
 } // namespace

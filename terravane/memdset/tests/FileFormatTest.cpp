@@ -123,9 +123,9 @@ std::string BlobImage(char id, char number)
 const std::string kTwoBlobs = kBlobHeader + "\x02" + Z(3) + BlobImage(7, 1) + BlobImage(3, 2) + "\r[BLOB]\r" +
                               "\x05" + Z(3) + "seven" + Z(4);
 
-// The table keeps what a cut file still holds, and says what it lacked, so that a caller that
-// needs the whole file can refuse it; a whole file, in either line ending or of the first
-// version, lacks nothing.
+// The table keeps what a cut or miscounted file still holds, and says what it lacked, so that a
+// caller that needs the whole file can refuse it; a whole file, in either line ending or of the
+// first version (ended by its [BLOB] line), lacks nothing.
 TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
 {
     const std::string records = RuleImage("And", "lake", "=", 1, 1) + RuleImage("Or", "wines", "<", 3, 2);
@@ -141,8 +141,12 @@ TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
         {"whole, CR LF", "[INFO]\r\nVersion=2\r\n[FIELD]\r\nRuleOperator;1;3;0\r\nVariable;1;32;0\r\nOperator;1;1;0\r\n"
                          "Value;3;0;0\r\n[INDEX]\r\n[DATA]\r\n\x02" + Z(3) + records + "\r\n[BLOB]\r\n",
          TMemLoadDefect::None, 0, 0, 2},
+        {"first version", "[INFO]\rVersion=1\r" + kRuleHeader.substr(17) + records + "\r[BLOB]\r", TMemLoadDefect::None, 0, 0, 2},
+        // Without a count, only the [BLOB] line shows that no record was cut off the end.
         {"first version, a record cut", "[INFO]\rVersion=1\r" + kRuleHeader.substr(17) + records + records.substr(0, 9),
-         TMemLoadDefect::None, 0, 0, 2},
+         TMemLoadDefect::BlobLineMissing, 0, 0, 2},
+        {"first version, cut after a record", "[INFO]\rVersion=0\r" + kRuleHeader.substr(17) + records,
+         TMemLoadDefect::BlobLineMissing, 0, 0, 2},
         {"no [DATA]", kRuleHeader.substr(0, kRuleHeader.size() - 7), TMemLoadDefect::NoDataSection, 0, 0, -1},
         {"text", "These are no rules.\nNone at all.\n", TMemLoadDefect::NoDataSection, 0, 0, -1},
         {"cut after [DATA]", kRuleHeader, TMemLoadDefect::CountCut, 0, 0, 0},
@@ -151,6 +155,19 @@ TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
         {"one record of three", kRuleHeader + "\x03" + Z(3) + records.substr(0, 100), TMemLoadDefect::RecordsMissing, 3, 1, 1},
         {"two records of three", kRuleHeader + "\x03" + Z(3) + records + "\r[BLOB]\r", TMemLoadDefect::RecordsMissing, 3, 2, 2},
         {"rules without their [BLOB] section", kRuleHeader + "\x02" + Z(3) + records, TMemLoadDefect::None, 0, 0, 2},
+        {"empty lines before [BLOB]", kRuleHeader + "\x02" + Z(3) + records + "\r\r\r[BLOB]\r", TMemLoadDefect::None, 0, 0, 2},
+        // A count lowered by damage: the records it leaves out lie before the [BLOB] line.
+        {"a count of 1 over 2 records", kRuleHeader + "\x01" + Z(3) + records + "\r[BLOB]\r",
+         TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
+        {"a count of 0 over 2 records", kRuleHeader + Z(4) + records + "\r[BLOB]\r", TMemLoadDefect::BytesBeyondCount, 0, 126, 0},
+        {"a count of 1 over 2 records, no [BLOB]", kRuleHeader + "\x01" + Z(3) + records,
+         TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
+        {"a count of 1 over 2 records, CR LF", "[INFO]\r\nVersion=2\r\n[FIELD]\r\nRuleOperator;1;3;0\r\nVariable;1;32;0\r\n"
+                                                "Operator;1;1;0\r\nValue;3;0;0\r\n[INDEX]\r\n[DATA]\r\n\x01" + Z(3) + records +
+                                                "\r\n[BLOB]\r\n",
+         TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
+        {"a count of 1 over 1.5 records", kRuleHeader + "\x01" + Z(3) + records.substr(0, 90) + "\r[BLOB]\r",
+         TMemLoadDefect::BytesBeyondCount, 1, 27, 1},
         {"blobs without their [BLOB] section", blobRecords, TMemLoadDefect::BlobsCut, 0, 0, 2},
         {"a blob value cut", kTwoBlobs.substr(0, kTwoBlobs.size() - 5), TMemLoadDefect::BlobsCut, 0, 0, 2},
     };
@@ -329,12 +346,11 @@ TEST(RuleSetFile, WhatTheTableWritesLoadsAgain)
     EXPECT_EQ(stream.Size(), 0);
 }
 
-// The table writes no file larger than it loads: at the limit it writes and loads again, one byte
-// beyond it refuses before anything is written, and a file that was there stays.
+// The table writes no file larger than it loads: at the limit of its kind (a file with index
+// lines, a file without) it writes and loads again, one byte beyond it refuses before anything is
+// written, and a file that was there stays.
 TEST(RuleSetFile, TheTableWritesNoFileLargerThanItLoads)
 {
-    const int rules = int((TCustomMemDataSet::MaxDataFileBytes - 114) / 63);
-    ASSERT_EQ(rules, 1038);
     auto path = std::filesystem::temp_directory_path() / ("memdset_limit_" + std::to_string(::getpid()) + ".dat");
     {
         TMemDataSet small;
@@ -343,34 +359,59 @@ TEST(RuleSetFile, TheTableWritesNoFileLargerThanItLoads)
         AddRule(small, "And", "hut", ">", 0);
         small.SaveToFile(path.string());
     }
-    for (const std::int64_t bytes : {TCustomMemDataSet::MaxDataFileBytes, TCustomMemDataSet::MaxDataFileBytes + 1}) {
-        TMemDataSet table;
-        DefineRuleFields(table);
-        table.Open();
-        for (int i = 0; i < rules; ++i) AddRule(table, "And", "river", ">", i);
-        // An index line fills the bytes the rules leave: its name, ";Value;0" and CR.
-        const std::int64_t nameBytes = bytes - (114 + 63 * rules) - 9;
-        table.Indexes().AddIndex(std::string(std::size_t(nameBytes), 'I'), "Value", 0);
-        TMemoryStream stream;
-        if (bytes <= TCustomMemDataSet::MaxDataFileBytes) {
-            table.SaveToStream(stream);
-            EXPECT_EQ(stream.Size(), bytes);
-            TMemDataSet loaded;
-            stream.SetPosition(0);
-            loaded.LoadFromStream(stream);
-            EXPECT_EQ(loaded.RecordCount(), rules);
-            continue;
+    struct Kind {
+        bool indexed;
+        std::int64_t limit;
+        int rules;
+        const char* refusal;
+    } kinds[] = {
+        {false, TCustomMemDataSet::MaxDataFileBytes, 16642,
+         "Data file too large to write (1048577 bytes; the limit is 1 MiB)"},
+        {true, TCustomMemDataSet::MaxIndexedDataFileBytes, 1038,
+         "Data file with index definitions too large to write (65537 bytes; the limit is 64 KiB with index "
+         "definitions)"},
+    };
+    for (const Kind& kind : kinds) {
+        ASSERT_EQ(kind.rules, int((kind.limit - 114) / 63));
+        for (const std::int64_t bytes : {kind.limit, kind.limit + 1}) {
+            SCOPED_TRACE(bytes);
+            // What the rules leave is filled by an index line (its name, ";Value;0" and CR) or by
+            // a longer field name.
+            const std::int64_t rest = bytes - (114 + 63 * kind.rules);
+            TMemDataSet table;
+            table.FieldsDefinition().Add("RuleOperator", ftString, 3);
+            table.FieldsDefinition().Add("Variable" + std::string(std::size_t(kind.indexed ? 0 : rest), 'x'), ftString, 32);
+            table.FieldsDefinition().Add("Operator", ftString, 1);
+            table.FieldsDefinition().Add("Value", ftInteger);
+            table.Open();
+            for (int i = 0; i < kind.rules; ++i) {
+                table.Append();
+                table.FieldByName("Value")->SetAsInteger(i);
+                table.Post();
+            }
+            if (kind.indexed) table.Indexes().AddIndex(std::string(std::size_t(rest - 9), 'I'), "Value", 0);
+            TMemoryStream stream;
+            if (bytes <= kind.limit) {
+                table.SaveToStream(stream);
+                EXPECT_EQ(stream.Size(), bytes);
+                TMemDataSet loaded;
+                stream.SetPosition(0);
+                loaded.LoadFromStream(stream);
+                EXPECT_EQ(loaded.RecordCount(), kind.rules);
+                continue;
+            }
+            try {
+                table.SaveToStream(stream);
+                ADD_FAILURE() << bytes;
+            } catch (const EDataFileTooLarge& e) {
+                EXPECT_STREQ(e.what(), kind.refusal);
+                EXPECT_EQ(e.Bytes(), bytes);
+                EXPECT_EQ(e.Limit(), kind.limit);
+            }
+            EXPECT_EQ(stream.Size(), 0);
+            EXPECT_THROW(table.SaveToFile(path.string()), EDataFileTooLarge);
+            EXPECT_EQ(std::filesystem::file_size(path), 114u + 63u);
         }
-        try {
-            table.SaveToStream(stream);
-            ADD_FAILURE() << bytes;
-        } catch (const EDataFileTooLarge& e) {
-            EXPECT_STREQ(e.what(), "Data file too large to write (65537 bytes; the limit is 64 KiB)");
-            EXPECT_EQ(e.Bytes(), bytes);
-        }
-        EXPECT_EQ(stream.Size(), 0);
-        EXPECT_THROW(table.SaveToFile(path.string()), EDataFileTooLarge);
-        EXPECT_EQ(std::filesystem::file_size(path), 114u + 63u);
     }
     std::filesystem::remove(path);
 }
@@ -425,15 +466,26 @@ public:
 std::string FieldLines(int count, const std::string& definition)
 {
     std::string lines;
-    for (int i = 0; i < count; ++i) lines += "F" + std::to_string(i) + definition + "\r";
+    for (int i = 0; i < count; ++i) lines.append("F").append(std::to_string(i)).append(definition).append("\r");
     return lines;
 }
 
 std::string IndexLines(int count)
 {
     std::string lines;
-    for (int i = 0; i < count; ++i) lines += "I" + std::to_string(i) + ";Value;0\r";
+    for (int i = 0; i < count; ++i) lines.append("I").append(std::to_string(i)).append(";Value;0\r");
     return lines;
+}
+
+// A file of the given head and as many records of the rule table (63 bytes, every field null) as
+// fit in `bytes`, filled up to them with empty lines before its [BLOB] line.
+std::string SizedTo(const std::string& head, std::size_t bytes)
+{
+    const std::size_t records = (bytes - head.size() - 12) / 63;
+    std::string file = head + std::string(1, char(records & 0xff)) + char((records >> 8) & 0xff) + Z(2);
+    for (std::size_t i = 0; i < records; ++i) file += Z(47) + char(i + 1) + Z(15);
+    file += std::string(bytes - file.size() - 7, '\r') + "[BLOB]\r";
+    return file;
 }
 
 // Sizes beyond the limits are refused with an error naming the limit and leave the table closed
@@ -456,6 +508,12 @@ TEST(RuleSetFile, FilesBeyondTheLimitsAreRefused)
          nullptr},
         {"records of 65568 bytes", "[INFO]\rVersion=2\r[FIELD]\r" + FieldLines(8, ";1;8192;0") + "[INDEX]\r[DATA]\r" + Z(4),
          "Record too large (65568 bytes; the limit is 64 KiB)"},
+        // Index lines sort the records at every load: a file with one is held to 64 KiB; one
+        // without may be larger.
+        {"an index line in 64 KiB", SizedTo(rules + "[INDEX]\rI0;Value;0\r[DATA]\r", 64 << 10), nullptr},
+        {"an index line in 64 KiB and a byte", SizedTo(rules + "[INDEX]\rI0;Value;0\r[DATA]\r", (64 << 10) + 1),
+         "Data file with index definitions too large (65537 bytes; the limit is 64 KiB with index definitions)"},
+        {"no index line in 1 MiB", SizedTo(rules + "[INDEX]\r[DATA]\r", 1 << 20), nullptr},
     };
     for (const auto& c : cases) {
         TMemDataSet table;
@@ -483,7 +541,7 @@ TEST(RuleSetFile, FilesBeyondTheLimitsAreRefused)
         table.LoadFromStream(huge);
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
-        EXPECT_STREQ(e.what(), "Data file too large (65537 bytes; the limit is 64 KiB)");
+        EXPECT_STREQ(e.what(), "Data file too large (1048577 bytes; the limit is 1 MiB)");
     }
     EXPECT_EQ(huge.reads, 0);
 }
