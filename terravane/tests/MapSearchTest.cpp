@@ -1006,6 +1006,14 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
              };
          },
          "Search ended: Stop was pressed"},
+        // The maximum reached is no more than it: the search would go on.
+        {"Stop at the map that reached the maximum", 2, {Outcome::Accept},
+         [this](MapSearch& s) {
+             host.onPass = [&s, this] {
+                 if (analyses == 2) s.BtnStopClick();
+             };
+         },
+         "Search ended: Stop was pressed"},
         {"six failures", 250, {Outcome::Fail}, nullptr,
          "Search ended: 6 failures in a row, the last: no new save"},
         {"the last iteration number", 250, {Outcome::Reject},
