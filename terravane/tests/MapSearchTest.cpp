@@ -555,7 +555,8 @@ TEST_F(MapSearchTest, AStartDuringARunningSearchIsRefused) {
 
 // One search at a time: while another Terravane searches with the same output folder or settings
 // file, Start is refused with a message saying so, and nothing is typed. Once that search has been
-// killed (in the middle of keeping a map), Start searches and first finishes the map it left.
+// killed (in the middle of keeping a map), Start searches and first finishes the map it left, and
+// sets aside the game's save it left under the temporary name.
 TEST_F(MapSearchTest, OneSearchAtATime) {
     config.MaxAcceptGame = 0;
     struct Case {
@@ -566,17 +567,20 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
         {"the output folder", dir / "maps", "the output folder " + config.OutputDir},
         {"the settings file", dir.Path().string(), "the settings file " + dir / "Terravane.INI"},
     };
+    const std::string aside = dir / "Game/Saves/TerravaneMap 2023-03-15 12-00-00.sav";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "maps");
         std::filesystem::create_directory(dir / "maps");
+        std::filesystem::remove(aside);
         // It was killed while it kept a map: the save in place, the picture and the record still
-        // beside their names.
+        // beside their names; and after the game saved the next one.
         platform::test::LockHolder other({c.folder}, [this] {
             const std::string id = std::to_string(getpid());
             WriteFile(dir / "maps/00000007.sav", "save");
             WriteFile(dir / ("maps/.00000007.jpg." + id + "-0~"), "picture");
             WriteFile(dir / ("maps/.00000007.set." + id + "-0~"), "record");
+            WriteFile(dir / "Game/Saves/TerravaneTmp.sav", "the next map");
         });
         ASSERT_TRUE(other.Held());
 
@@ -593,6 +597,7 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
         EXPECT_EQ(analyses, 0);
         EXPECT_TRUE(viewer.empty());
         EXPECT_FALSE(search_->Running());
+        EXPECT_EQ(ReadFile(dir / "Game/Saves/TerravaneTmp.sav"), "the next map") << "left as it is";
 
         other.Kill();
         Search().BtnStartClick();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sys/wait.h>
@@ -668,6 +669,8 @@ TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
         {"a save linked onto a kept file", [&] { fs::LinkOrCopyNew(save, dir / "out/00000042.set"); }},
         // A link as the source is copied, not linked: the copy refuses a kept file all the same.
         {"a save copied onto a kept file", [&] { fs::LinkOrCopyNew(dir / "save-link.sav", dir / "out/00000042.set"); }},
+        {"a copy onto a link", [&] { fs::CopyNew(save, dir / "out/00000042.jpg"); }},
+        {"a copy onto a kept file", [&] { fs::CopyNew(save, dir / "out/00000042.set"); }},
     };
     std::filesystem::create_symlink(save, dir / "save-link.sav");
     for (const Case& c : refused) {
@@ -685,6 +688,12 @@ TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
     fs::LinkOrCopyNew(save, dir / "out/00000043.sav");
     EXPECT_EQ(Inode(dir / "out/00000043.sav"), Inode(save)) << "one file system: a second name";
     EXPECT_EQ(ReadFile(save), "the game's save");
+    // A copy is never a second name: the original written in place later leaves it as it was.
+    fs::CopyNew(save, dir / "copy.sav");
+    EXPECT_NE(Inode(dir / "copy.sav"), Inode(save));
+    std::ofstream(save, std::ios::in | std::ios::out) << "THE";
+    EXPECT_EQ(ReadFile(dir / "copy.sav"), "the game's save");
+    WriteFile(save, "the game's save");
 
     platform::test::SmallTmpfs disk(64);
     if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
