@@ -607,7 +607,37 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
         EXPECT_EQ(ReadFile(dir / "maps/00000007.jpg"), "picture");
         EXPECT_EQ(ReadFile(dir / "maps/00000007.set"), "record");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "maps"), {}), 3);
+        EXPECT_EQ(ReadFile(aside), "the next map");
+        EXPECT_FALSE(std::filesystem::exists(dir / "Game/Saves/TerravaneTmp.sav"));
     }
+}
+
+// One search holds both its folders when they are one: Terravane unpacked into its maps folder,
+// or the output folder named as Terravane's own folder, also through a link. Another process
+// holding that folder still refuses it.
+TEST_F(MapSearchTest, AnOutputFolderThatIsTheSettingsFilesFolderIsTheSearchsAlone) {
+    config.MaxAcceptGame = 0;
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "link to here");
+    for (const std::string& output : {dir.Path().string(), dir / "link to here", dir.Path().string() + "/"}) {
+        SCOPED_TRACE(output);
+        config.OutputDir = output;
+        analyses = 0;
+        viewer.clear();
+        Messages messages;
+        Search().BtnStartClick();
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(analyses, 1);
+        EXPECT_EQ(viewer.size(), 1u);
+    }
+
+    platform::test::LockHolder other({dir.Path().string()});
+    ASSERT_TRUE(other.Held());
+    analyses = 0;
+    Messages messages;
+    Search().BtnStartClick();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("Another search is running with ", 0), 0u) << messages.Texts()[0];
+    EXPECT_EQ(analyses, 0);
 }
 
 // A Start that another search refuses writes nothing first: not the game's INI (its "PlayIntro",

@@ -843,4 +843,38 @@ TEST_F(FileSystemTest, FolderLocksHoldOneProcessAtATime) {
     waitpid(program, nullptr, 0);
 }
 
+// Folders added to the locks later hold with the others: one held already, under any name, is
+// held once (a second lock of the process on it would be refused as another's), and one another
+// process holds refuses the addition and lets go of them all.
+TEST_F(FileSystemTest, FolderLocksAddedLaterHoldWithTheOthers) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "out");
+    std::filesystem::create_directories(dir / "other");
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "link to it");
+    auto heldElsewhere = [&](const std::string& folder) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(fs::FolderLocks({folder}).Held() ? 0 : 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    };
+    // Started first: a process forked later would share our locks.
+    platform::test::LockHolder other({dir / "other"});
+    ASSERT_TRUE(other.Held());
+
+    fs::FolderLocks locks({dir.Path().string()});
+    EXPECT_TRUE(locks.Add(dir / "link to it"));
+    EXPECT_TRUE(locks.Add(dir.Path().string() + "/"));
+    EXPECT_TRUE(locks.Add(dir / "out"));
+    EXPECT_TRUE(locks.Held());
+    EXPECT_TRUE(heldElsewhere(dir.Path().string()));
+    EXPECT_TRUE(heldElsewhere(dir / "out"));
+
+    EXPECT_FALSE(locks.Add(dir / "other"));
+    EXPECT_FALSE(locks.Held());
+    EXPECT_EQ(locks.Busy(), dir / "other");
+    EXPECT_FALSE(heldElsewhere(dir.Path().string())) << "none is held then";
+    EXPECT_FALSE(heldElsewhere(dir / "out"));
+}
+
 } // namespace
