@@ -591,9 +591,9 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
         try {
             SetAsideSave(host, temporary, saves, false);
         } catch (const platform::fs::EInOutError& e) {
-            throw EKeepMapError("The game's save " + temporary + ", left by a search that ended while it kept a map, "
-                                "could not be set aside in " + saves + " (" + e.what() + "). Copy it elsewhere, or "
-                                "delete it when you do not want it, before you press Start again.");
+            throw EKeepMapError("The game's save " + temporary + ", which a search left there (it may hold an "
+                                "accepted map), could not be set aside in " + saves + " (" + e.what() + "). Copy it "
+                                "elsewhere, or delete it when you do not want it, before you press Start again.");
         }
     }
     // The search's lock shows that no search writes here: a temporary file is a dead search's even
