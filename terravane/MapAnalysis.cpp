@@ -586,12 +586,13 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
     const std::string saves = gameDir.empty() ? std::string() : SavesFolder(gameDir);
     // A search killed after the game saved a world, before that save had a set-aside name, left it
     // under the temporary name, which the next save of the game's deletes first.
-    const std::string temporary = saves.empty() ? std::string() : platform::fs::FindIgnoringCase(saves + kTemporarySaveName);
-    if (!temporary.empty() && host.FileExists(temporary)) {
+    const std::string gameSave =
+        saves.empty() ? std::string() : platform::fs::FindIgnoringCase(saves + kTemporarySaveName);
+    if (!gameSave.empty() && host.FileExists(gameSave)) {
         try {
-            SetAsideSave(host, temporary, saves, false);
+            SetAsideSave(host, gameSave, saves, false);
         } catch (const platform::fs::EInOutError& e) {
-            throw EKeepMapError("The game's save " + temporary + ", which a search left there (it may hold an "
+            throw EKeepMapError("The game's save " + gameSave + ", which a search left there (it may hold an "
                                 "accepted map), could not be set aside in " + saves + " (" + e.what() + "). Copy it "
                                 "elsewhere, or delete it when you do not want it, before you press Start again.");
         }
