@@ -91,6 +91,7 @@ std::string Host::WriteBeside(const std::string& path, const void* data, std::si
     return platform::fs::WriteBeside(path, data, size);
 }
 void Host::LinkOrCopyNew(const std::string& from, const std::string& to) { platform::fs::LinkOrCopyNew(from, to); }
+void Host::CopyNew(const std::string& from, const std::string& to) { platform::fs::CopyNew(from, to); }
 std::vector<platform::fs::LeftTemporary> Host::LeftTemporaries(const std::string& folder,
                                                               platform::fs::TemporaryOwners owners) {
     return platform::fs::LeftTemporaries(folder, owners);

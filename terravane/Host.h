@@ -63,10 +63,11 @@ public:
     virtual bool SetCurrentDir(const std::string& path);
     virtual void WriteFileSafely(const std::string& path, const void* data, std::size_t size);
     // The no-replace creation of platform::fs: a new file written whole beside its name (the
-    // temporary name is returned), a new name for a file's content, and the temporary files that
-    // processes which have ended (or any processes) left in a folder.
+    // temporary name is returned), a new name for a file's content, a new file copied whole, and
+    // the temporary files that processes which have ended (or any processes) left in a folder.
     virtual std::string WriteBeside(const std::string& path, const void* data, std::size_t size);
     virtual void LinkOrCopyNew(const std::string& from, const std::string& to);
+    virtual void CopyNew(const std::string& from, const std::string& to);
     virtual std::vector<platform::fs::LeftTemporary> LeftTemporaries(
         const std::string& folder, platform::fs::TemporaryOwners owners = platform::fs::TemporaryOwners::ended);
 

@@ -144,12 +144,32 @@ private:
     std::uint64_t hash_ = 0xcbf29ce484222325ULL;
 };
 
+// The game's "Saves" folder, with its separator, in the case it has.
+std::string SavesFolder(const std::string& gameDir) {
+    return IncludeTrailingSeparator(platform::fs::FindIgnoringCase(IncludeTrailingSeparator(gameDir) + "Saves"));
+}
+
+// Gives a save the first set-aside name free in the folder at the host's time: moved there, or
+// copied whole. Raises platform::fs::EInOutError when it cannot.
+std::string SetAsideSave(Host& host, const std::string& save, const std::string& folder, bool copy) {
+    const double now = host.Now();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const std::string aside = folder + SetAsideName(now, attempt);
+            if (copy) host.CopyNew(save, aside);
+            else host.MoveFileWhole(save, aside);
+            return aside;
+        } catch (const platform::fs::EInOutError& e) {
+            // A save set aside earlier keeps its name.
+            if (e.Code() != 80 || attempt == 1000) throw;
+        }
+    }
+}
+
 // Deletes the saves set aside in the game's "Saves" folder whose maps are whole in the output
 // folder: the same file as a kept save there (a second name of it, or its whole copy) with the
 // map's record beside it. Only sizes and time stamps are compared before the bytes of a pair.
-void DeleteSetAsideCopiesOfKeptMaps(Host& host, const std::string& outputFolder, const std::string& gameDir) {
-    const std::string saves =
-        IncludeTrailingSeparator(platform::fs::FindIgnoringCase(IncludeTrailingSeparator(gameDir) + "Saves"));
+void DeleteSetAsideCopiesOfKeptMaps(Host& host, const std::string& outputFolder, const std::string& saves) {
     auto asides = host.FindFiles(saves + kSetAsidePrefix + "*.sav", platform::fs::faReadOnly | platform::fs::faArchive);
     if (!asides || asides->empty()) return;
     auto kept = host.FindFiles(outputFolder + "*.sav", platform::fs::faReadOnly | platform::fs::faArchive);
@@ -421,19 +441,8 @@ std::string SetAsideName(double now, int attempt) {
     return name + ".sav";
 }
 
-std::string MapAnalysis::SetAside(const std::string& save) {
-    const std::string folder = ExtractFilePath(TemporarySavePath());
-    const double now = host_.Now();
-    for (int attempt = 1;; ++attempt) {
-        try {
-            const std::string aside = folder + SetAsideName(now, attempt);
-            host_.MoveFileWhole(save, aside);
-            return aside;
-        } catch (const platform::fs::EInOutError& e) {
-            // A save set aside earlier keeps its name.
-            if (e.Code() != 80 || attempt == 1000) throw;
-        }
-    }
+std::string MapAnalysis::SetAside(const std::string& save, bool copy) {
+    return SetAsideSave(host_, save, ExtractFilePath(TemporarySavePath()), copy);
 }
 
 void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, const std::string& analysedSave) {
@@ -448,43 +457,78 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
     if (!numbered && !temporarySave)
         throw EKeepMapError("The accepted map could not be kept in " + config_.OutputDir + ": " + allTaken);
     view_.SetStatusText(0, "Saving Acceptable Map...");
-    if (!temporarySave) SaveAgainForKeeping();
+    // The game writes over its autosave with its next one, also after a kill: the autosave's world
+    // waits in a copy (never a second name, as the game may write its autosave in place) until the
+    // game's save of it has a set-aside name. Without room for the copy, the autosave itself is
+    // set aside should the game not save.
+    std::string autosaveCopy;
+    if (!temporarySave) {
+        try {
+            autosaveCopy = SetAside(analysedSave, true);
+        } catch (const platform::fs::EInOutError&) {
+        }
+        try {
+            SaveAgainForKeeping();
+        } catch (const GameWindowLost&) {
+            // Nothing is kept: the analysis fails, as before the copy.
+            if (!autosaveCopy.empty()) host_.DeleteFile(autosaveCopy);
+            throw;
+        }
+    }
     const std::string saved = TemporarySavePath();
-    if (!host_.FileExists(saved)) {
-        std::string error = cannotKeep + "the game's save " + saved +
-                            " was not there after saving. Either the game did not follow the keys (another window "
-                            "was in front of it, a delay in Setup is too short for it, or it was left on another "
-                            "menu entry), or the \"save game\" delay in Setup (Time (ms) delay for Saving Game) is "
-                            "too short for this game, or the game's drive is full and the game could not write its "
-                            "save. Keep other windows away from the game, make the delays longer and give the game's "
-                            "drive room; when the game is not at the first turn of a new game, start one before you "
-                            "press Start again.";
-        // The autosave is the map's only save now, and the game writes over it with its next one.
-        if (!temporarySave && host_.FileExists(analysedSave)) {
+    const bool there = host_.FileExists(saved);
+    // After a lost key the game may play another world than the autosave analysed: its save would
+    // be kept with a record of a world it does not hold. (With no world read from the autosave,
+    // there is none to compare with.) A save the library cannot read holds no world: the game's
+    // drive filled while it saved, or it was still writing when the save delay ended.
+    const bool compared = there && !temporarySave && analysedWorld_.read;
+    const WorldIdentity savedWorld = compared ? ReadWorld(saved) : WorldIdentity();
+    if (!there || (compared && !savedWorld.read)) {
+        std::string error =
+            cannotKeep + "the game's save " + saved +
+            (there ? " could not be read: the game's drive is full, or the game was still writing the save when the "
+                     "\"save game\" delay in Setup (Time (ms) delay for Saving Game) ended. Give the game's drive "
+                     "room, or make that delay longer."
+                   : " was not there after saving. Either the game did not follow the keys (another window "
+                     "was in front of it, a delay in Setup is too short for it, or it was left on another "
+                     "menu entry), or the \"save game\" delay in Setup (Time (ms) delay for Saving Game) is "
+                     "too short for this game, or the game's drive is full and the game could not write its "
+                     "save. Keep other windows away from the game, make the delays longer and give the game's "
+                     "drive room; when the game is not at the first turn of a new game, start one before you "
+                     "press Start again.");
+        // The autosave is the map's only whole save now.
+        if (!temporarySave && autosaveCopy.empty() && host_.FileExists(analysedSave)) {
             try {
-                const std::string aside = SetAside(analysedSave);
-                error += " The autosave the map was analysed from is set aside as " + aside +
-                         ", where no search writes: load it in the game from there, or copy it where you keep maps.";
+                autosaveCopy = SetAside(analysedSave, false);
             } catch (const platform::fs::EInOutError& e) {
                 error += " Its autosave " + analysedSave + " could not be set aside (" + e.what() +
                          "): copy it elsewhere before you start again, as the game writes over its autosaves.";
             }
         }
+        if (!autosaveCopy.empty())
+            error += " The autosave the map was analysed from is set aside as " + autosaveCopy +
+                     ", where no search writes: load it in the game from there, or copy it where you keep maps.";
+        // What the game left of its save is no map.
+        if (there) host_.DeleteFile(saved);
         throw EKeepMapError(error);
     }
-    // After a lost key the game may play another world than the autosave analysed: its save would
-    // be kept with a record of a world it does not hold. (With no world read from the autosave,
-    // there is none to compare with.)
-    if (!temporarySave && analysedWorld_.read && ReadWorld(saved) != analysedWorld_) throw AnotherWorldSaved{};
+    if (compared && savedWorld != analysedWorld_) {
+        if (!autosaveCopy.empty()) host_.DeleteFile(autosaveCopy);
+        throw AnotherWorldSaved{};
+    }
+    // The game's save takes the copy's place. Until it has its set-aside name it is under the
+    // temporary name, which the next Start sets aside when this search is killed meanwhile.
+    if (!autosaveCopy.empty()) host_.DeleteFile(autosaveCopy);
     // From here on the save has a name no search writes: a failure, or a kill at any moment, leaves
     // it there when the map is not whole in the output folder.
     std::string aside;
     try {
-        aside = SetAside(saved);
+        aside = SetAside(saved, false);
     } catch (const platform::fs::EInOutError& e) {
         throw EKeepMapError(cannotKeep + "its save could not be given a name of its own in the game's folder (" +
                             e.what() + "). It is still in " + saved +
-                            ", which the next search writes over: copy it elsewhere before you start again.");
+                            ", which the game writes over with its next save: copy it elsewhere before you start "
+                            "again.");
     }
     if (temporarySave) host_.ProcessMessages();
     const std::string stays = " The map's save is in " + aside +
@@ -539,6 +583,20 @@ void MapAnalysis::PutMapInPlace(const std::string& base, const std::string& asid
 
 void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const std::string& gameDir) {
     const std::string folder = IncludeTrailingSeparator(outputFolder);
+    const std::string saves = gameDir.empty() ? std::string() : SavesFolder(gameDir);
+    // A search killed after the game saved a world, before that save had a set-aside name, left it
+    // under the temporary name, which the next save of the game's deletes first.
+    const std::string gameSave =
+        saves.empty() ? std::string() : platform::fs::FindIgnoringCase(saves + kTemporarySaveName);
+    if (!gameSave.empty() && host.FileExists(gameSave)) {
+        try {
+            SetAsideSave(host, gameSave, saves, false);
+        } catch (const platform::fs::EInOutError& e) {
+            throw EKeepMapError("The game's save " + gameSave + ", which a search left there (it may hold an "
+                                "accepted map), could not be set aside in " + saves + " (" + e.what() + "). Copy it "
+                                "elsewhere, or delete it when you do not want it, before you press Start again.");
+        }
+    }
     // The search's lock shows that no search writes here: a temporary file is a dead search's even
     // where its process id has been given to another process since (after a restart).
     const std::vector<platform::fs::LeftTemporary> left =
@@ -551,6 +609,7 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
             return std::string();
         return name.substr(0, digits);
     };
+    std::unordered_set<std::string> unfinished;
     for (const platform::fs::LeftTemporary& record : left) {
         const std::string number = numberOf(record.name, ".set");
         if (number.empty()) continue;
@@ -563,14 +622,17 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
                     host.MoveFileWhole(picture.path, base + ".jpg");
             host.MoveFileWhole(record.path, base + ".set");
         } catch (const platform::fs::EInOutError&) {
-            // Left for the next search to try again.
+            // Left for the next search to try again, with its temporary files and its set-aside save.
+            unfinished.insert(number);
         }
     }
     for (const platform::fs::LeftTemporary& temporary : left)
-        for (const char* extension : {".sav", ".jpg", ".set"})
-            if (!numberOf(temporary.name, extension).empty() && host.EntryExists(temporary.path))
+        for (const char* extension : {".sav", ".jpg", ".set"}) {
+            const std::string number = numberOf(temporary.name, extension);
+            if (!number.empty() && !unfinished.count(number) && host.EntryExists(temporary.path))
                 host.DeleteFile(temporary.path);
-    if (!gameDir.empty()) DeleteSetAsideCopiesOfKeptMaps(host, folder, gameDir);
+        }
+    if (!saves.empty()) DeleteSetAsideCopiesOfKeptMaps(host, folder, saves);
 }
 
 void MapAnalysis::ProcessGeneratedMap() {

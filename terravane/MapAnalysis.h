@@ -53,11 +53,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Finishes what a search killed while keeping a map left in the output folder: a save already in
-// place gets its picture and record from their temporary files; every other temporary file of a
-// kept map's name there is removed, whatever process id its name carries (run under the search's
-// lock, which shows that no search writes there). A save set aside in the game's "Saves" folder
-// (below `gameDir`) whose map is whole in the output folder is deleted then.
+// Finishes what a search killed while keeping a map left (run under the search's lock, which
+// shows that no search writes there): the game's save under the temporary name in its "Saves"
+// folder (below `gameDir`) is set aside first, as it may hold the world of an accepted map (or be
+// a harmless extra file); raises EKeepMapError, naming it, when it cannot be. In the output folder
+// a save already in place gets its picture and record from their temporary files; those of a map
+// that cannot be finished now stay for the next Start, every other temporary file of a kept map's
+// name there is removed, whatever process id its name carries. A save set aside in "Saves" whose
+// map is whole in the output folder is deleted then.
 void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const std::string& gameDir);
 
 class MapAnalysis {
@@ -75,11 +78,12 @@ public:
     // Analyses the world the game shows now. An accepted map is kept whole or not at all, under
     // the first iteration number whose three names no entry takes in any case, each file made new.
     // A map that cannot be kept raises EKeepMapError, which names where its save is (set aside in
-    // the game's folder; the autosave it was analysed from when the game did not save), with
-    // nothing of the map in the output folder. When the game's window cannot
+    // the game's folder; the autosave it was analysed from when the game's save is missing or
+    // cannot be read), with nothing of the map in the output folder. When the game's window cannot
     // be activated for the keys of its save dialog, the rest of them is not typed, nothing is
     // kept and the analysis fails. A map kept from an autosave is kept only when the save the game
-    // wrote for it holds the world analysed; else nothing is kept and the analysis fails.
+    // wrote for it holds the world analysed; when it holds another world, nothing is kept and the
+    // analysis fails.
     void ProcessGeneratedMap();
 
 private:
@@ -106,9 +110,9 @@ private:
     // Moves Counter on to the first number whose three file names are all free, in any case;
     // false when none is left.
     bool ChooseFreeIteration(const std::string& outputFolder);
-    // Gives a save a set-aside name in the game's "Saves" folder; raises platform::fs::EInOutError
-    // when it cannot.
-    std::string SetAside(const std::string& save);
+    // Gives a save a set-aside name in the game's "Saves" folder, moved there or copied whole;
+    // raises platform::fs::EInOutError when it cannot.
+    std::string SetAside(const std::string& save, bool copy);
     // `analysedSave` is the save the map was analysed from: an autosave, or the temporary save.
     void KeepMap(const std::string& outputFolder, bool temporarySave, const std::string& analysedSave);
     // The map's three files under `base`, none over anything: the picture and the record wait

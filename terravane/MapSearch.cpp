@@ -172,7 +172,7 @@ std::string MapSearch::GameDirOf(const std::string& autoSaveSetting) {
     return *folder;
 }
 
-bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>& locks) {
+bool MapSearch::Prepare(platform::fs::FolderLocks& locks) {
     FindGameWindow(config_, host_);
     if (config_.GameTitle.empty()) {
         platform::ui::ShowError("Unable to detect CIV3/PTW/C3C process!  You can not run Terravane without running Civ!");
@@ -212,8 +212,8 @@ bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>&
     // the game's written while another search drives it. The settings file's folder first, as it
     // exists; the output folder once it does.
     const std::string settingsFolder = ExtractFilePath(iniFileName_);
-    locks.push_back(LockSearch(settingsFolder, "the settings file " + iniFileName_ + " (or another one in its folder)"));
-    if (!locks.back()) return false;
+    if (!LockSearch(locks, settingsFolder, "the settings file " + iniFileName_ + " (or another one in its folder)"))
+        return false;
     if (!host_.DirectoryExists(outputDir)) {
         MessagePass();
         if (platform::ui::AskConfirmation("Directory \"" + config_.OutputDir +
@@ -227,8 +227,7 @@ bool MapSearch::Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>&
             return false;
         }
     }
-    locks.push_back(LockSearch(outputDir, "the output folder " + config_.OutputDir));
-    if (!locks.back()) return false;
+    if (!LockSearch(locks, outputDir, "the output folder " + config_.OutputDir)) return false;
 
     config_.OutputFolder = outputDir;
     config_.AutoSaveFolder = autoSaveDir;
@@ -279,7 +278,7 @@ void MapSearch::BtnStartClick() {
         bool& flag;
         ~Running() { flag = false; }
     } guard{running_};
-    std::vector<std::unique_ptr<platform::fs::FolderLocks>> locks;
+    platform::fs::FolderLocks locks(std::vector<std::string>{});
     if (!Prepare(locks)) return;
     // A search killed while it kept a map left it for this one to finish.
     FinishInterruptedKeeps(host_, config_.OutputFolder, config_.GameDir);
@@ -331,13 +330,12 @@ std::string MapSearch::EndingText(bool afterFailures, bool maximumReached) const
     return "Search ended: Stop was pressed";
 }
 
-std::unique_ptr<platform::fs::FolderLocks> MapSearch::LockSearch(const std::string& folder, const std::string& named) {
-    auto lock = std::make_unique<platform::fs::FolderLocks>(std::vector<std::string>{folder});
-    if (lock->Held()) return lock;
+bool MapSearch::LockSearch(platform::fs::FolderLocks& locks, const std::string& folder, const std::string& named) {
+    if (locks.Add(folder)) return true;
     platform::ui::ShowError("Another search is running with " + named +
                             ": only one search can run at a time. Wait until it ends, or press Stop in its window, "
                             "then press Start again.");
-    return nullptr;
+    return false;
 }
 
 void MapSearch::Analyse() {

@@ -76,12 +76,13 @@ public:
     static std::string GameDirOf(const std::string& autoSaveSetting);
 
 private:
-    // The checks and settings before the first pass; the locks it took go into `locks`, to be
-    // held for the search.
-    bool Prepare(std::vector<std::unique_ptr<platform::fs::FolderLocks>>& locks);
+    // The checks and settings before the first pass; the locks it took stay in `locks` for the
+    // search.
+    bool Prepare(platform::fs::FolderLocks& locks);
     // One search at a time: the settings file's folder and the output folder stay locked while it
-    // runs. Null, after a message naming the folder as `named`, when another search holds it.
-    std::unique_ptr<platform::fs::FolderLocks> LockSearch(const std::string& folder, const std::string& named);
+    // runs, by one set of locks, so that one folder that is both is this search's alone. False,
+    // after a message naming the folder as `named`, when another search holds it.
+    bool LockSearch(platform::fs::FolderLocks& locks, const std::string& folder, const std::string& named);
     // The game's INI file of the edition, and its section.
     std::string GameIniFile(const char** section) const;
     // One pass; false when a check found the stop flag set.

@@ -15,24 +15,27 @@ namespace platform::fs {
 using detail::FdCloser;
 
 FolderLocks::FolderLocks(const std::vector<std::string>& folders) {
-    std::vector<std::pair<dev_t, ino_t>> locked;
-    for (const std::string& folder : folders) {
-        FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-        struct stat st {};
-        if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0) continue;
-        // A second lock of this process on the same folder would wait for the first.
-        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-        if (std::find(locked.begin(), locked.end(), id) != locked.end()) continue;
-        if (::flock(dir.fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK) continue;
-            busy_ = folder;
-            Release();
-            return;
-        }
-        locked.push_back(id);
-        fds_.push_back(dir.fd);
-        dir.fd = -1;
+    for (const std::string& folder : folders)
+        if (!Add(folder)) return;
+}
+
+bool FolderLocks::Add(const std::string& folder) {
+    if (!Held()) return false;
+    FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    struct stat st {};
+    if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0) return true;
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(held_.begin(), held_.end(), id) != held_.end()) return true;
+    if (::flock(dir.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return true;
+        busy_ = folder;
+        Release();
+        return false;
     }
+    held_.push_back(id);
+    fds_.push_back(dir.fd);
+    dir.fd = -1;
+    return true;
 }
 
 FolderLocks::~FolderLocks() { Release(); }
@@ -40,6 +43,7 @@ FolderLocks::~FolderLocks() { Release(); }
 void FolderLocks::Release() {
     for (int fd : fds_) ::close(fd);
     fds_.clear();
+    held_.clear();
 }
 
 } // namespace platform::fs

@@ -209,6 +209,12 @@ void LinkOrCopyNew(const std::string& from, const std::string& to) {
     if (int err = CopyWhole(from, to, false)) RaiseFor(err, to);
 }
 
+void CopyNew(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(from.c_str(), &st) != 0) RaiseFor(errno, from);
+    if (int err = CopyWhole(from, to, false)) RaiseFor(err, to);
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     try {
         MoveFileWhole(from, to);

@@ -50,5 +50,10 @@ std::string WriteBeside(const std::string& path, const void* data, std::size_t s
 // named `to`, a link included, refuses it (file exists); nothing is written through a link.
 // Raises EInOutError naming the file at fault, with nothing left under `to` or beside it.
 void LinkOrCopyNew(const std::string& from, const std::string& to);
+// Makes `to` a new file, a whole copy of `from` as MoveFileWhole makes one, never a second name of
+// it: the copy stays as it is when `from` is later written in place. Any entry named `to` refuses
+// it (file exists). Raises EInOutError naming the file at fault, with nothing left under `to` or
+// beside it.
+void CopyNew(const std::string& from, const std::string& to);
 
 } // namespace platform::fs

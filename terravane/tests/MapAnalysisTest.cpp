@@ -386,14 +386,21 @@ std::string StepName(const std::string& path) {
 
 // The test host with a screen: the picture is a few bytes, or a failure. The steps of keeping a
 // map are recorded apart from the other events, by the name they make ("stage 00000042.jpg",
-// "link 00000042.sav", "move TerravaneMap 2023-03-15 12-00-00.sav", "delete ~00000042.set"); a test may act
-// before a step (raise in its place, put a file in its way) or after it.
+// "link 00000042.sav", "copy TerravaneMap 2023-03-15 12-00-00.sav", "move TerravaneMap 2023-03-15 12-00-00.sav",
+// "delete ~00000042.set"); a test may act before a step (raise in its place, put a file in its
+// way) or after it, and after each wait.
 class AnalysisHost : public tvtest::TestHost {
 public:
     bool screenFails = false;
     std::string picture = "JPEG";
     std::vector<std::string> steps;
     std::function<void(const std::string& step)> beforeStep, afterStep;
+    std::function<void()> afterSleep;
+
+    void Sleep(int milliseconds) override {
+        TestHost::Sleep(milliseconds);
+        if (afterSleep) afterSleep();
+    }
 
     std::vector<std::uint8_t> ScreenShotJpeg(int quality) override {
         events.push_back("screenshot|" + std::to_string(quality));
@@ -409,6 +416,11 @@ public:
     void LinkOrCopyNew(const std::string& from, const std::string& to) override {
         Before("link " + StepName(to));
         Host::LinkOrCopyNew(from, to);
+        After();
+    }
+    void CopyNew(const std::string& from, const std::string& to) override {
+        Before("copy " + StepName(to));
+        Host::CopyNew(from, to);
         After();
     }
     void MoveFileWhole(const std::string& from, const std::string& to) override {
@@ -574,11 +586,12 @@ TEST_F(ProcessTest, AnAcceptedAutosaveIsKeptStepByStep) {
     const std::string set = ReadFile(Out("00000042.set"));
     ASSERT_EQ(set.size(), 1248u);
     EXPECT_EQ(std::memcmp(set.data(), &statistics, sizeof statistics), 0);
-    // The save first under a name no search writes; the picture and the record ready beside
-    // their places before the save is put in place; the record last.
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"move " + kAside, "stage 00000042.jpg",
-                                                    "stage 00000042.set", "link 00000042.sav", "move 00000042.jpg",
-                                                    "move 00000042.set", "delete " + kAside}));
+    // The autosave copied under a name no search writes before the game is asked to save; the
+    // game's save in its place; the picture and the record ready beside their places before the
+    // save is put in place; the record last.
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"copy " + kAside, "delete " + kAside, "move " + kAside,
+                                                    "stage 00000042.jpg", "stage 00000042.set", "link 00000042.sav",
+                                                    "move 00000042.jpg", "move 00000042.set", "delete " + kAside}));
 }
 
 class FileNameTest : public ProcessTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
@@ -769,8 +782,9 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         EXPECT_EQ(node->Accepted, 0);
         EXPECT_EQ(search.Failures, 1);
         EXPECT_TRUE(search.StopFlag && search.RetryFlag);
-        // Deleted before the game was asked to save, so it is never kept as the game's.
-        EXPECT_FALSE(platform::fs::EntryExists(temporary));
+        // Deleted before the game was asked to save, so it is never kept as the game's; nor is
+        // anything left set aside.
+        EXPECT_TRUE(Listing(dir / "game/Saves").empty());
     }
 }
 
@@ -815,7 +829,8 @@ INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1),
 // autosave showed: a map is kept only from a save of the world analysed, as the library reads it
 // (the map's domination limit, player 1's counts and explored tiles); otherwise nothing is kept,
 // the save is not set aside, and the analysis fails as one without a new save does. With no world
-// read from the autosave there is nothing to compare: its cleared record keeps the map.
+// read from the autosave there is nothing to compare: its cleared record keeps the map, also when
+// the same analysis read a world from the save before.
 TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
     const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
     struct Case {
@@ -823,6 +838,7 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         std::function<void(FakeSave&)> gameSaved; // how the game's save differs from the autosave
         bool kept;
         bool autosaveRead = true;
+        bool afterAWorldRead = false; // a map read and kept first by the same analysis
     } cases[] = {
         {"the same world", [](FakeSave&) {}, true},
         {"a tile elsewhere", [](FakeSave& f) { f.tiles[2].x += 2; }, false},
@@ -830,7 +846,6 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         {"a tile more", [](FakeSave& f) { f.tiles.push_back(MakeTile({"Plains"})), ++f.visible; }, false},
         {"another domination limit", [](FakeSave& f) { ++f.limit; }, false},
         {"another river count", [](FakeSave& f) { ++f.river; }, false},
-        {"a save the library cannot read", [](FakeSave& f) { f.handle = -1; }, false},
         // Bytes behind a name are no part of it, and yields are what the terrain makes them.
         {"the same world read with other bytes",
          [](FakeSave& f) {
@@ -838,27 +853,37 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
          },
          true},
         {"no world read from the autosave", [](FakeSave& f) { f.handle = -1; }, true, false},
+        {"no world read from the autosave after one was", [](FakeSave& f) { f.handle = -1; }, true, false, true},
     };
     const FakeSave autosave = save;
     TRuleStream* node = rules.Add("zeros too.dat", {});
+    auto clearFolders = [this] {
+        for (const char* folder : {"out", "game/Saves", "auto"}) {
+            std::filesystem::remove_all(dir / folder);
+            std::filesystem::create_directories(dir / folder);
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::remove_all(dir / "game/Saves");
-        std::filesystem::create_directories(dir / "out");
-        std::filesystem::create_directories(dir / "game/Saves");
-        std::filesystem::remove_all(dir / "auto");
-        std::filesystem::create_directories(dir / "auto");
+        MapAnalysis analysis = Analysis();
+        save = autosave;
+        if (c.afterAWorldRead) {
+            clearFolders();
+            Autosave("first.SAV", std::time(nullptr) - 120);
+            search = TSearchState{};
+            analysis.ProcessGeneratedMap();
+            ASSERT_EQ(search.Accepted, 1);
+        }
+        clearFolders();
         Autosave("a.SAV", std::time(nullptr) - 60);
         host.events.clear();
         search = TSearchState{};
         node->Accepted = 0;
-        save = autosave;
         if (!c.autosaveRead) save.handle = -1;
         save.onOpen = [&](const std::string& path) {
             if (path == temporary) c.gameSaved(save);
         };
-        Analysis().ProcessGeneratedMap();
+        analysis.ProcessGeneratedMap();
 
         EXPECT_EQ(host.Events("keys " + kConquests + "|^s").size(), 1u) << "the game was asked to save";
         if (c.kept) {
@@ -943,6 +968,28 @@ TEST(RealSaves, AnotherWorldSavedForKeepingKeepsNothing) {
     EXPECT_EQ(run.search.Failures, 0);
 }
 
+// The same with the real library: the game's drive filled while it saved the world of its autosave,
+// and its save is cut short. The library cannot read it; the autosave is set aside whole.
+TEST(RealSaves, ASaveCutShortSetsTheAutosaveAside) {
+    const std::string early = std::string(TERRAVANE_TESTDATA) + "/saves/conquests-4000bc.SAV";
+    if (!platform::fs::FileExists(early)) GTEST_SKIP() << "the real saves are not beside the project";
+    TempDir cut;
+    WriteFile(cut / "cut.SAV", ReadFile(early).substr(0, 100000));
+    RealSaveRun run(cut / "cut.SAV");
+    ASSERT_TRUE(tvtest::BindSaveLibrary(run.lib));
+    run.Autosave(early, "Conquests Autosave 4000 BC.SAV");
+    try {
+        run.Analyse();
+        ADD_FAILURE() << "kept from a save cut short";
+    } catch (const EKeepMapError& e) {
+        EXPECT_NE(std::string(e.what()).find("could not be read"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Listing(run.dir / "out").empty());
+    const std::vector<std::string> saves = Listing(run.dir / "game/Saves");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_TRUE(ReadFile(run.dir / ("game/Saves/" + saves[0])) == ReadFile(early));
+}
+
 TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
     Autosave("a.SAV", std::time(nullptr) - 60);
     rules.Add("all.dat", {});
@@ -1020,38 +1067,48 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
     auto linkAt = [this](const char* name) {
         return [this, name] { std::filesystem::create_symlink(dir / "elsewhere", config.OutputDir + "/" + name); };
     };
+    // What the game writes under the temporary name when it saves: nothing (its drive is full), its
+    // whole save, or a save cut short (its drive filled meanwhile, or it was still writing).
+    enum class GameSave { none, whole, cut };
+    using enum GameSave;
     struct Case {
         const char* what;
         int kib;            // the output folder on a file system of its own of this size; 0: none
         bool readOnly;
         bool autosave;      // kept from an autosave: the game is asked to save again
-        bool gameSaves;     // the game writes its save under the temporary name
+        GameSave gameSaves;
         std::size_t pictureKib;
         std::string step;   // the step before which `act` runs
         std::function<void()> act;
         std::vector<std::string> saying; // empty: kept
     } cases[] = {
-        {"one file system", 0, false, true, true, 1, "", nullptr, {}},
-        {"another file system with room: a whole copy", 1024, false, false, true, 100, "", nullptr, {}},
-        {"no save after saving", 0, false, true, false, 1, "", nullptr,
+        {"one file system", 0, false, true, whole, 1, "", nullptr, {}},
+        {"another file system with room: a whole copy", 1024, false, false, whole, 100, "", nullptr, {}},
+        {"no save after saving", 0, false, true, none, 1, "", nullptr,
          {"was not there after saving", "did not follow the keys", "another window", "another menu entry",
           "\"save game\" delay in Setup", "too short", "the game's drive is full", "give the game's drive room",
           "The autosave the map was analysed from is set aside as " + aside + ", where no search writes"}},
-        {"the save cannot be set aside", 0, false, false, true, 1, "move " + kAside, raise(5),
+        {"a save cut short", 0, false, true, cut, 1, "", nullptr,
+         {"the game's save " + temporary + " could not be read", "the game's drive is full", "still writing",
+          "\"save game\" delay in Setup", "make that delay longer",
+          "The autosave the map was analysed from is set aside as " + aside + ", where no search writes"}},
+        {"no save after saving, no room to copy the autosave first", 0, false, true, none, 1, "copy " + kAside,
+         raise(101), {"was not there after saving", "The autosave the map was analysed from is set aside as " + aside}},
+        {"the save cannot be set aside", 0, false, false, whole, 1, "move " + kAside, raise(5),
          {"Injected 5", "It is still in " + temporary, "writes over"}},
-        {"the screen cannot be read", 0, false, true, true, 1, "", nullptr, {"Cannot read the screen"}},
-        {"a full disk: no room for the picture", 64, false, false, true, 100, "", nullptr,
+        {"the screen cannot be read", 0, false, true, whole, 1, "", nullptr, {"Cannot read the screen"}},
+        {"a full disk: no room for the picture", 64, false, false, whole, 100, "", nullptr,
          {"Disk full", "00000042.jpg", "room"}},
-        {"the record cannot be written", 0, false, false, true, 1, "stage 00000042.set", raise(101),
+        {"the record cannot be written", 0, false, false, whole, 1, "stage 00000042.set", raise(101),
          {"Injected 101", "room"}},
-        {"a full disk once the picture and the record are written: no room for the save", 200, false, false, true, 4,
+        {"a full disk once the picture and the record are written: no room for the save", 200, false, false, whole, 4,
          "", nullptr, {"Disk full", "00000042.sav", "room"}},
-        {"a read-only folder", 64, true, true, true, 1, "", nullptr, {"File access denied", "writable"}},
-        {"a link put in the picture's way", 0, false, false, true, 1, "move 00000042.jpg", linkAt("00000042.jpg"),
+        {"a read-only folder", 64, true, true, whole, 1, "", nullptr, {"File access denied", "writable"}},
+        {"a link put in the picture's way", 0, false, false, whole, 1, "move 00000042.jpg", linkAt("00000042.jpg"),
          {"File exists", "00000042.jpg", "Another program made a file of that name"}},
-        {"a link put in the record's way", 0, false, true, true, 1, "move 00000042.set", linkAt("00000042.set"),
+        {"a link put in the record's way", 0, false, true, whole, 1, "move 00000042.set", linkAt("00000042.set"),
          {"File exists", "00000042.set", "Another program"}},
-        {"the record cannot be put in place", 0, false, false, true, 1, "move 00000042.set", raise(5),
+        {"the record cannot be put in place", 0, false, false, whole, 1, "move 00000042.set", raise(5),
          {"Injected 5", "writable"}},
     };
     for (const Case& c : cases) {
@@ -1069,8 +1126,10 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
         config.Counter = 42;
         if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
         host.onKeys = [&](const std::string& keys) {
-            if (keys == "~" && c.gameSaves) WriteFile(temporary, saveBytes);
+            if (keys == "~" && c.gameSaves != none)
+                WriteFile(temporary, c.gameSaves == cut ? saveBytes.substr(0, 1000) : saveBytes);
         };
+        save.onOpen = [&](const std::string& path) { save.handle = c.gameSaves == cut && path == temporary ? -1 : 5; };
         host.picture = std::string(c.pictureKib * 1024, 'j');
         host.screenFails = std::string(c.what) == "the screen cannot be read";
         host.steps.clear();
@@ -1109,12 +1168,14 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
             } else {
                 EXPECT_EQ(outFiles, std::vector<std::string>{});
             }
-            if (!c.gameSaves && c.autosave) {
-                // The game's drive is full: the autosave the map was analysed from is its only save.
+            if (c.gameSaves != whole && c.autosave) {
+                // The autosave the map was analysed from is its only whole save: set aside (copied,
+                // or moved where there was no room for a copy), and nothing else is left.
                 EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});
                 EXPECT_EQ(ReadFile(aside), "autosave a.SAV");
-                EXPECT_TRUE(Listing(dir / "auto").empty());
-            } else if (!c.gameSaves) {
+                EXPECT_EQ(Listing(dir / "auto"),
+                          c.step == "copy " + kAside ? std::vector<std::string>{} : std::vector<std::string>{"a.SAV"});
+            } else if (c.gameSaves == none) {
                 EXPECT_TRUE(Listing(dir / "game/Saves").empty());
             } else if (std::string(c.step) == "move " + kAside) {
                 EXPECT_TRUE(ReadFile(temporary) == saveBytes);
@@ -1224,31 +1285,52 @@ TEST_F(ProcessTest, LinksInTheOutputFolderTakeTheirNumbers) {
         EXPECT_TRUE(std::filesystem::is_symlink(Out(link))) << link;
 }
 
-// Terravane killed at any moment of keeping a map, also while it undoes a failed step: what the
-// viewer lists is whole at every moment, and once the next search has finished what the killed
-// one left, the map is whole in the output folder (and nothing of it is left in the game's
-// folder) or nothing of it is there and its save is set aside in the game's folder.
+// Terravane killed at any moment from the first save of an accepted map's world on (after each
+// key string, wait, message pass and file step, and as a save is opened), also while it undoes a
+// failed step, for a map analysed from the game's save or from an autosave: what the viewer lists
+// is whole at every moment, and once the next Start has finished what the killed search left, the
+// map is whole in the output folder (and nothing of it is left in the game's folder) or nothing
+// of it is there and its world is set aside in the game's folder (twice at most, killed while the
+// autosave's copy and the game's save were both there).
 TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
-    const std::string aside = dir / ("game/Saves/" + kAside);
+    const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
     host.picture = std::string(4096, 'j');
     rules.Add("all.dat", {});
-    // Kills after each step of a keeping that succeeds, then of one whose last step fails.
-    for (const char* failing : {"", "move 00000042.set"}) {
+    struct Case {
+        bool autosave;
+        const char* failing; // the step that fails; empty: none
+    } cases[] = {{false, ""}, {false, "move 00000042.set"}, {true, ""}, {true, "move 00000042.set"}};
+    for (const Case& c : cases) {
         for (int kill = 1;; ++kill) {
-            SCOPED_TRACE(std::string("failing at \"") + failing + "\", killed after step " + std::to_string(kill));
-            for (const char* folder : {"out", "game/Saves"}) {
+            SCOPED_TRACE(std::string(c.autosave ? "from an autosave" : "from the game's save") + ", failing at \"" +
+                         c.failing + "\", killed at moment " + std::to_string(kill));
+            for (const char* folder : {"out", "game/Saves", "auto"}) {
                 std::filesystem::remove_all(dir / folder);
                 std::filesystem::create_directory(dir / folder);
             }
+            if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
             const pid_t child = fork();
             if (child == 0) {
-                int steps = 0;
+                // The moments count once the game has saved the world or the map was accepted.
+                bool counting = false;
+                int moments = 0;
+                auto moment = [&] {
+                    counting = counting || platform::fs::FileExists(temporary) ||
+                               std::count(host.events.begin(), host.events.end(), "status 0|Saving Acceptable Map...");
+                    if (counting && ++moments == kill) raise(SIGKILL);
+                };
                 host.beforeStep = [&](const std::string& step) {
-                    if (step == failing) throw platform::fs::EInOutError(5, "Injected");
+                    if (step == c.failing) throw platform::fs::EInOutError(5, "Injected");
                 };
-                host.afterStep = [&](const std::string&) {
-                    if (++steps == kill) raise(SIGKILL);
+                host.afterStep = [&](const std::string&) { moment(); };
+                const auto gameAnswers = host.onKeys;
+                host.onKeys = [&](const std::string& keys) {
+                    gameAnswers(keys);
+                    moment();
                 };
+                host.onPass = moment;
+                host.afterSleep = moment;
+                save.onOpen = [&](const std::string&) { moment(); };
                 try {
                     Analysis().ProcessGeneratedMap();
                 } catch (const EKeepMapError&) {
@@ -1273,13 +1355,17 @@ TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
                                ReadFile(Out("00000042.sav")) == "the game's save" &&
                                ReadFile(Out("00000042.jpg")) == host.picture &&
                                ReadFile(Out("00000042.set")).size() == 1248u && saves.empty();
-            const bool setAside = out.empty() && saves == std::vector<std::string>{kAside} &&
-                                  ReadFile(aside) == "the game's save";
+            const bool setAside =
+                out.empty() && !saves.empty() && saves.size() <= (c.autosave ? 2u : 1u) &&
+                std::all_of(saves.begin(), saves.end(), [&](const std::string& name) {
+                    const std::string bytes = ReadFile(dir / ("game/Saves/" + name));
+                    return name.rfind(kSetAsidePrefix, 0) == 0 && (bytes == "the game's save" || bytes == "autosave a.SAV");
+                });
             EXPECT_TRUE(whole || setAside) << testing::PrintToString(out) << " " << testing::PrintToString(saves);
             if (!killed) {
                 ASSERT_TRUE(WIFEXITED(status));
-                EXPECT_EQ(WEXITSTATUS(status), *failing ? 3 : 0);
-                EXPECT_EQ(*failing ? setAside : whole, true);
+                EXPECT_EQ(WEXITSTATUS(status), *c.failing ? 3 : 0);
+                EXPECT_EQ(*c.failing ? setAside : whole, true);
                 break;
             }
         }
@@ -1302,6 +1388,71 @@ TEST_F(ProcessTest, UnderTheLockEveryTemporaryOfAKeptMapIsADeadSearchs) {
               (std::vector<std::string>{".Terravane.INI.1-0~", "00000007.jpg", "00000007.sav", "00000007.set"}));
     EXPECT_EQ(ReadFile(Out("00000007.jpg")), "picture 7");
     EXPECT_EQ(ReadFile(Out("00000007.set")), std::string(1248, 'r'));
+}
+
+// A map whose picture or record cannot be moved in at Start (a full disk) is left as it is for
+// the next Start, its temporary files and its set-aside save with it: a kept save without its
+// record is no whole map, and the next Start finishes it.
+TEST_F(ProcessTest, AMapThatCannotBeFinishedAtStartKeepsItsFilesForTheNext) {
+    const std::string aside = dir / ("game/Saves/" + kAside);
+    for (const char* failing : {"move 00000007.jpg", "move 00000007.set"}) {
+        SCOPED_TRACE(failing);
+        for (const char* folder : {"out", "game/Saves"}) {
+            std::filesystem::remove_all(dir / folder);
+            std::filesystem::create_directory(dir / folder);
+        }
+        // Killed once the save was in place: the picture and the record still beside their names.
+        WriteFile(aside, "save 7");
+        std::filesystem::create_hard_link(aside, Out("00000007.sav"));
+        WriteFile(Out(".00000007.jpg.1-0~"), "picture 7");
+        WriteFile(Out(".00000007.set.1-0~"), std::string(1248, 'r'));
+        const std::vector<std::string> left = Listing(dir / "out");
+        host.beforeStep = [&](const std::string& step) {
+            if (step == failing) throw platform::fs::EInOutError(101, "Disk full");
+        };
+        FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+        std::vector<std::string> expected = left;
+        if (std::string(failing) == "move 00000007.set")
+            expected = {".00000007.set.1-0~", "00000007.jpg", "00000007.sav"};
+        EXPECT_EQ(Listing(dir / "out"), expected);
+        EXPECT_EQ(ReadFile(aside), "save 7") << "the set-aside save stays while the map has no record";
+
+        host.beforeStep = nullptr;
+        FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+        EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"00000007.jpg", "00000007.sav", "00000007.set"}));
+        EXPECT_EQ(ReadFile(Out("00000007.jpg")), "picture 7");
+        EXPECT_EQ(ReadFile(Out("00000007.set")), std::string(1248, 'r'));
+        EXPECT_TRUE(Listing(dir / "game/Saves").empty()) << "the map is whole: its set-aside save goes";
+    }
+}
+
+// The game's save under the temporary name, left by a search killed before it had a set-aside
+// name, is set aside at Start (it may be an accepted map's only save), before anything deletes
+// it; where it cannot be, Start is refused with an error naming it, and it stays.
+TEST_F(ProcessTest, AStartSetsAsideTheGamesSaveADeadSearchLeft) {
+    const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
+    WriteFile(temporary, "a world");
+    WriteFile(dir / ("game/Saves/" + kAside), "set aside before");
+    FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+    const std::string second = "TerravaneMap 2023-03-15 12-00-00 (2).sav";
+    EXPECT_EQ(Listing(dir / "game/Saves"), (std::vector<std::string>{second, kAside}));
+    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + second)), "a world");
+
+    WriteFile(temporary, "another world");
+    host.beforeStep = [](const std::string& step) {
+        if (step.rfind("move " + std::string(kSetAsidePrefix), 0) == 0)
+            throw platform::fs::EInOutError(5, "File access denied");
+    };
+    try {
+        FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+        ADD_FAILURE() << "started without setting the save aside";
+    } catch (const EKeepMapError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("The game's save " + temporary), std::string::npos) << text;
+        EXPECT_NE(text.find("File access denied"), std::string::npos) << text;
+        EXPECT_NE(text.find("Copy it elsewhere"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ReadFile(temporary), "another world");
 }
 
 // Under Wine "00000042.SAV" and "00000042.sav" are one file, to the game and to the player. In an

@@ -556,7 +556,8 @@ TEST_F(MapSearchTest, AStartDuringARunningSearchIsRefused) {
 
 // One search at a time: while another Terravane searches with the same output folder or settings
 // file, Start is refused with a message saying so, and nothing is typed. Once that search has been
-// killed (in the middle of keeping a map), Start searches and first finishes the map it left.
+// killed (in the middle of keeping a map), Start searches and first finishes the map it left, and
+// sets aside the game's save it left under the temporary name.
 TEST_F(MapSearchTest, OneSearchAtATime) {
     config.MaxAcceptGame = 0;
     struct Case {
@@ -567,17 +568,20 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
         {"the output folder", dir / "maps", "the output folder " + config.OutputDir},
         {"the settings file", dir.Path().string(), "the settings file " + dir / "Terravane.INI"},
     };
+    const std::string aside = dir / "Game/Saves/TerravaneMap 2023-03-15 12-00-00.sav";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "maps");
         std::filesystem::create_directory(dir / "maps");
+        std::filesystem::remove(aside);
         // It was killed while it kept a map: the save in place, the picture and the record still
-        // beside their names.
+        // beside their names; and after the game saved the next one.
         platform::test::LockHolder other({c.folder}, [this] {
             const std::string id = std::to_string(getpid());
             WriteFile(dir / "maps/00000007.sav", "save");
             WriteFile(dir / ("maps/.00000007.jpg." + id + "-0~"), "picture");
             WriteFile(dir / ("maps/.00000007.set." + id + "-0~"), "record");
+            WriteFile(dir / "Game/Saves/TerravaneTmp.sav", "the next map");
         });
         ASSERT_TRUE(other.Held());
 
@@ -594,6 +598,7 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
         EXPECT_EQ(analyses, 0);
         EXPECT_TRUE(viewer.empty());
         EXPECT_FALSE(search_->Running());
+        EXPECT_EQ(ReadFile(dir / "Game/Saves/TerravaneTmp.sav"), "the next map") << "left as it is";
 
         other.Kill();
         Search().BtnStartClick();
@@ -603,7 +608,37 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
         EXPECT_EQ(ReadFile(dir / "maps/00000007.jpg"), "picture");
         EXPECT_EQ(ReadFile(dir / "maps/00000007.set"), "record");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "maps"), {}), 3);
+        EXPECT_EQ(ReadFile(aside), "the next map");
+        EXPECT_FALSE(std::filesystem::exists(dir / "Game/Saves/TerravaneTmp.sav"));
     }
+}
+
+// One search holds both its folders when they are one: Terravane unpacked into its maps folder,
+// or the output folder named as Terravane's own folder, also through a link. Another process
+// holding that folder still refuses it.
+TEST_F(MapSearchTest, AnOutputFolderThatIsTheSettingsFilesFolderIsTheSearchsAlone) {
+    config.MaxAcceptGame = 0;
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "link to here");
+    for (const std::string& output : {dir.Path().string(), dir / "link to here", dir.Path().string() + "/"}) {
+        SCOPED_TRACE(output);
+        config.OutputDir = output;
+        analyses = 0;
+        viewer.clear();
+        Messages messages;
+        Search().BtnStartClick();
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(analyses, 1);
+        EXPECT_EQ(viewer.size(), 1u);
+    }
+
+    platform::test::LockHolder other({dir.Path().string()});
+    ASSERT_TRUE(other.Held());
+    analyses = 0;
+    Messages messages;
+    Search().BtnStartClick();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("Another search is running with ", 0), 0u) << messages.Texts()[0];
+    EXPECT_EQ(analyses, 0);
 }
 
 // A Start that another search refuses writes nothing first: not the game's INI (its "PlayIntro",
@@ -1063,6 +1098,14 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
         {"one map over a maximum of 0", 0, {Outcome::Accept}, nullptr,
          "Search ended: 1 map kept, more than the maximum of 0"},
         {"Stop", 250, {Outcome::Reject},
+         [this](MapSearch& s) {
+             host.onPass = [&s, this] {
+                 if (analyses == 2) s.BtnStopClick();
+             };
+         },
+         "Search ended: Stop was pressed"},
+        // The maximum reached is no more than it: the search would go on.
+        {"Stop at the map that reached the maximum", 2, {Outcome::Accept},
          [this](MapSearch& s) {
              host.onPass = [&s, this] {
                  if (analyses == 2) s.BtnStopClick();

@@ -234,6 +234,36 @@ TEST_F(SearchTest, AMapThatCannotBeKeptIsSetAsideInTheGamesFolder) {
     }
 }
 
+// The game's drive fills whenever it saves for keeping: its save is cut short (to 100,000 of its
+// bytes) and cannot be read. The accepted world is not lost as another world: the autosave it was
+// analysed from waits whole in the game's Saves folder under a name no search writes, nothing is
+// in the output folder, the cut save is gone, and the search ends with an error.
+TEST_F(SearchTest, AGameThatCutsItsSaveForKeepingHasTheAcceptedWorldSetAside) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    ASSERT_TRUE(Run({"--cut-saves", "100000", "--until-window", "Error", "--keep", dir / "run"}));
+    EXPECT_EQ(KeptFiles(), std::vector<std::string>{});
+    EXPECT_EQ(LogLines("save /").size(), 1u) << "the game was asked to save once";
+    std::vector<std::string> saves;
+    for (const auto& e : fs::directory_iterator(dir / "run/Civilization III/Saves"))
+        if (e.is_regular_file()) saves.push_back(e.path().filename().string());
+    ASSERT_EQ(saves.size(), 1u) << "the world alone, not the cut save";
+    EXPECT_EQ(saves[0].rfind("TerravaneMap 20", 0), 0u) << saves[0];
+    EXPECT_TRUE(ReadFile(dir / ("run/Civilization III/Saves/" + saves[0])) == ReadFile(kLate));
+    EXPECT_EQ(SavedCounter(), 1);
+}
+
+// Terravane's own folder, where its settings file is, as the output folder: the search holds the
+// folder once, for both, and keeps its maps there.
+TEST_F(SearchTest, AnOutputFolderThatIsTerravanesOwnFolderKeepsItsMaps) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    ASSERT_TRUE(Run({"--max-accept", "1", "--out-in-program-folder"}));
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 2; ++n)
+        for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
+    EXPECT_EQ(KeptFiles(), kept);
+    for (int n = 1; n <= 2; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+}
+
 // The game runs in a prefix of its own, not the ~/.wine of Terravane's user, and the settings
 // name the output folder as the game's drive path: the kept maps are in the game's drive C, and
 // the viewer that the search starts lists them.

@@ -7,6 +7,7 @@
 #       [--picture-main FILE] [--read-only-out] [--out-disk KIB] [--until-window TITLE] [--wine]
 #       [--game-prefix DIR] [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS]
 #       [--record-keys] [--relative-folders] [--decoy TITLE] [--display-from-env]
+#       [--cut-saves BYTES] [--out-in-program-folder]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game handing out the saves of --saves in name
@@ -52,6 +53,10 @@
 # --relative-folders writes both folder settings relative to Terravane's folder, in Windows form,
 # and starts Terravane from another folder: OutputDir "maps" (copied into --out when the run
 # ends) and AutoSaveDir "..\Civilization III\Saves\Auto".
+# --cut-saves BYTES has the stand-in game write only the first BYTES bytes of each save it makes
+# in its save dialog, as when its drive fills while it saves (its autosaves stay whole).
+# --out-in-program-folder makes Terravane's own folder, where its settings file is, the output
+# folder (OutputDir names it); the kept maps are copied from there into --out when the run ends.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,7 +65,7 @@ saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=3 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
-out_disk="" relative_folders=0 decoy=""
+out_disk="" relative_folders=0 decoy="" cut_saves="" out_in_program=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -92,6 +97,8 @@ while (($#)); do
     --record-keys) record_keys=1; shift ;;
     --relative-folders) relative_folders=1; shift ;;
     --decoy) decoy=$2; shift 2 ;;
+    --cut-saves) cut_saves=$2; shift 2 ;;
+    --out-in-program-folder) out_in_program=1; shift ;;
     -h|--help) sed -n '2,/^set -euo pipefail/p' "$0" | sed '$d'; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
@@ -119,6 +126,7 @@ if ((wine)); then
   ((!no_autosave)) || die "--wine plays a game that writes autosaves"
   [[ -z "$game_prefix" ]] || die "--wine makes the game's prefix itself"
   ((!late_restart)) || die "--late-restart delays the stand-in game, not the one under Wine"
+  [[ -z "$cut_saves" ]] || die "--cut-saves cuts the stand-in game's saves, not those under Wine"
   # Debian's wine is a script that runs the loader (/usr/lib/wine/wine64) and names it in
   # WINELOADER, where Terravane looks for the loader of the game's process.
   wine_loader=$(command -v wine) || die "wine is not installed"
@@ -147,6 +155,11 @@ cleanup() {
   [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
   [[ -f "$work/decoy.log" ]] && cp "$work/decoy.log" "$out/decoy.log"
   ((relative_folders)) && [[ -d "$work/run/maps" ]] && cp -r "$work/run/maps/." "$out/"
+  if ((out_in_program)); then
+    for f in "$work/run"/[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]*.{sav,jpg,set}; do
+      [[ -f "$f" ]] && cp "$f" "$out/"
+    done
+  fi
   if ((wine)); then
     # Ends every program of the prefix, the game and Wine's own.
     [[ -d "$work/prefix" ]] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
@@ -242,6 +255,7 @@ else
     terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home")
   fi
   ((no_autosave)) && standin+=(--no-autosave)
+  [[ -n "$cut_saves" ]] && standin+=(--cut-saves "$cut_saves")
   {
     echo '#!/bin/sh'
     ((late_restart)) && printf 'sleep %d.%03d\n' $((late_restart / 1000)) $((late_restart % 1000))
@@ -263,6 +277,10 @@ if ((relative_folders)); then
   ((!wine)) && [[ -z "$game_prefix" ]] || die "--relative-folders names folders of this machine"
   mkdir -p "$run/maps"
   output_setting=maps autosave_dir='..\Civilization III\Saves\Auto'
+fi
+if ((out_in_program)); then
+  ((!relative_folders && !wine)) && [[ -z "$game_prefix" ]] || die "--out-in-program-folder names the run's folder"
+  output_setting=$run
 fi
 # Saves lie more than two seconds apart (the time stamps' resolution) with these delays.
 cat > "$run/Terravane.INI" <<EOF

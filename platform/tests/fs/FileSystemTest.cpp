@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sys/wait.h>
@@ -668,6 +669,8 @@ TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
         {"a save linked onto a kept file", [&] { fs::LinkOrCopyNew(save, dir / "out/00000042.set"); }},
         // A link as the source is copied, not linked: the copy refuses a kept file all the same.
         {"a save copied onto a kept file", [&] { fs::LinkOrCopyNew(dir / "save-link.sav", dir / "out/00000042.set"); }},
+        {"a copy onto a link", [&] { fs::CopyNew(save, dir / "out/00000042.jpg"); }},
+        {"a copy onto a kept file", [&] { fs::CopyNew(save, dir / "out/00000042.set"); }},
     };
     std::filesystem::create_symlink(save, dir / "save-link.sav");
     for (const Case& c : refused) {
@@ -685,6 +688,12 @@ TEST_F(FileSystemTest, NewFilesNeverReplaceAndNeverFollowALink) {
     fs::LinkOrCopyNew(save, dir / "out/00000043.sav");
     EXPECT_EQ(Inode(dir / "out/00000043.sav"), Inode(save)) << "one file system: a second name";
     EXPECT_EQ(ReadFile(save), "the game's save");
+    // A copy is never a second name: the original written in place later leaves it as it was.
+    fs::CopyNew(save, dir / "copy.sav");
+    EXPECT_NE(Inode(dir / "copy.sav"), Inode(save));
+    std::ofstream(save, std::ios::in | std::ios::out) << "THE";
+    EXPECT_EQ(ReadFile(dir / "copy.sav"), "the game's save");
+    WriteFile(save, "the game's save");
 
     platform::test::SmallTmpfs disk(64);
     if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
@@ -832,6 +841,40 @@ TEST_F(FileSystemTest, FolderLocksHoldOneProcessAtATime) {
     EXPECT_EQ(tryInChild(), 1);
     kill(program, SIGKILL);
     waitpid(program, nullptr, 0);
+}
+
+// Folders added to the locks later hold with the others: one held already, under any name, is
+// held once (a second lock of the process on it would be refused as another's), and one another
+// process holds refuses the addition and lets go of them all.
+TEST_F(FileSystemTest, FolderLocksAddedLaterHoldWithTheOthers) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "out");
+    std::filesystem::create_directories(dir / "other");
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "link to it");
+    auto heldElsewhere = [&](const std::string& folder) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(fs::FolderLocks({folder}).Held() ? 0 : 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    };
+    // Started first: a process forked later would share our locks.
+    platform::test::LockHolder other({dir / "other"});
+    ASSERT_TRUE(other.Held());
+
+    fs::FolderLocks locks({dir.Path().string()});
+    EXPECT_TRUE(locks.Add(dir / "link to it"));
+    EXPECT_TRUE(locks.Add(dir.Path().string() + "/"));
+    EXPECT_TRUE(locks.Add(dir / "out"));
+    EXPECT_TRUE(locks.Held());
+    EXPECT_TRUE(heldElsewhere(dir.Path().string()));
+    EXPECT_TRUE(heldElsewhere(dir / "out"));
+
+    EXPECT_FALSE(locks.Add(dir / "other"));
+    EXPECT_FALSE(locks.Held());
+    EXPECT_EQ(locks.Busy(), dir / "other");
+    EXPECT_FALSE(heldElsewhere(dir.Path().string())) << "none is held then";
+    EXPECT_FALSE(heldElsewhere(dir / "out"));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 //                          [--geometry X,Y,W,H] [--color RRGGBB]
 //   terravane_standin_game --game-dir DIR --edition base|ptw|conquests --saves DIR --log FILE
 //                          [--display :N] [--geometry X,Y,W,H] [--color RRGGBB]
-//                          [--no-autosave] [--title TITLE]
+//                          [--no-autosave] [--cut-saves BYTES] [--title TITLE]
 //
 // Opens one top-level window with the title and background colour at the given place. Without
 // --game-dir it only logs what it receives. With --game-dir it plays the game: it answers the
@@ -25,7 +25,8 @@
 //   save-dialog       typed characters form a file name; "~" writes the current world's save
 //                     bytes under that name (as typed) into "Saves" -> in-game. Nothing is
 //                     written without a world or with a name that is empty, ".", ".." or has
-//                     a "/".
+//                     a "/". With --cut-saves only the save's first BYTES bytes are written,
+//                     as when the game's drive fills while it saves (autosaves stay whole).
 //   intro             (Conquests, at start-up unless the INI's "PlayIntro" is 0) "~" -> main-menu.
 //   main-menu         conquests: 0 "Tutorial", 1 "New Game", 2 "Quick Start", 3 "Civ Content",
 //                     4 "Load Game"; base and ptw: 0 "New Game", 1 "Quick Start", 2 "Civ
@@ -161,6 +162,7 @@ struct Options {
     std::string saves;
     const Edition* edition = &kEditions[2];
     bool autosave = true;
+    long long cutSaves = -1; // the bytes of a save-dialog save written; -1: all
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -178,6 +180,11 @@ bool Parse(int argc, char** argv, Options& o) {
         else if (key == "--color") o.color = std::strtoul(value.c_str(), nullptr, 16);
         else if (key == "--game-dir") o.gameDir = value;
         else if (key == "--saves") o.saves = value;
+        else if (key == "--cut-saves") {
+            char* end = nullptr;
+            o.cutSaves = std::strtoll(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || o.cutSaves < 0) return false;
+        }
         else if (key == "--edition") {
             auto it = std::find_if(std::begin(kEditions), std::end(kEditions),
                                    [&](const Edition& e) { return value == e.name; });
@@ -529,14 +536,16 @@ private:
             Log(log_, "save none");
             return;
         }
-        Write("save", dir_ / "Saves" / fileName_);
+        Write("save", dir_ / "Saves" / fileName_, o_.cutSaves);
     }
 
-    // Writes the current world's save to `path`; logs it under `what`.
-    void Write(const char* what, const fs::path& path) {
+    // Writes the current world's save to `path` (its first `bytes`, when not -1); logs it under
+    // `what`.
+    void Write(const char* what, const fs::path& path, long long bytes = -1) {
         const std::string tag = what;
         if (!world_) Log(log_, tag + " none");
-        else if (WriteReplacing(path, *world_, dir_)) Log(log_, tag + " " + path.string());
+        else if (WriteReplacing(path, bytes < 0 ? *world_ : world_->substr(0, std::size_t(bytes)), dir_))
+            Log(log_, tag + " " + path.string());
         else Log(log_, tag + " failed " + path.string());
     }
 
@@ -592,7 +601,7 @@ int main(int argc, char** argv) {
                      "[--color RRGGBB]\n"
                      "       %s --game-dir DIR --edition base|ptw|conquests --saves DIR --log FILE "
                      "[--display :N] [--geometry X,Y,W,H] [--color RRGGBB] [--no-autosave] "
-                     "[--title TITLE]\n",
+                     "[--cut-saves BYTES] [--title TITLE]\n",
                      argv[0], argv[0]);
         return 2;
     }
