@@ -179,9 +179,9 @@ TEST(SettingsTest, TheSettingsFileIsTheFirstArgumentOrBesideTheProgram) {
     EXPECT_EQ(GetAppDir(), platform::fs::ProgramDir());
 }
 
-// The usage is asked for with --help or -h: anywhere on Terravane's command line, alone on
-// Quenmoril's, which Terravane starts with a folder's words after the name. Every other argument is
-// the program's as given, one beginning with "-" too.
+// The usage is asked for with --help or -h: first on Terravane's command line, whose further
+// arguments are not read, alone on Quenmoril's, which Terravane starts with a folder's words after
+// the name. Every other argument is the program's as given, one beginning with "-" too.
 TEST(CommandLineTest, HelpIsAnsweredAndEveryOtherArgumentIsGiven) {
     using Args = std::vector<std::string>;
     struct Case {
@@ -189,13 +189,15 @@ TEST(CommandLineTest, HelpIsAnsweredAndEveryOtherArgumentIsGiven) {
         Args arguments;
         bool usage;
     } cases[] = {
-        {HelpAsked::anywhere, {"--help"}, true},
-        {HelpAsked::anywhere, {"-h"}, true},
-        {HelpAsked::anywhere, {"my.ini", "--help"}, true},
-        {HelpAsked::anywhere, {"-my.ini"}, false},
-        {HelpAsked::anywhere, {"--helpp"}, false},
-        {HelpAsked::anywhere, {"-", "--", "x"}, false},
-        {HelpAsked::anywhere, {}, false},
+        {HelpAsked::first, {"--help"}, true},
+        {HelpAsked::first, {"-h"}, true},
+        {HelpAsked::first, {"-h", "my.ini"}, true},
+        {HelpAsked::first, {"my.ini", "--help"}, false},
+        {HelpAsked::first, {"my.ini", "-h"}, false},
+        {HelpAsked::first, {"-my.ini"}, false},
+        {HelpAsked::first, {"--helpp"}, false},
+        {HelpAsked::first, {"-", "--", "x"}, false},
+        {HelpAsked::first, {}, false},
         {HelpAsked::alone, {"-h"}, true},
         {HelpAsked::alone, {"--help"}, true},
         {HelpAsked::alone, {"c:\\my", "-h", "maps"}, false},
