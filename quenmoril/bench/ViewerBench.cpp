@@ -1,5 +1,5 @@
 // The viewer's costliest work over what its limits allow, off screen, with the most heap a round
-// held (peak_heap_MiB, PeakHeap.h):
+// held (peak_heap_MiB, heap/PeakHeap.h):
 // - opening over 2,000 records whose rule-set fields are full of names no other record has, in
 //   no order, and "Show Rule Set..." over those names;
 // - showing the largest pictures on a full-HD, a 4K and an 8K screen, painted once: the busiest
@@ -18,7 +18,7 @@
 #include "platform/screen/Jpeg.h"
 #include "platform/tests/support/Pictures.h"
 
-#include "PeakHeap.h"
+#include "heap/PeakHeap.h"
 #include "steady/SteadyRun.h"
 
 #include <QApplication>
