@@ -180,6 +180,15 @@ struct Reduction {
     std::vector<std::uint32_t> from;  // the first decoded column of each column of the fit, and the end
 };
 
+// The rounded mean of the `count` decoded values a pixel of the fit covers, which add up to
+// `sum`. A division for each of the fit's values took much of an 8K screen's time: with
+// `magic` = 2^40 / count + 1 a multiplication gives the same, as the sum is less than 256 times
+// the count, for fewer than 65,536 values.
+std::uint8_t Mean(std::uint64_t sum, std::uint64_t count, std::uint64_t magic) {
+    const std::uint64_t total = sum + count / 2;
+    return std::uint8_t(count < 65536 ? (total * magic) >> 40 : total / count);
+}
+
 // Fills `image` (already empty) and returns true, or returns false with a message.
 bool DecodeRaw(const std::uint8_t* data, std::size_t size, JpegFit fit, Image* image, Reduction* work, char* message) {
     jpeg_decompress_struct c;
@@ -229,21 +238,31 @@ bool DecodeRaw(const std::uint8_t* data, std::size_t size, JpegFit fit, Image* i
         work->sums.assign(tw * 3, 0);
         work->from.resize(tw + 1);
         for (std::size_t x = 0; x <= tw; ++x) work->from[x] = std::uint32_t(x * ow / tw);
+        // Each column of the fit covers the narrow number of decoded columns or one more.
+        const std::uint64_t narrow = ow / tw;
         std::size_t y = 0, rows = 0;
         while (c.output_scanline < c.output_height) {
             JSAMPROW row = work->row.data();
             jpeg_read_scanlines(&c, &row, 1);
-            for (std::size_t x = 0; x < tw; ++x)
-                for (std::size_t i = work->from[x]; i < work->from[x + 1]; ++i)
-                    for (int k = 0; k < 3; ++k) work->sums[x * 3 + k] += work->row[i * 3 + k];
+            const std::uint8_t* in = work->row.data();
+            std::uint64_t* sum = work->sums.data();
+            for (std::size_t x = 0; x < tw; ++x, sum += 3)
+                for (const std::uint8_t* end = work->row.data() + std::size_t(work->from[x + 1]) * 3; in < end; in += 3) {
+                    sum[0] += in[0];
+                    sum[1] += in[1];
+                    sum[2] += in[2];
+                }
             ++rows;
             if (c.output_scanline < (y + 1) * oh / th) continue;
             std::uint8_t* out = image->rgb.data() + y * tw * 3;
+            const std::uint64_t magic[2] = {(std::uint64_t{1} << 40) / (rows * narrow) + 1,
+                                            (std::uint64_t{1} << 40) / (rows * (narrow + 1)) + 1};
             for (std::size_t x = 0; x < tw; ++x) {
-                const std::uint64_t count = rows * (work->from[x + 1] - work->from[x]);
+                const std::uint64_t columns = work->from[x + 1] - work->from[x];
+                const std::uint64_t count = rows * columns;
                 for (int k = 0; k < 3; ++k) {
                     std::uint64_t& sum = work->sums[x * 3 + k];
-                    out[x * 3 + k] = std::uint8_t((sum + count / 2) / count);
+                    out[x * 3 + k] = Mean(sum, count, magic[columns - narrow]);
                     sum = 0;
                 }
             }
