@@ -274,9 +274,10 @@ const platform::screen::Image& TexturedOnce(int width, int height) {
     return at->second;
 }
 
-// The best quality whose file stays within the limit.
-std::vector<std::uint8_t> Within(std::int64_t limit, const std::function<std::vector<std::uint8_t>(int)>& encode) {
-    for (int quality = 100;; quality -= 5) {
+// The best quality from `best` down whose file stays within the limit.
+std::vector<std::uint8_t> Within(std::int64_t limit, const std::function<std::vector<std::uint8_t>(int)>& encode,
+                                 int best = 100) {
+    for (int quality = best;; quality -= 5) {
         std::vector<std::uint8_t> bytes = encode(quality);
         if (std::int64_t(bytes.size()) <= limit || quality <= 5) return bytes;
     }
@@ -293,14 +294,17 @@ std::vector<std::uint8_t> Screenshot() {
     return platform::screen::EncodeJpeg(TexturedOnce(Width, Height), Quality);
 }
 
-// Textured grey, a coefficient at a time in `scans` scans, within the file's limit.
+// Textured grey, a coefficient at a time in `scans` scans, within the file's limit (from quality
+// 90: each try of these takes seconds, and the better ones are far beyond it).
 std::vector<std::uint8_t> GreyInScans(int width, int height, int scans, bool arithmetic) {
     const std::vector<jpeg_scan_info> script = platform::test::OneCoefficientAtATime(scans);
-    return Within(platform::screen::kMaxJpegOtherwiseFileBytes, [&](int quality) {
-        return platform::test::EncodeCoded(
-            TexturedOnce(width, height),
-            {.arithmetic = arithmetic, .quality = quality, .grey = true, .scans = script});
-    });
+    return Within(
+        platform::screen::kMaxJpegOtherwiseFileBytes,
+        [&](int quality) {
+            return platform::test::EncodeCoded(TexturedOnce(width, height),
+                                               {.arithmetic = arithmetic, .quality = quality, .grey = true, .scans = script});
+        },
+        90);
 }
 
 const Picture kPictures[] = {
