@@ -83,6 +83,35 @@ inline std::vector<jpeg_scan_info> OneCoefficientAtATime(int scans) {
     return script;
 }
 
+// A libjpeg compressor of a picture into memory, its defaults set.
+struct MemoryCompressor {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+
+    MemoryCompressor(int width, int height, int components, J_COLOR_SPACE space) {
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &buffer, &size);
+        c.image_width = JDIMENSION(width);
+        c.image_height = JDIMENSION(height);
+        c.input_components = components;
+        c.in_color_space = space;
+        jpeg_set_defaults(&c);
+    }
+    MemoryCompressor(const MemoryCompressor&) = delete;
+    MemoryCompressor& operator=(const MemoryCompressor&) = delete;
+    // Ends the picture; its bytes.
+    std::vector<std::uint8_t> Finish() {
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::vector<std::uint8_t> bytes(buffer, buffer + size);
+        std::free(buffer);
+        return bytes;
+    }
+};
+
 // The scans and the entropy coding `coding` asks for, on a compressor with its defaults set
 // (`coding` keeps the scans it is given until the compressor is done).
 inline void ApplyCoding(jpeg_compress_struct& c, Coding& coding) {
@@ -98,18 +127,8 @@ inline void ApplyCoding(jpeg_compress_struct& c, Coding& coding) {
 // A picture encoded by libjpeg as `coding` says. An extra scan refines the first component's
 // lowest bit of its DC coefficients and holds no data, as a crafted file's scans may.
 inline std::vector<std::uint8_t> EncodeCoded(const screen::Image& image, Coding coding) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(image.width);
-    c.image_height = JDIMENSION(image.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
+    MemoryCompressor compressor(image.width, image.height, 3, JCS_RGB);
+    jpeg_compress_struct& c = compressor.c;
     if (coding.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
     jpeg_set_quality(&c, coding.quality, TRUE);
     if (coding.fullColour) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
@@ -119,10 +138,7 @@ inline std::vector<std::uint8_t> EncodeCoded(const screen::Image& image, Coding 
         JSAMPROW row = const_cast<std::uint8_t*>(image.Pixel(0, int(c.next_scanline)));
         jpeg_write_scanlines(&c, &row, 1);
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
+    std::vector<std::uint8_t> bytes = compressor.Finish();
     if (coding.extraScans > 0) {
         bytes.resize(bytes.size() - 2); // the end of the picture comes after them
         const std::uint8_t scan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x10};
@@ -136,18 +152,8 @@ inline std::vector<std::uint8_t> EncodeCoded(const screen::Image& image, Coding 
 // every block `value` (1023 is the largest), its DC coefficients 0, coded as `coding` says
 // (arithmetic or not, sequential or libjpeg's progression or scans of its own).
 inline std::vector<std::uint8_t> GreyOfCoefficients(int width, int height, int value, Coding coding) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
+    MemoryCompressor compressor(width, height, 1, JCS_GRAYSCALE);
+    jpeg_compress_struct& c = compressor.c;
     jpeg_set_quality(&c, 100, TRUE);
     const JDIMENSION columns = JDIMENSION(width + 7) / 8, rows = JDIMENSION(height + 7) / 8;
     jvirt_barray_ptr blocks[1] = {
@@ -160,11 +166,7 @@ inline std::vector<std::uint8_t> GreyOfCoefficients(int width, int height, int v
         for (JDIMENSION column = 0; column < columns; ++column)
             for (int k = 0; k < DCTSIZE2; ++k) line[0][column][k] = JCOEF(k == 0 ? 0 : value);
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    return compressor.Finish();
 }
 
 // The number of scans of a picture: its start-of-scan markers.
