@@ -232,26 +232,24 @@ void TfrmQuenmoril::LoadViewerSettings() {
     // Looked at only where Save Map As needs it: a folder that cannot be used there must not
     // keep the maps from being listed.
     autoSaveDir_ = ini.ReadString(kConfigSection, "AutoSaveDir", output);
-    outputSetting_ = output;
     outputDir_ = SettingPath(output, "OutputDir", "Quenmoril");
 }
 
 std::string TfrmQuenmoril::CopyDir() const {
     // Saves are copied next to the game's own saves: the autosave folder's parent. The setting only
-    // chooses where the dialog starts: one that names no folder here, for whatever reason, is taken
-    // as missing, and the output folder stands for it as it does then.
-    auto parentOf = [](const std::string& setting) -> std::optional<std::string> {
-        try {
-            SettingPath(setting, "AutoSaveDir", "Quenmoril"); // refused by its own value first
-            std::string copy = ExtractFilePath(setting);
-            if (!copy.empty()) copy.pop_back();
-            return SettingPath(copy, "AutoSaveDir", "Quenmoril");
-        } catch (const std::runtime_error&) {
-            return std::nullopt;
-        }
-    };
-    if (auto folder = parentOf(autoSaveDir_)) return *folder;
-    return parentOf(outputSetting_).value_or(std::string());
+    // chooses where the dialog starts: one that names no folder here, for whatever reason, or whose
+    // parent is no folder part of it, is taken as missing, and the parent of the output folder as
+    // it was resolved stands for it ("maps" lies in the program's folder, not the current one).
+    try {
+        SettingPath(autoSaveDir_, "AutoSaveDir", "Quenmoril"); // refused by its own value first
+        std::string copy = ExtractFilePath(autoSaveDir_);
+        if (copy.size() > 1) copy.pop_back();
+        if (!copy.empty()) return SettingPath(copy, "AutoSaveDir", "Quenmoril");
+    } catch (const std::runtime_error&) {
+    }
+    std::string parent = ExtractFilePath(outputDir_);
+    if (parent.size() > 1) parent.pop_back();
+    return parent;
 }
 
 void TfrmQuenmoril::SetHeaders() {

@@ -117,7 +117,6 @@ private:
     int currentRow_ = 0;
     std::string outputDir_;
     std::string autoSaveDir_;   // the setting as written
-    std::string outputSetting_; // the output folder's setting as written
     QStringList ruleSetNames_;
     // The rule sets whose maps are hidden (the rule filter's unticked names), case-folded.
     QSet<QString> hiddenRuleSets_;

@@ -5,10 +5,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, HelpAsked help, 
     CommandLine result;
     for (int i = 1; i < argc; ++i) result.arguments.push_back(argv[i] ? argv[i] : "");
     const auto isHelp = [](const std::string& argument) { return argument == "--help" || argument == "-h"; };
-    bool asked = false;
-    if (help == HelpAsked::alone) asked = result.arguments.size() == 1 && isHelp(result.arguments.front());
-    else
-        for (const std::string& argument : result.arguments) asked = asked || isHelp(argument);
+    const bool asked = !result.arguments.empty() && isHelp(result.arguments.front()) &&
+                       (help == HelpAsked::first || result.arguments.size() == 1);
     if (asked) {
         std::fputs(usage.c_str(), out);
         result.exitCode = 0;

@@ -22,7 +22,7 @@ const char kUsage[] =
 } // namespace
 
 int main(int argc, char** argv) {
-    CommandLine commandLine = ParseCommandLine(argc, argv, HelpAsked::anywhere, kUsage);
+    CommandLine commandLine = ParseCommandLine(argc, argv, HelpAsked::first, kUsage);
     if (commandLine.exitCode) return *commandLine.exitCode;
     platform::ui::RequireXDisplay("Terravane");
     // The arguments are the program's, not the toolkit's: a settings file or folder named like one

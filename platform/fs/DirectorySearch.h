@@ -30,7 +30,9 @@ struct SearchRec {
 // Lists `folder/mask`; the mask uses * and ? and ignores case ("*.*" matches every name).
 // Entries with hidden, system, volume or directory bits that `attr` does not ask for are left
 // out. "." and ".." come first, as directories, except in the root folder; the rest follow in
-// name order ignoring case. nullopt when the folder cannot be listed.
+// name order ignoring case, names equal but for case in the order of their bytes (capitals
+// first), the order in which FindIgnoringCase picks among them. nullopt when the folder cannot be
+// listed.
 std::optional<std::vector<SearchRec>> FindFiles(const std::string& pattern, int attr = faAnyFile);
 
 bool MatchesMask(const std::string& name, const std::string& mask);

@@ -23,8 +23,14 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    // Called between rows of the decoding; stops it past the most scans.
+    // Called between rows of the decoding, and before the first row of each scan; stops it past
+    // the most scans, or before a scan that passes the most work.
     jpeg_progress_mgr progress;
+    // For a picture coded otherwise than Terravane codes its own: the work of its scans so far,
+    // and the last scan counted.
+    bool bounded = false;
+    std::uint64_t work = 0;
+    int scansCounted = 0;
 };
 
 void OnError(j_common_ptr c) {
@@ -33,12 +39,52 @@ void OnError(j_common_ptr c) {
     std::longjmp(m->jump, 1);
 }
 
+// The steps of the scan libjpeg has just read the header of (Jpeg.h): the blocks it passes over
+// (one component's, or the whole units of several interleaved) and their coefficients. A
+// sequential scan decodes every coefficient, whatever its header says.
+std::uint64_t ScanWork(const jpeg_decompress_struct& c) {
+    std::uint64_t blocks = 0;
+    if (c.comps_in_scan == 1) {
+        blocks = std::uint64_t(c.cur_comp_info[0]->width_in_blocks) * c.cur_comp_info[0]->height_in_blocks;
+    } else {
+        auto ceilDiv = [](std::uint64_t n, std::uint64_t d) { return d == 0 ? n : (n + d - 1) / d; };
+        const std::uint64_t units = ceilDiv(c.image_width, std::uint64_t(c.max_h_samp_factor) * DCTSIZE) *
+                                    ceilDiv(c.image_height, std::uint64_t(c.max_v_samp_factor) * DCTSIZE);
+        for (int i = 0; i < c.comps_in_scan; ++i)
+            blocks += units * std::uint64_t(c.cur_comp_info[i]->h_samp_factor * c.cur_comp_info[i]->v_samp_factor);
+    }
+    const bool progressive = c.progressive_mode;
+    const std::uint64_t coefficients =
+        !progressive ? DCTSIZE2 : c.Se >= c.Ss ? std::uint64_t(c.Se - c.Ss + 1) : 0;
+    const bool first = !progressive || c.Ah == 0;
+    return blocks * (kJpegBlockWork + coefficients * (c.arith_code && first ? kJpegArithmeticFirstWork : 1));
+}
+
+const char* CodingOf(const jpeg_decompress_struct& c) {
+    const bool severalScans = jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&c));
+    return !c.arith_code ? "in several scans" : severalScans ? "arithmetic-coded in several scans" : "arithmetic-coded";
+}
+
 // Each scan passes over every block of the picture, even an empty one: a picture of thousands
-// of scans would hold the viewer for minutes.
+// of scans would hold the viewer for minutes. Libjpeg calls this before it reads the first row
+// of a scan, so a scan that would pass the most work is never decoded.
 void OnProgress(j_common_ptr c) {
-    if (!c->is_decompressor || reinterpret_cast<j_decompress_ptr>(c)->input_scan_number <= kMaxJpegScans) return;
+    if (!c->is_decompressor) return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(c);
     auto* m = reinterpret_cast<ErrorManager*>(c->err);
-    std::snprintf(m->message, JMSG_LENGTH_MAX, "JPEG picture of more than %d scans", kMaxJpegScans);
+    if (d->input_scan_number > kMaxJpegScans) {
+        std::snprintf(m->message, JMSG_LENGTH_MAX, "JPEG picture of more than %d scans", kMaxJpegScans);
+        std::longjmp(m->jump, 1);
+    }
+    if (!m->bounded || d->input_scan_number == m->scansCounted) return;
+    m->scansCounted = d->input_scan_number;
+    m->work += ScanWork(*d);
+    if (m->work <= kMaxJpegWork) return;
+    std::snprintf(m->message, JMSG_LENGTH_MAX,
+                  "JPEG picture too costly to decode (%u x %u %s: its scan %d passes the limit for such a picture "
+                  "of %d million steps of work)",
+                  unsigned(d->image_width), unsigned(d->image_height), CodingOf(*d), d->input_scan_number,
+                  int(kMaxJpegWork / 1'000'000));
     std::longjmp(m->jump, 1);
 }
 
@@ -134,6 +180,15 @@ struct Reduction {
     std::vector<std::uint32_t> from;  // the first decoded column of each column of the fit, and the end
 };
 
+// The rounded mean of the `count` decoded values a pixel of the fit covers, which add up to
+// `sum`. A division for each of the fit's values took much of an 8K screen's time: with
+// `magic` = 2^40 / count + 1 a multiplication gives the same, as the sum is less than 256 times
+// the count, for fewer than 65,536 values.
+std::uint8_t Mean(std::uint64_t sum, std::uint64_t count, std::uint64_t magic) {
+    const std::uint64_t total = sum + count / 2;
+    return std::uint8_t(count < 65536 ? (total * magic) >> 40 : total / count);
+}
+
 // Fills `image` (already empty) and returns true, or returns false with a message.
 bool DecodeRaw(const std::uint8_t* data, std::size_t size, JpegFit fit, Image* image, Reduction* work, char* message) {
     jpeg_decompress_struct c;
@@ -155,6 +210,7 @@ bool DecodeRaw(const std::uint8_t* data, std::size_t size, JpegFit fit, Image* i
         jpeg_destroy_decompress(&c);
         return false;
     }
+    err.bounded = c.arith_code || jpeg_has_multiple_scans(&c);
     c.progress = &err.progress;
     c.out_color_space = JCS_RGB;
     c.scale_num = 1;
@@ -182,21 +238,31 @@ bool DecodeRaw(const std::uint8_t* data, std::size_t size, JpegFit fit, Image* i
         work->sums.assign(tw * 3, 0);
         work->from.resize(tw + 1);
         for (std::size_t x = 0; x <= tw; ++x) work->from[x] = std::uint32_t(x * ow / tw);
+        // Each column of the fit covers the narrow number of decoded columns or one more.
+        const std::uint64_t narrow = ow / tw;
         std::size_t y = 0, rows = 0;
         while (c.output_scanline < c.output_height) {
             JSAMPROW row = work->row.data();
             jpeg_read_scanlines(&c, &row, 1);
-            for (std::size_t x = 0; x < tw; ++x)
-                for (std::size_t i = work->from[x]; i < work->from[x + 1]; ++i)
-                    for (int k = 0; k < 3; ++k) work->sums[x * 3 + k] += work->row[i * 3 + k];
+            const std::uint8_t* in = work->row.data();
+            std::uint64_t* sum = work->sums.data();
+            for (std::size_t x = 0; x < tw; ++x, sum += 3)
+                for (const std::uint8_t* end = work->row.data() + std::size_t(work->from[x + 1]) * 3; in < end; in += 3) {
+                    sum[0] += in[0];
+                    sum[1] += in[1];
+                    sum[2] += in[2];
+                }
             ++rows;
             if (c.output_scanline < (y + 1) * oh / th) continue;
             std::uint8_t* out = image->rgb.data() + y * tw * 3;
+            const std::uint64_t magic[2] = {(std::uint64_t{1} << 40) / (rows * narrow) + 1,
+                                            (std::uint64_t{1} << 40) / (rows * (narrow + 1)) + 1};
             for (std::size_t x = 0; x < tw; ++x) {
-                const std::uint64_t count = rows * (work->from[x + 1] - work->from[x]);
+                const std::uint64_t columns = work->from[x + 1] - work->from[x];
+                const std::uint64_t count = rows * columns;
                 for (int k = 0; k < 3; ++k) {
                     std::uint64_t& sum = work->sums[x * 3 + k];
-                    out[x * 3 + k] = std::uint8_t((sum + count / 2) / count);
+                    out[x * 3 + k] = Mean(sum, count, magic[columns - narrow]);
                     sum = 0;
                 }
             }

@@ -31,6 +31,19 @@ constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{64} << 20;
 constexpr std::int64_t kMaxJpegOtherwiseFileBytes = std::int64_t{4} << 20;
 constexpr int kMaxJpegScans = 100;
 constexpr std::int64_t kMaxJpegCoefficientBytes = std::int64_t{48} << 20;
+// Within those limits the work of decoding such a picture still varies a hundredfold: it is
+// counted in steps, scan by scan, and the decoding stops before the scan that would pass
+// kMaxJpegWork. A scan takes kJpegBlockWork steps for each block it passes over, even an empty
+// one, and a step for each coefficient of each block; the first decoding of an arithmetic-coded
+// coefficient takes kJpegArithmeticFirstWork, its value being decoded one binary decision at a
+// time, up to twenty of them and none needing a whole bit of the file. The costliest pictures
+// within the limit (in the viewer's benchmark: arithmetic-coded with the largest coefficients,
+// 2.5 megapixels with the colour halved or 4 in grey, or the most blocks allowed in 70 scans) are
+// shown in 0.4 to 0.7 s of CPU here; libjpeg's ten scans of 8 megapixels in full colour take 73
+// million steps.
+constexpr std::uint64_t kMaxJpegWork = 250'000'000;
+constexpr std::uint64_t kJpegBlockWork = 8;
+constexpr std::uint64_t kJpegArithmeticFirstWork = 64;
 
 // The most a decoded picture may be, each side on its own; larger ones are reduced to it.
 struct JpegFit {

@@ -1,11 +1,14 @@
 // The viewer's costliest work over what its limits allow, off screen, with the most heap a round
-// held (peak_heap_MiB, PeakHeap.h):
+// held (peak_heap_MiB, heap/PeakHeap.h):
 // - opening over 2,000 records whose rule-set fields are full of names no other record has, in
 //   no order, and "Show Rule Set..." over those names;
-// - showing the largest pictures on a full-HD, a 4K and an 8K screen, painted once: the busiest
-//   screenshot Terravane writes of an 8K screen within the file's limit, the largest picture of
-//   all (32767 x 32767, the largest screen it captures), and the largest progressive and
-//   arithmetic-coded ones.
+// - showing pictures on a full-HD, a 4K and an 8K screen, painted once: textured screenshots of
+//   each screen as Terravane writes them (its default quality, and the best for 8K), the busiest
+//   screenshot of an 8K screen within the file's limit, the largest picture of all (32767 x
+//   32767, the largest screen it captures), the largest progressive one, and pictures coded
+//   otherwise at the limit of their work: arithmetic-coded with the costliest coefficients, and
+//   textured in as many scans as the limit lets through;
+// - refusing a textured picture whose work passes the limit (arithmetic-coded in 100 scans).
 // How the figures are taken: brindlex/bench/steady/SteadyRun.h.
 #include "quenmoril/formColumnSelection.h"
 #include "quenmoril/formQuenmoril.h"
@@ -18,7 +21,7 @@
 #include "platform/screen/Jpeg.h"
 #include "platform/tests/support/Pictures.h"
 
-#include "PeakHeap.h"
+#include "heap/PeakHeap.h"
 #include "steady/SteadyRun.h"
 
 #include <QApplication>
@@ -37,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -216,9 +220,64 @@ platform::screen::Image Busy(int width, int height, int noise) {
     return image;
 }
 
-// The best quality whose file stays within the limit.
-std::vector<std::uint8_t> Within(std::int64_t limit, const std::function<std::vector<std::uint8_t>(int)>& encode) {
-    for (int quality = 100;; quality -= 5) {
+// Texture at every scale, as a screen of the game's terrain has it: value noise of six octaves
+// (from 64 pixels down to 2) in each colour, and a grain of single pixels over it.
+platform::screen::Image Textured(int width, int height) {
+    platform::screen::Image image{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 3)};
+    auto hash = [](std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+        std::uint32_t v = x * 374761393u + y * 668265263u + seed * 2246822519u;
+        v = (v ^ (v >> 13)) * 1274126177u;
+        return int((v ^ (v >> 16)) & 0xFFu);
+    };
+    constexpr int kOctaves = 6;
+    constexpr int kWeights[kOctaves] = {32, 21, 14, 9, 6, 4};
+    // The noise's values at the corners of each octave's cells, per colour.
+    std::vector<int> corners[3][kOctaves];
+    int columns[kOctaves];
+    for (int octave = 0; octave < kOctaves; ++octave) {
+        const int shift = 6 - octave;
+        columns[octave] = (width >> shift) + 2;
+        const int rows = (height >> shift) + 2;
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            corners[k][octave].resize(std::size_t(columns[octave]) * std::size_t(rows));
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < columns[octave]; ++x)
+                    corners[k][octave][std::size_t(y) * std::size_t(columns[octave]) + std::size_t(x)] =
+                        hash(std::uint32_t(x), std::uint32_t(y), k * 8 + std::uint32_t(octave));
+        }
+    }
+    std::uint8_t* out = image.rgb.data();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (std::uint32_t k = 0; k < 3; ++k) {
+                int value = 0;
+                for (int octave = 0; octave < kOctaves; ++octave) {
+                    const int shift = 6 - octave, cell = 1 << shift;
+                    const int fx = x & (cell - 1), fy = y & (cell - 1);
+                    const int* at = corners[k][octave].data() + std::size_t(y >> shift) * std::size_t(columns[octave]) +
+                                    std::size_t(x >> shift);
+                    const int top = at[0] * (cell - fx) + at[1] * fx;
+                    const int bottom = at[columns[octave]] * (cell - fx) + at[columns[octave] + 1] * fx;
+                    value += ((top * (cell - fy) + bottom * fy) >> (2 * shift)) * kWeights[octave];
+                }
+                value = value / 86 + hash(std::uint32_t(x), std::uint32_t(y), 99 + k) / 8 - 16;
+                *out++ = std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
+            }
+    return image;
+}
+
+// The textured picture of a size, made once.
+const platform::screen::Image& TexturedOnce(int width, int height) {
+    static std::map<std::pair<int, int>, platform::screen::Image> made;
+    auto [at, fresh] = made.try_emplace({width, height});
+    if (fresh) at->second = Textured(width, height);
+    return at->second;
+}
+
+// The best quality from `best` down whose file stays within the limit.
+std::vector<std::uint8_t> Within(std::int64_t limit, const std::function<std::vector<std::uint8_t>(int)>& encode,
+                                 int best = 100) {
+    for (int quality = best;; quality -= 5) {
         std::vector<std::uint8_t> bytes = encode(quality);
         if (std::int64_t(bytes.size()) <= limit || quality <= 5) return bytes;
     }
@@ -229,7 +288,30 @@ struct Picture {
     std::vector<std::uint8_t> (*make)();
 };
 
+// A textured screenshot as Terravane writes it.
+template <int Width, int Height, int Quality>
+std::vector<std::uint8_t> Screenshot() {
+    return platform::screen::EncodeJpeg(TexturedOnce(Width, Height), Quality);
+}
+
+// Textured grey, a coefficient at a time in `scans` scans, within the file's limit (from quality
+// 90: each try of these takes seconds, and the better ones are far beyond it).
+std::vector<std::uint8_t> GreyInScans(int width, int height, int scans, bool arithmetic) {
+    const std::vector<jpeg_scan_info> script = platform::test::OneCoefficientAtATime(scans);
+    return Within(
+        platform::screen::kMaxJpegOtherwiseFileBytes,
+        [&](int quality) {
+            return platform::test::EncodeCoded(TexturedOnce(width, height),
+                                               {.arithmetic = arithmetic, .quality = quality, .grey = true, .scans = script});
+        },
+        90);
+}
+
 const Picture kPictures[] = {
+    {"textured_screenshot_1920x1080", Screenshot<1920, 1080, 70>},
+    {"textured_screenshot_3840x2160", Screenshot<3840, 2160, 70>},
+    {"textured_screenshot_7680x4320", Screenshot<7680, 4320, 70>},
+    {"textured_screenshot_7680x4320_quality_100", Screenshot<7680, 4320, 100>},
     {"screenshot_8192x4320",
      [] {
          return Within(platform::screen::kMaxJpegFileBytes,
@@ -242,24 +324,39 @@ const Picture kPictures[] = {
              return platform::test::EncodeCoded(image, {.fullColour = true, .quality = quality});
          });
      }},
-    {"arithmetic_progressive_3880x2160",
+    {"arithmetic_progressive_1920x1080",
      [] {
-         return Within(platform::screen::kMaxJpegOtherwiseFileBytes, [image = Busy(3880, 2160, 31)](int quality) {
-             return platform::test::EncodeCoded(image, {.arithmetic = true, .fullColour = true, .quality = quality});
+         return Within(platform::screen::kMaxJpegOtherwiseFileBytes, [](int quality) {
+             return platform::test::EncodeCoded(TexturedOnce(1920, 1080), {.arithmetic = true, .quality = quality});
          });
      }},
+    // 60,762 blocks of 8 + 64 x 64 steps: 249 million, every coefficient the largest there is.
+    {"arithmetic_at_the_work_limit_1976x1968",
+     [] { return platform::test::GreyOfCoefficients(1976, 1968, 1023, {.progressive = false, .arithmetic = true}); }},
+    // 70 scans of 393,216 blocks of 8 + 1 steps: 248 million.
+    {"textured_70_scans_at_the_work_limit_6144x4096", [] { return GreyInScans(6144, 4096, 70, false); }},
 };
+
+// Refused: its first scans are 393,216 blocks of 8 + 64 steps each, the 9th passes the limit.
+const Picture kRefused = {"textured_arithmetic_100_scans_6144x4096", [] { return GreyInScans(6144, 4096, 100, true); }};
+
+// The folder of a picture's map, its picture written once.
+std::string PictureFolder(const Picture& picture, fs::path& jpg) {
+    const std::string folder = ViewerFolder(std::string("picture-") + picture.name);
+    jpg = fs::path(folder) / "maps" / "00000001.jpg";
+    if (!fs::exists(jpg)) {
+        const std::vector<std::uint8_t> bytes = picture.make();
+        std::ofstream(jpg, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        WriteRecord(fs::path(folder) / "maps", 1, "a.dat");
+    }
+    return folder;
+}
 
 // The map's picture on the "Screen Shots" page: read, decoded, put on the page and painted there
 // (stretched to the page).
 void ShowPicture(benchmark::State& state, const Picture* picture, int screen) {
-    const std::string folder = ViewerFolder(std::string("picture-") + picture->name);
-    const fs::path jpg = fs::path(folder) / "maps" / "00000001.jpg";
-    if (!fs::exists(jpg)) {
-        const std::vector<std::uint8_t> bytes = picture->make();
-        std::ofstream(jpg, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        WriteRecord(fs::path(folder) / "maps", 1, "a.dat");
-    }
+    fs::path jpg;
+    const std::string folder = PictureFolder(*picture, jpg);
     Viewer viewer(folder, screen);
     auto* page = viewer.form->findChild<QLabel*>("ImageStartLoc");
     std::int64_t peak = 0;
@@ -279,7 +376,33 @@ void ShowPicture(benchmark::State& state, const Picture* picture, int screen) {
     ReportPeak(state, peak);
 }
 
+// A picture refused for its work: read, and decoded until the scan that passes the limit.
+void RefusePicture(benchmark::State& state, const Picture* picture) {
+    fs::path jpg;
+    const std::string folder = PictureFolder(*picture, jpg);
+    Viewer viewer(folder);
+    std::int64_t peak = 0;
+    steady::Run(state, [&] {
+        peakheap::Reset();
+        try {
+            viewer.form->ShowScreenShot();
+        } catch (const platform::screen::JpegError& e) {
+            peak = std::max(peak, peakheap::Peak());
+            return std::string(e.what()).find("too costly to decode") != std::string::npos;
+        }
+        state.SkipWithError("the picture was not refused for its work");
+        return false;
+    });
+    state.counters["file_MiB"] = double(fs::file_size(jpg)) / (1 << 20);
+    ReportPeak(state, peak);
+}
+
 void RegisterPictures() {
+    benchmark::RegisterBenchmark((std::string("BM_ViewerRefusePicture/") + kRefused.name).c_str(), RefusePicture,
+                                 &kRefused)
+        ->Iterations(1)
+        ->Apply(steady::Repeated)
+        ->Unit(benchmark::kMillisecond);
     for (const Picture& picture : kPictures)
         for (int screen = 0; screen < 3; ++screen)
             benchmark::RegisterBenchmark(

@@ -1052,20 +1052,34 @@ private slots:
     }
 
     // An autosave folder that names no folder here only chooses where Save Map As starts: the
-    // dialogs start where they would without the setting, beside the output folder, and nothing
+    // dialogs start where they would without the setting, beside the output folder as it was
+    // resolved (a relative one in the program's folder, whatever folder is current), and nothing
     // is refused.
     void aRefusedAutoSaveDirLeavesSaveMapAsStartingBesideTheOutputFolder_data() {
-        QTest::addColumn<QString>("setting");
-        QTest::newRow("network") << "\\\\server\\share\\Auto";
-        QTest::newRow("drive-relative") << "c:m";
-        QTest::newRow("drive-relative below") << "c:saves\\auto";
-        QTest::newRow("a control character") << "C:\\Civ3\\Sa\tves\\Auto";
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("setting"); // the line of AutoSaveDir
+        for (const char* output : {"absolute", "maps"}) {
+            const QString in = QStringLiteral(" (OutputDir %1)").arg(QLatin1String(output));
+            QTest::newRow(qPrintable("network" + in)) << output << "AutoSaveDir=\\\\server\\share\\Auto";
+            QTest::newRow(qPrintable("drive-relative" + in)) << output << "AutoSaveDir=c:m";
+            QTest::newRow(qPrintable("drive-relative below" + in)) << output << "AutoSaveDir=c:saves\\auto";
+            QTest::newRow(qPrintable("a control character" + in)) << output << "AutoSaveDir=C:\\Civ3\\Sa\tves\\Auto";
+            QTest::newRow(qPrintable("missing" + in)) << output << "";
+        }
     }
     void aRefusedAutoSaveDirLeavesSaveMapAsStartingBesideTheOutputFolder() {
+        QFETCH(QString, output);
         QFETCH(QString, setting);
         Viewer v;
         for (int i : {1, 2}) WriteKeptMap(v.maps, Map{i});
-        v.Settings("[Config]\nOutputDir=" + v.maps + "\nAutoSaveDir=" + setting.toStdString() + "\n");
+        std::filesystem::create_directories(v.dir / "elsewhere");
+        struct Back {
+            std::filesystem::path to = std::filesystem::current_path();
+            ~Back() { std::filesystem::current_path(to); }
+        } back;
+        std::filesystem::current_path(v.dir / "elsewhere");
+        v.Settings("[Config]\nOutputDir=" + (output == "maps" ? std::string("maps") : v.maps) + "\n" +
+                   setting.toStdString() + "\n");
         TfrmQuenmoril& form = v.Open();
         QCOMPARE(v.Iterations(), (QStringList{"00000001", "00000002"}));
 

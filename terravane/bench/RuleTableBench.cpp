@@ -6,8 +6,8 @@
 // and over the largest, the navigator's First, Last, Prior and Next over the largest and closing
 // the dialog (which saves "default.dat").
 // Each case also gives the most heap its round held at once beyond what was held before
-// (peak_heap_MiB, PeakHeap.h). How the times are taken: brindlex/bench/steady/SteadyRun.h.
-#include "PeakHeap.h"
+// (peak_heap_MiB, heap/PeakHeap.h). How the times are taken: brindlex/bench/steady/SteadyRun.h.
+#include "heap/PeakHeap.h"
 #include "RuleSetFiles.h"
 
 #include "terravane/AppLib.h"

@@ -2,8 +2,8 @@
 // real one: 8 MiB, which is refused, and 1 MiB, the largest settings file read, each of blank
 // lines or of key=value lines that are none of the keys looked for, so every key is sought
 // through the whole file. Besides the time, each case gives the most memory the heap held at
-// once during one reading (peak_heap_MiB, PeakHeap.h). How the figures are taken: brindlex/bench/steady/SteadyRun.h.
-#include "PeakHeap.h"
+// once during one reading (peak_heap_MiB, heap/PeakHeap.h). How the figures are taken: brindlex/bench/steady/SteadyRun.h.
+#include "heap/PeakHeap.h"
 
 #include "terravane/AppLib.h"
 

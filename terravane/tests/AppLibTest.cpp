@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 using platform::test::ReadFile;
 using platform::test::TempDir;
@@ -179,9 +180,9 @@ TEST(SettingsTest, TheSettingsFileIsTheFirstArgumentOrBesideTheProgram) {
     EXPECT_EQ(GetAppDir(), platform::fs::ProgramDir());
 }
 
-// The usage is asked for with --help or -h: anywhere on Terravane's command line, alone on
-// Quenmoril's, which Terravane starts with a folder's words after the name. Every other argument is
-// the program's as given, one beginning with "-" too.
+// The usage is asked for with --help or -h: first on Terravane's command line, whose further
+// arguments are not read, alone on Quenmoril's, which Terravane starts with a folder's words after
+// the name. Every other argument is the program's as given, one beginning with "-" too.
 TEST(CommandLineTest, HelpIsAnsweredAndEveryOtherArgumentIsGiven) {
     using Args = std::vector<std::string>;
     struct Case {
@@ -189,13 +190,15 @@ TEST(CommandLineTest, HelpIsAnsweredAndEveryOtherArgumentIsGiven) {
         Args arguments;
         bool usage;
     } cases[] = {
-        {HelpAsked::anywhere, {"--help"}, true},
-        {HelpAsked::anywhere, {"-h"}, true},
-        {HelpAsked::anywhere, {"my.ini", "--help"}, true},
-        {HelpAsked::anywhere, {"-my.ini"}, false},
-        {HelpAsked::anywhere, {"--helpp"}, false},
-        {HelpAsked::anywhere, {"-", "--", "x"}, false},
-        {HelpAsked::anywhere, {}, false},
+        {HelpAsked::first, {"--help"}, true},
+        {HelpAsked::first, {"-h"}, true},
+        {HelpAsked::first, {"-h", "my.ini"}, true},
+        {HelpAsked::first, {"my.ini", "--help"}, false},
+        {HelpAsked::first, {"my.ini", "-h"}, false},
+        {HelpAsked::first, {"-my.ini"}, false},
+        {HelpAsked::first, {"--helpp"}, false},
+        {HelpAsked::first, {"-", "--", "x"}, false},
+        {HelpAsked::first, {}, false},
         {HelpAsked::alone, {"-h"}, true},
         {HelpAsked::alone, {"--help"}, true},
         {HelpAsked::alone, {"c:\\my", "-h", "maps"}, false},
@@ -226,6 +229,53 @@ TEST(SettingsTest, PathHelpers) {
     EXPECT_EQ(IncludeTrailingSeparator("/out/"), "/out/");
     EXPECT_EQ(IncludeTrailingSeparator(""), "");
     EXPECT_EQ(SettingPath("", "OutputDir"), "");
+}
+
+// A folder setting is UTF-8 text or refused, naming the setting with the bytes that are not text
+// shown as \xNN: an overlong form (a lead byte C0 or C1, or E0 and F0 too short for their length)
+// would let other bytes stand for "/" or "." in a name. The characters at the edges of the forms
+// are taken.
+TEST(SettingsTest, AFolderSettingIsUtf8TextOrRefused) {
+    TempDir dir;
+    SetAppDirForTesting(dir.Path().string());
+    struct Case {
+        std::string bytes;
+        const char* shown; // nullptr: taken
+    } cases[] = {
+        {"\xC0\xAF", "\\xC0\\xAF"},
+        {"\xC0\x80", "\\xC0\\x80"},
+        {"\xC1\xBF", "\\xC1\\xBF"},
+        {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},
+        {"\xF0\x80\x80\xAF", "\\xF0\\x80\\x80\\xAF"},
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},         // a surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"}, // beyond U+10FFFF
+        {"\xC3", "\\xC3"},                           // cut short
+        {"\x80", "\\x80"},
+        {"\xC2\xA0", nullptr},
+        {"\xDF\xBF", nullptr},
+        {"\xE0\xA0\x80", nullptr},
+        {"\xED\x9F\xBF", nullptr},
+        {"\xF0\x90\x80\x80", nullptr},
+        {"\xF4\x8F\xBF\xBF", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string setting = "maps" + c.bytes;
+        SCOPED_TRACE(c.shown ? c.shown : "taken");
+        if (!c.shown) {
+            EXPECT_EQ(SettingPath(setting, "OutputDir"), dir / setting);
+            continue;
+        }
+        try {
+            SettingPath(setting, "OutputDir");
+            ADD_FAILURE() << "a setting that is not text was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("The setting OutputDir \"maps") + c.shown +
+                          "\" holds a control character or bytes that are not text (shown here as \\xNN), so it "
+                          "names no folder Terravane can use: give the folder again in Setup");
+        }
+    }
+    SetAppDirForTesting("");
 }
 
 TEST(RuleStreamTest, NewNodesAndFreeingTheList) {

@@ -91,7 +91,8 @@ TEST(ProgramStartTest, TheUsageIsAnsweredAndOtherArgumentsAreThePrograms) {
     } cases[] = {
         {"Terravane", {"--help"}, 0, "usage: Terravane [SETTINGS-FILE]\n", ""},
         {"Terravane", {"-h"}, 0, "usage: Terravane [SETTINGS-FILE]\n", ""},
-        {"Terravane", {"my.ini", "--help"}, 0, "usage: Terravane", ""},
+        {"Terravane", {"--help", "my.ini"}, 0, "usage: Terravane", ""},
+        {"Terravane", {"my.ini", "--help"}, 1, "", noDisplay},
         {"Terravane", {"-my.ini"}, 1, "", noDisplay},
         {"Terravane", {"--helpp"}, 1, "", noDisplay},
         {"Terravane", {"-"}, 1, "", noDisplay},

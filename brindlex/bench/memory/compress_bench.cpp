@@ -1,5 +1,5 @@
 // The Compress export of sources far larger than a save, made of a real save repeated: the time
-// per MB of source and the most heap a round held (peak_heap_MiB, PeakHeap.h), which stays a few
+// per MB of source and the most heap a round held (peak_heap_MiB, heap/PeakHeap.h), which stays a few
 // blocks whatever the source's size. How the figures are taken: steady/SteadyRun.h.
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "PeakHeap.h"
+#include "heap/PeakHeap.h"
 #include "steady/SteadyRun.h"
 
 namespace {

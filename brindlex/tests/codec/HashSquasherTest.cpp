@@ -260,6 +260,13 @@ TEST(HashSquasher, AStreamReadInPiecesIsTheStreamOfTheWholeInput) {
   }
   // The compressor reads a window, 64 KiB and the longest repeat at a time.
   const size_t block = 4096 + 65536 + 519;
+  // Random bytes repeated with the period of the window: every repeat reaches back a whole window,
+  // also at each refill, which must keep that window's first byte (under the sanitizers a byte
+  // less reads before the compressor's block).
+  std::mt19937 periodRng(11);
+  const Bytes period = RandomBytes(periodRng, 4096);
+  Bytes periodic;
+  while (periodic.size() < 3 * block) periodic.insert(periodic.end(), period.begin(), period.end());
   const Bytes cases[] = {{},
                          {0x61},
                          Bytes(block - 1, 0x33),
@@ -268,7 +275,8 @@ TEST(HashSquasher, AStreamReadInPiecesIsTheStreamOfTheWholeInput) {
                          Bytes(200000, 0x00),
                          text,
                          RandomBytes(rng, 150000),
-                         RandomBytes(rng, 150000, 3)};
+                         RandomBytes(rng, 150000, 3),
+                         periodic};
   HashSquasher whole(6), pieces(6);
   for (const Bytes& input : cases) {
     const Bytes expected = Squash(whole, input);

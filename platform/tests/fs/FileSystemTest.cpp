@@ -759,6 +759,61 @@ TEST_F(FileSystemTest, LeftTemporariesAreThoseOfEndedProcesses) {
                                                "My.Map.jpg picture"}));
 }
 
+// A process we may not ask about (another user's: kill gives EPERM) may still be writing: its
+// temporary file is neither listed as left nor removed by a write beside it, while an ended
+// process's is. Run as an unprivileged user, for whom init is another user's process.
+TEST_F(FileSystemTest, TemporariesOfAnotherUsersProcessAreLeftAlone) {
+    TempDir dir;
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    const std::string others = dir / ".00000042.set.1-0~";
+    const std::string dead = dir / (".00000042.jpg." + std::to_string(DeadPid()) + "-0~");
+    WriteFile(others, "init's");
+    WriteFile(dead, "left");
+    const int result = AsUnprivileged([&] {
+        if (kill(1, 0) == 0 || errno != EPERM) return 3; // init is no other user's process here
+        std::vector<std::string> left;
+        for (const fs::LeftTemporary& t : fs::LeftTemporaries(dir.Path().string())) left.push_back(t.path);
+        if (left != std::vector<std::string>{dead}) return 1;
+        fs::WriteFileSafely(dir / "00000042.set", "record", 6);
+        return fs::FileExists(others) && !fs::FileExists(dead) ? 0 : 2;
+    });
+    if (result == 3) GTEST_SKIP() << "init is this user's own process here";
+    EXPECT_NE(result, 1) << "another user's temporary was listed as left, or the ended one was not";
+    EXPECT_NE(result, 2) << "a write beside them removed another user's temporary, or kept the ended one";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(others), "init's");
+}
+
+// Names equal but for case follow each other in the order of their bytes (capitals first), the
+// order in which a name is also picked among those equal to it ignoring case: the viewer, which
+// takes the first of a listing, and Terravane, which looks a name up, take the same file of
+// "00000042.SAV" and "00000042.sav". The folder's own order does not matter: the names are made
+// in both orders.
+TEST_F(FileSystemTest, NamesEqualButForCaseAreListedInTheOrderOfTheirBytes) {
+    struct Case {
+        std::vector<std::string> names; // in the order listed
+        const char* asked;              // a name equal to them ignoring case, not among them
+    } cases[] = {
+        {{"00000042.SAV", "00000042.Sav", "00000042.sav"}, "00000042.sAV"},
+        {{"A.dat", "a.DAT", "a.dat"}, "A.DAT"},
+        {{"MAP.jpg", "Map.jpg", "map.JPG"}, "mAP.JPG"},
+    };
+    for (const Case& c : cases)
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(c.names.front() + (reversed ? ", made last first" : ", made first first"));
+            TempDir dir;
+            std::vector<std::string> made = c.names;
+            if (reversed) std::reverse(made.begin(), made.end());
+            for (const std::string& name : made) WriteFile(dir / name, name);
+            const auto listed = fs::FindFiles(dir / "*.*", fs::faAnyFile & ~fs::faDirectory);
+            ASSERT_TRUE(listed);
+            std::vector<std::string> names;
+            for (const fs::SearchRec& rec : *listed) names.push_back(rec.Name);
+            EXPECT_EQ(names, c.names);
+            EXPECT_EQ(fs::FindIgnoringCase(dir / c.asked), dir / c.names.front());
+        }
+}
+
 // A save and another name of it, or its whole copy (its bytes and its time stamp, as the copies
 // here make them), are one map's save; another file is not, even with the same bytes or size.
 TEST_F(FileSystemTest, IsCopyOfTellsASecondNameOrAWholeCopy) {

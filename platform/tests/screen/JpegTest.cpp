@@ -226,6 +226,58 @@ TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedHaveLimitsOfTheirOwn) {
     for (const Case& c : cases) EXPECT_EQ(RefusalWithin(c.bytes), c.result) << c.name;
 }
 
+// Within those limits the work of decoding still varies a hundredfold: it is counted scan by
+// scan (Jpeg.h), and the decoding stops before the scan that would pass the limit, whatever
+// follows it. A grey picture of 4096 x 3072 in 100 scans, a coefficient at a time, is shown
+// Huffman-coded (each scan 196,608 blocks of 8 + 1 steps, 177 million in all) and refused
+// arithmetic-coded at its scan 18 (each of its first 64 scans 196,608 x (8 + 64) steps: 17 of
+// them make 241 million). A grey progressive picture of 6144 x 4096, the most blocks allowed, is
+// 94 million steps in libjpeg's six scans, and each empty scan added 3.5 million: with 44 added it
+// is shown, and the 45th is refused, at scan 51, whether or not 101 or 10,000 scans follow. A
+// block of a sequential arithmetic-coded picture is 8 + 64 x 64 steps: 60,916 of them are shown,
+// 61,013 refused at once. The pictures' headers claim their sizes (the steps are those of the
+// size), so the test decodes little; within the earlier limits each of them was decoded whole.
+TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedAreBoundedByTheirWork) {
+    using platform::test::Claiming;
+    using platform::test::Coding;
+    using platform::test::EncodeCoded;
+    using platform::test::ScanCount;
+    const Image small = TestPicture(64, 48);
+    const std::vector<jpeg_scan_info> script = platform::test::OneCoefficientAtATime(100);
+    const std::vector<std::uint8_t> huffman = EncodeCoded(small, Coding{.grey = true, .scans = script});
+    const std::vector<std::uint8_t> arithmetic =
+        EncodeCoded(small, Coding{.arithmetic = true, .grey = true, .scans = script});
+    ASSERT_EQ(ScanCount(huffman), 100);
+    ASSERT_EQ(ScanCount(arithmetic), 100);
+    ASSERT_EQ(ScanCount(EncodeCoded(small, Coding{.grey = true})), 6); // libjpeg's progression
+    auto inScans = [&small](int scans) {
+        return Claiming(EncodeCoded(small, Coding{.extraScans = scans - 6, .grey = true}), 6144, 4096);
+    };
+    const std::vector<std::uint8_t> sequential =
+        EncodeCoded(small, Coding{.progressive = false, .arithmetic = true, .grey = true});
+    auto refused = [](const std::string& picture, int scan) {
+        return "JPEG error: JPEG picture too costly to decode (" + picture + ": its scan " + std::to_string(scan) +
+               " passes the limit for such a picture of 250 million steps of work)";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"100 scans, Huffman-coded", Claiming(huffman, 4096, 3072), "decoded, 1920 x 1080"},
+        {"100 scans, arithmetic-coded", Claiming(arithmetic, 4096, 3072),
+         refused("4096 x 3072 arithmetic-coded in several scans", 18)},
+        {"50 scans", inScans(50), "decoded, 1920 x 1080"},
+        {"51 scans", inScans(51), refused("6144 x 4096 in several scans", 51)},
+        {"101 scans", inScans(101), refused("6144 x 4096 in several scans", 51)},
+        {"10,000 scans", inScans(10000), refused("6144 x 4096 in several scans", 51)},
+        {"628 x 97 blocks arithmetic-coded", Claiming(sequential, 5024, 776), "decoded, 1920 x 776"},
+        {"629 x 97 blocks arithmetic-coded", Claiming(sequential, 5032, 776), refused("5032 x 776 arithmetic-coded", 1)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RefusalWithin(c.bytes), c.result) << c.name;
+}
+
 // A file larger than any picture is refused from its size, before it is read; one at the limit
 // is read (here a small picture with zeros after it).
 TEST(JpegTest, FilesBeyondTheLimitAreRefusedFromTheirSize) {

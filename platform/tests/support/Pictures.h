@@ -2,7 +2,8 @@
 // JPEG files for tests: pictures whose header claims other dimensions, so that a check of the
 // dimensions can be tried without a picture of that size; pictures of one colour as large as
 // JPEG allows, made without encoding them; and pictures coded otherwise than Terravane codes its
-// own (progressive, with scans added, arithmetic-coded), made with libjpeg (link JPEG::JPEG).
+// own (progressive, in scans of their own, with scans added, arithmetic-coded, or made of chosen
+// coefficients), made with libjpeg (link JPEG::JPEG).
 
 #include "platform/screen/Jpeg.h"
 
@@ -60,36 +61,84 @@ struct Coding {
     bool fullColour = false;  // no halving of the colour
     int extraScans = 0;       // empty scans added before the end of the picture
     int quality = 75;
+    bool grey = false;        // one component
+    std::vector<jpeg_scan_info> scans = {}; // scans of its own instead of libjpeg's progression
 };
+
+// A progression of one component's coefficients one at a time: the DC coefficients and then
+// each AC one in a scan of its own, all but their lowest bit, then their lowest bits, DC and the
+// AC ones from the first, up to `scans` scans in all (65 to 128).
+inline std::vector<jpeg_scan_info> OneCoefficientAtATime(int scans) {
+    std::vector<jpeg_scan_info> script;
+    auto add = [&script](int ss, int se, int ah, int al) {
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = 1;
+        scan.Ss = ss, scan.Se = se, scan.Ah = ah, scan.Al = al;
+        script.push_back(scan);
+    };
+    add(0, 0, 0, 1);
+    for (int k = 1; k < 64; ++k) add(k, k, 0, 1);
+    add(0, 0, 1, 0);
+    for (int k = 1; int(script.size()) < scans && k < 64; ++k) add(k, k, 1, 0);
+    return script;
+}
+
+// A libjpeg compressor of a picture into memory, its defaults set.
+struct MemoryCompressor {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+
+    MemoryCompressor(int width, int height, int components, J_COLOR_SPACE space) {
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &buffer, &size);
+        c.image_width = JDIMENSION(width);
+        c.image_height = JDIMENSION(height);
+        c.input_components = components;
+        c.in_color_space = space;
+        jpeg_set_defaults(&c);
+    }
+    MemoryCompressor(const MemoryCompressor&) = delete;
+    MemoryCompressor& operator=(const MemoryCompressor&) = delete;
+    // Ends the picture; its bytes.
+    std::vector<std::uint8_t> Finish() {
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::vector<std::uint8_t> bytes(buffer, buffer + size);
+        std::free(buffer);
+        return bytes;
+    }
+};
+
+// The scans and the entropy coding `coding` asks for, on a compressor with its defaults set
+// (`coding` keeps the scans it is given until the compressor is done).
+inline void ApplyCoding(jpeg_compress_struct& c, Coding& coding) {
+    if (!coding.scans.empty()) {
+        c.scan_info = coding.scans.data();
+        c.num_scans = int(coding.scans.size());
+    } else if (coding.progressive) {
+        jpeg_simple_progression(&c);
+    }
+    c.arith_code = coding.arithmetic ? TRUE : FALSE;
+}
 
 // A picture encoded by libjpeg as `coding` says. An extra scan refines the first component's
 // lowest bit of its DC coefficients and holds no data, as a crafted file's scans may.
 inline std::vector<std::uint8_t> EncodeCoded(const screen::Image& image, Coding coding) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(image.width);
-    c.image_height = JDIMENSION(image.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
+    MemoryCompressor compressor(image.width, image.height, 3, JCS_RGB);
+    jpeg_compress_struct& c = compressor.c;
+    if (coding.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
     jpeg_set_quality(&c, coding.quality, TRUE);
     if (coding.fullColour) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
-    if (coding.progressive) jpeg_simple_progression(&c);
-    c.arith_code = coding.arithmetic ? TRUE : FALSE;
+    ApplyCoding(c, coding);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<std::uint8_t*>(image.Pixel(0, int(c.next_scanline)));
         jpeg_write_scanlines(&c, &row, 1);
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
+    std::vector<std::uint8_t> bytes = compressor.Finish();
     if (coding.extraScans > 0) {
         bytes.resize(bytes.size() - 2); // the end of the picture comes after them
         const std::uint8_t scan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x10};
@@ -97,6 +146,27 @@ inline std::vector<std::uint8_t> EncodeCoded(const screen::Image& image, Coding 
         bytes.insert(bytes.end(), {0xFF, 0xD9});
     }
     return bytes;
+}
+
+// A grey picture of quality 100 made of its coefficients, not of pixels: every AC coefficient of
+// every block `value` (1023 is the largest), its DC coefficients 0, coded as `coding` says
+// (arithmetic or not, sequential or libjpeg's progression or scans of its own).
+inline std::vector<std::uint8_t> GreyOfCoefficients(int width, int height, int value, Coding coding) {
+    MemoryCompressor compressor(width, height, 1, JCS_GRAYSCALE);
+    jpeg_compress_struct& c = compressor.c;
+    jpeg_set_quality(&c, 100, TRUE);
+    const JDIMENSION columns = JDIMENSION(width + 7) / 8, rows = JDIMENSION(height + 7) / 8;
+    jvirt_barray_ptr blocks[1] = {
+        (*c.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE, columns, rows, 1)};
+    ApplyCoding(c, coding);
+    jpeg_write_coefficients(&c, blocks);
+    for (JDIMENSION row = 0; row < rows; ++row) {
+        JBLOCKARRAY line =
+            (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c), blocks[0], row, 1, TRUE);
+        for (JDIMENSION column = 0; column < columns; ++column)
+            for (int k = 0; k < DCTSIZE2; ++k) line[0][column][k] = JCOEF(k == 0 ? 0 : value);
+    }
+    return compressor.Finish();
 }
 
 // The number of scans of a picture: its start-of-scan markers.

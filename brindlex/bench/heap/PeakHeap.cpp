@@ -1,4 +1,4 @@
-#include "PeakHeap.h"
+#include "heap/PeakHeap.h"
 
 #include <malloc.h>
 
