@@ -40,6 +40,11 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(kLate) || !fs::exists(kEarly)) GTEST_SKIP() << "the real saves are not beside the project";
+        SetUpDesktop();
+    }
+
+    // What every search needs: the programs that drive the desktop, and a folder of rule sets.
+    void SetUpDesktop() {
         if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null") != 0)
             GTEST_SKIP() << "Xvfb, xdotool or xwininfo is not installed";
         fs::create_directories(dir / "rules");
