@@ -62,8 +62,9 @@ protected:
                               " --bin " + Quoted(TERRAVANE_BIN) + " --saves " + Quoted(saves) + " --rules " +
                               Quoted(dir / "rules") + " --out " + Quoted(Out()) + " --timeout " +
                               std::to_string(deadline);
-        for (const auto& o : options) command += " " + Quoted(o);
-        command += " > " + Quoted(dir / "harness.out") + " 2>&1";
+        // Appended piece by piece: GCC 12 warns of "text" + a temporary string at -O3.
+        for (const auto& o : options) command.append(" ").append(Quoted(o));
+        command.append(" > ").append(Quoted(dir / "harness.out")).append(" 2>&1");
         const bool ended = std::system(command.c_str()) == 0;
         if (!ended) ADD_FAILURE() << ReadFile(dir / "harness.out");
         return ended;
