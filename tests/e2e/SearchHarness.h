@@ -40,6 +40,11 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(kLate) || !fs::exists(kEarly)) GTEST_SKIP() << "the real saves are not beside the project";
+        SetUpDesktop();
+    }
+
+    // What every search needs: the programs that drive the desktop, and a folder of rule sets.
+    void SetUpDesktop() {
         if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null") != 0)
             GTEST_SKIP() << "Xvfb, xdotool or xwininfo is not installed";
         fs::create_directories(dir / "rules");
@@ -57,8 +62,9 @@ protected:
                               " --bin " + Quoted(TERRAVANE_BIN) + " --saves " + Quoted(saves) + " --rules " +
                               Quoted(dir / "rules") + " --out " + Quoted(Out()) + " --timeout " +
                               std::to_string(deadline);
-        for (const auto& o : options) command += " " + Quoted(o);
-        command += " > " + Quoted(dir / "harness.out") + " 2>&1";
+        // Appended piece by piece: GCC 12 warns of "text" + a temporary string at -O3.
+        for (const auto& o : options) command.append(" ").append(Quoted(o));
+        command.append(" > ").append(Quoted(dir / "harness.out")).append(" 2>&1");
         const bool ended = std::system(command.c_str()) == 0;
         if (!ended) ADD_FAILURE() << ReadFile(dir / "harness.out");
         return ended;

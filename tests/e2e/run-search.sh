@@ -142,8 +142,15 @@ cleanup() {
   local code=$?
   # Every program the run started leads a process group of its own (setsid), which holds what it
   # started in turn (the viewer, the restarted game): the groups end, and nothing else.
+  # They are given a few seconds to end by themselves: the X server removes its socket and lock
+  # file on TERM, and would leave them if it were killed.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${pids[i]}" 2>/dev/null || true; done
-  sleep 0.3
+  # (A process that has ended may stay a zombie, where nothing reaps it.)
+  for _ in {1..50}; do
+    ps -e -o pgid=,stat= | awk -v groups=" ${pids[*]} " 'index(groups, " " $1 " ") && $2 !~ /^Z/ {found = 1}
+      END {exit !found}' || break
+    sleep 0.1
+  done
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -KILL -- "-${pids[i]}" 2>/dev/null || true; done
   if ((out_mounted)) && [[ -n "$out_disk" ]]; then
     mkdir -p "$work/out-disk" && cp -a "$out/." "$work/out-disk/" 2>/dev/null || true

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,6 +19,7 @@
 #include "CodecTestSupport.h"
 #include "platform/tests/support/FileSizeLimit.h"
 #include "platform/tests/support/SmallTmpfs.h"
+#include "platform/tests/support/TempDir.h"
 #include "platform/tests/support/Unprivileged.h"
 
 using namespace codectest;
@@ -33,7 +36,10 @@ class CodecExports : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    platform::test::OpenUpForRemoval(dir_);
+    fs::remove_all(dir_);
+  }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -237,9 +243,8 @@ TEST_F(CodecExports, DestinationsAreWrittenThroughLinksAndKeepTheirPermissions) 
 }
 
 // A destination that a new file could not stand in for is written over in place: one with a
-// second name, one the caller may write in a folder it may not, another user's file in a folder
-// both may write, and a device such as /dev/null. Each stays the file it was: every name sees the
-// new content, owner and kind as they were, and nothing is left beside it.
+// second name, and one the caller may write in a folder it may not. Each stays the file it was:
+// every name sees the new content, and nothing is left beside it.
 TEST_F(CodecExports, DestinationsStayTheFilesTheyWere) {
   const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   const Bytes stream = {0x00, 0x06, 0xC2, 0x02, 0xFE, 0x01};
@@ -254,52 +259,65 @@ TEST_F(CodecExports, DestinationsStayTheFilesTheyWere) {
   ASSERT_EQ(Compress(one.c_str(), Path("second").c_str()), 1);
   EXPECT_EQ(ReadFile(linked), stream);
   EXPECT_EQ(fs::hard_link_count(linked), 2u);
+  EXPECT_EQ(Listing(), (std::set<std::string>{"linked", "one", "one.z", "second"}));
 
-  // A character device: one of our own with the numbers of /dev/null, so that nothing can
-  // replace the system's.
-  const std::string null = Path("null");
-  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  EXPECT_EQ(Uncompress(z.c_str(), null.c_str()), 1);
-  EXPECT_EQ(Compress(one.c_str(), null.c_str()), 1);
-  EXPECT_TRUE(fs::is_character_file(null));
-  EXPECT_EQ(Listing(), (std::set<std::string>{"linked", "null", "one", "one.z", "second"}));
-
-  // A file the caller may write in a folder it may not, and another user's file that the caller
-  // may write in a folder it may write too.
+  // A file the caller may write in a folder it may not: without write bits, so that it holds
+  // for a caller who owns the folder too.
   fs::create_directory(Path("closed"));
   const std::string closed = (dir_ / "closed" / "dest").string();
   Write("closed/dest", old);
   fs::permissions(closed, fs::perms(0666));
-  fs::permissions(Path("closed"), fs::perms(0755));
+  fs::permissions(Path("closed"), fs::perms(0555));
+  EXPECT_EQ(platform::test::AsUnprivileged([&] { return Uncompress(z.c_str(), closed.c_str()) == 1 ? 0 : 1; }), 0);
+  EXPECT_EQ(ReadFile(closed), Bytes{0x61});
+  EXPECT_EQ(platform::test::AsUnprivileged([&] { return Compress(one.c_str(), closed.c_str()) == 1 ? 0 : 1; }), 0);
+  EXPECT_EQ(ReadFile(closed), stream);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "closed"), fs::directory_iterator()), 1);
+}
+
+// A device such as /dev/null is written, and stays the device: as root one of our own with the
+// numbers of /dev/null, so that nothing can replace the system's; a user who may not make one
+// writes /dev/null itself, which that user cannot replace.
+TEST_F(CodecExports, ADeviceDestinationStaysTheDevice) {
+  const std::string one = Write("one", {0x61});
+  const std::string z = Write("one.z", {0x00, 0x06, 0xC2, 0x02, 0xFE, 0x01});
+  std::string null = Path("null");
+  if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root here may not make a device: " << std::strerror(errno);
+    null = "/dev/null";
+  }
+  EXPECT_EQ(Uncompress(z.c_str(), null.c_str()), 1);
+  EXPECT_EQ(Compress(one.c_str(), null.c_str()), 1);
+  EXPECT_TRUE(fs::is_character_file(null));
+  std::set<std::string> listing{"one", "one.z"};
+  if (null != "/dev/null") listing.insert("null");
+  EXPECT_EQ(Listing(), listing);
+}
+
+// Another user's file that the caller may write, in a folder both may write, stays that user's
+// file: the same owner and the same file, with the new content.
+TEST_F(CodecExports, AnotherUsersFileStaysTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file can be made only by root";
+  const Bytes stream = {0x00, 0x06, 0xC2, 0x02, 0xFE, 0x01};
+  const std::string one = Write("one", {0x61});
+  const std::string z = Write("one.z", stream);
   fs::create_directory(Path("shared"));
   const std::string theirs = (dir_ / "shared" / "dest").string();
-  Write("shared/dest", old);
+  Write("shared/dest", {1, 2, 3});
   fs::permissions(theirs, fs::perms(0666));
   fs::permissions(Path("shared"), fs::perms::all);
   struct stat before {};
   ASSERT_EQ(::stat(theirs.c_str(), &before), 0);
-  EXPECT_EQ(platform::test::AsUnprivileged([&] {
-              return (Uncompress(z.c_str(), closed.c_str()) == 1 ? 0 : 1) |
-                     (Uncompress(z.c_str(), theirs.c_str()) == 1 ? 0 : 2);
-            }),
-            0);
-  EXPECT_EQ(ReadFile(closed), Bytes{0x61});
+  EXPECT_EQ(platform::test::AsUnprivileged([&] { return Uncompress(z.c_str(), theirs.c_str()) == 1 ? 0 : 1; }), 0);
   EXPECT_EQ(ReadFile(theirs), Bytes{0x61});
-  EXPECT_EQ(platform::test::AsUnprivileged([&] {
-              return (Compress(one.c_str(), closed.c_str()) == 1 ? 0 : 1) |
-                     (Compress(one.c_str(), theirs.c_str()) == 1 ? 0 : 2);
-            }),
-            0);
-  EXPECT_EQ(ReadFile(closed), stream);
+  EXPECT_EQ(platform::test::AsUnprivileged([&] { return Compress(one.c_str(), theirs.c_str()) == 1 ? 0 : 1; }), 0);
   EXPECT_EQ(ReadFile(theirs), stream);
   struct stat after {};
   ASSERT_EQ(::stat(theirs.c_str(), &after), 0);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(fs::status(theirs).permissions(), fs::perms(0666));
-  for (const char* folder : {"closed", "shared"}) {
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / folder), fs::directory_iterator()), 1) << folder;
-  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "shared"), fs::directory_iterator()), 1);
 }
 
 // Written in place, the destination changes only once the new content is whole and has room:

@@ -557,15 +557,16 @@ TEST_F(FileSystemTest, SafeWritesWriteTheFileTheUserNamed) {
          }},
         {"a writable file in a folder the user may not write is written in place",
          [](const TempDir& d) {
-             chmod(d.Path().c_str(), 0755);
              WriteFile(d / "T.INI", "old, and longer than the new content has room for: " + std::string(100, '.'));
              chmod((d / "T.INI").c_str(), 0666);
+             // Without write bits, so that the folder's owner may not write it either.
+             chmod(d.Path().c_str(), 0555);
              return d / "T.INI";
          },
          true, 0, [](const TempDir& d) { EXPECT_EQ(Names(d.Path().string()), std::vector<std::string>{"T.INI"}); }},
         {"a new file in a folder the user may not write is refused",
          [](const TempDir& d) {
-             chmod(d.Path().c_str(), 0755);
+             chmod(d.Path().c_str(), 0555);
              return d / "T.INI";
          },
          true, 5, [](const TempDir& d) { EXPECT_TRUE(Names(d.Path().string()).empty()); }},

@@ -201,6 +201,7 @@ TEST(IniFileTest, AnUnreadableFileIsNotReplaced) {
         }
     });
     EXPECT_EQ(result, 1);
+    chmod(path.c_str(), 0600); // read back by its owner too, who is not root
     EXPECT_EQ(ReadFile(path), "[Config]\nCounter=1\n");
 }
 

@@ -8,7 +8,18 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace platform::test {
+
+// Gives this process the right to empty the folder and every folder below it again, which a test
+// may have made read-only (for a user who is not root, that mode is what stops a write there).
+inline void OpenUpForRemoval(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return;
+    ::chmod(folder.c_str(), 0700);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) OpenUpForRemoval(entry.path());
+}
 
 class TempDir {
 public:
@@ -19,6 +30,7 @@ public:
     }
     ~TempDir() {
         std::error_code ec;
+        OpenUpForRemoval(path_);
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;

@@ -29,7 +29,10 @@ namespace {
 
 // Every process a test starts ends with the test, however the test ends: a crash or an abort
 // runs no destructor, and an Xvfb, window manager or game left behind would outlive the run.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& workingDir = std::string()) {
+// The X server is sent SIGTERM, on which it removes its socket and lock file; killed, it would
+// leave them behind.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& workingDir = std::string(),
+            int deathSignal = SIGKILL) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -37,7 +40,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& workingDir 
     const pid_t pid = fork();
     if (pid != 0) return pid;
     // Only calls that are safe between fork and exec in a program with threads.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    if (prctl(PR_SET_PDEATHSIG, deathSignal) != 0 || getppid() != parent) _exit(127);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(127);
@@ -173,7 +176,8 @@ bool XvfbServer::Start(int width, int height, std::string* error) {
         pid_t pid = Spawn({xvfb, ':' + std::to_string(number), "-screen", "0",
                            std::to_string(width) + "x" + std::to_string(height) + "x24",
                            "-nolisten", "tcp", "-br", "-noreset", "-displayfd",
-                           std::to_string(ready[1])});
+                           std::to_string(ready[1])},
+                          std::string(), SIGTERM);
         close(ready[1]);
         if (pid < 0) {
             close(ready[0]);

@@ -1,5 +1,6 @@
 // The desktop that a test starts (its X server, window manager and game window) ends with the
-// test however the test ends: a test that crashes runs no destructor.
+// test however the test ends: a test that crashes runs no destructor. The X server leaves
+// neither its socket nor its lock file behind.
 
 #include "platform/tests/support/X11Session.h"
 
@@ -74,6 +75,10 @@ TEST(X11SessionTest, WhatACrashedTestStartedEndsWithIt) {
     if (game > 0 && !gameGone) kill(game, SIGKILL);
     if (wm > 0 && !wmGone) kill(wm, SIGKILL);
     EXPECT_TRUE(serverGone) << "the X server " << display << " outlived the test";
+    const std::string number = std::string(display).substr(1);
+    for (const std::string& left : {"/tmp/.X11-unix/X" + number, "/tmp/.X" + number + "-lock"})
+        EXPECT_TRUE(WaitUntil([&] { return access(left.c_str(), F_OK) != 0; }, std::chrono::seconds(10)))
+            << left << " was left behind";
     EXPECT_TRUE(gameGone) << "the game window outlived the test";
     EXPECT_TRUE(wmGone) << "the window manager outlived the test";
 }
