@@ -31,7 +31,7 @@ export HOME="$run_tmp/home" XDG_CONFIG_HOME="$run_tmp/home/.config" XDG_CACHE_HO
   XDG_DATA_HOME="$run_tmp/home/.local/share" XDG_STATE_HOME="$run_tmp/home/.local/state"
 finish() {
   if [[ -n "$user_home" && -d "$user_home" ]]; then
-    changed=$(find "$user_home" -xdev -path "$PWD" -prune -o -newer "$marker" -print 2>/dev/null | head -5)
+    changed=$(find "$user_home" -xdev -path "$PWD" -prune -o -newer "$marker" -print 2>/dev/null | head -5 || true)
     [[ -z "$changed" ]] || printf 'test.sh: written into %s during the run:\n%s\n' "$user_home" "$changed" >&2
   fi
   rm -rf "$run_tmp"
