@@ -38,16 +38,8 @@ protected:
             windowManager_ = StartWindowManager(xvfb_.Display());
             ASSERT_TRUE(windowManager_.Running()) << "openbox did not start";
         } else if (GetParam() == Manager::Misbehaving) {
-            windowManager_ = ChildProcess({TERRAVANE_TEST_WM, xvfb_.Display()});
-            Atom mark = XInternAtom(probe_, "TERRAVANE_TEST_WM", False);
-            ASSERT_TRUE(WaitUntil([&] {
-                int n = 0;
-                Atom* props = XListProperties(probe_, DefaultRootWindow(probe_), &n);
-                bool found = false;
-                for (int i = 0; i < n; ++i) found = found || props[i] == mark;
-                if (props) XFree(props);
-                return found;
-            })) << "the window manager did not start";
+            windowManager_ = StartTestWindowManager(TERRAVANE_TEST_WM, xvfb_.Display());
+            ASSERT_TRUE(windowManager_.Running()) << "the window manager did not start";
         }
         desktop_ = std::make_unique<Desktop>(xvfb_.Display());
     }
@@ -241,6 +233,43 @@ TEST_P(DesktopTest, AnEqualTitleAloneNeverActivatesOneThatMerelyBeginsTheSame) {
     WaitUntil([&] { return !KeysIn(gameLog).empty(); });
     EXPECT_EQ(KeysIn(gameLog), std::vector<std::string>{"- k"});
     EXPECT_TRUE(KeysIn(notesLog).empty());
+}
+
+// Of two windows of the same title (the game and a terminal named like it), the one chosen is
+// activated, also when the other is on top with the keyboard; none when none is chosen.
+TEST_P(DesktopTest, ActivatesTheChosenWindowOfATitleAlone) {
+    const std::string gameLog = dir_ / "game.log", otherLog = dir_ / "other.log";
+    const WindowId game = Open(kConquests, gameLog, "0,0,400,300");
+    windows_.push_back(StartStandinGame(xvfb_.Display(), kConquests, otherLog, "420,0,400,300"));
+    WindowId other = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto found = desktop_->FindWindows(kConquests);
+        if (found.size() == 2) other = found[0] == game ? found[1] : found[0];
+        return other != 0 && ReadFile(otherLog).find("ready") != std::string::npos;
+    }));
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << "the topmost: the other";
+    EXPECT_TRUE(desktop_->HoldsKeyboard(other));
+    EXPECT_FALSE(desktop_->HoldsKeyboard(game));
+
+    EXPECT_EQ(desktop_->ActivateWindowOf(kConquests, [&](WindowId w) { return w == game; }), game);
+    EXPECT_TRUE(desktop_->HoldsKeyboard(game));
+    ASSERT_TRUE(desktop_->SendKeys("k", true));
+    EXPECT_EQ(desktop_->ActivateWindowOf(kConquests, [](WindowId) { return false; }), 0u);
+    EXPECT_EQ(desktop_->ActivateWindowOf("Civilization III", [](WindowId) { return true; }), 0u)
+        << "the title is equal, never a beginning";
+    EXPECT_TRUE(desktop_->HoldsKeyboard(game));
+    ASSERT_TRUE(desktop_->ActivateWindow(other));
+    ASSERT_TRUE(desktop_->SendKeys("o", true));
+    ASSERT_TRUE(desktop_->ActivateWindow(game));
+    ASSERT_TRUE(desktop_->SendKeys("g", true));
+    WaitUntil([&] { return KeysIn(gameLog).size() >= 2 && !KeysIn(otherLog).empty(); });
+    EXPECT_EQ(KeysIn(gameLog), (std::vector<std::string>{"- k", "- g"})) << ReadFile(gameLog);
+    EXPECT_EQ(KeysIn(otherLog), std::vector<std::string>{"- o"}) << ReadFile(otherLog);
+
+    windows_.back().Stop();
+    ASSERT_TRUE(WaitUntil([&] { return desktop_->FindWindows(kConquests).size() == 1; }));
+    EXPECT_FALSE(desktop_->ActivateWindow(other)) << "a window that is gone";
+    EXPECT_TRUE(desktop_->HoldsKeyboard(game));
 }
 
 // The window is asked for before its program has even opened it: activation waits for it to
