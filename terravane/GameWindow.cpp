@@ -45,7 +45,7 @@ bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainVie
         config.GameWindow = window;
         return true;
     }
-    if (host.OtherWindowTitled(config.GameTitle, config.GameProcess))
+    if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
         Fail(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
              "No keys were typed: the only window titled \"" + config.GameTitle + "\" is another program's");
     else

@@ -7,6 +7,7 @@
 #include "platform/process/Process.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -87,10 +88,11 @@ TWindowHandle Host::SendKeys(const std::string& title, long process, const std::
     return window;
 }
 
-bool Host::OtherWindowTitled(const std::string& title, long process) {
-    for (const TitledWindow& w : WindowsTitled(title))
-        if (!OfProgram(w.process, process)) return true;
-    return false;
+bool Host::OnlyOtherProgramsTitled(const std::string& title, long process) {
+    const auto windows = WindowsTitled(title);
+    return !windows.empty() && std::none_of(windows.begin(), windows.end(), [&](const TitledWindow& w) {
+        return OfProgram(w.process, process);
+    });
 }
 
 bool Host::ProcessRunning(long process) {

@@ -48,9 +48,9 @@ public:
     // own key events. The window typed into; 0, with nothing typed, when no such window could
     // be activated: the keys would go to whatever window has the keyboard.
     virtual TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys);
-    // Whether a window whose title equals `title` is there that is not of the process `process`
-    // nor of one it started (or that does not say whose it is).
-    virtual bool OtherWindowTitled(const std::string& title, long process);
+    // Whether windows whose title equals `title` are there and none is of the process `process`
+    // or of one it started (they are other programs', or do not say whose they are).
+    virtual bool OnlyOtherProgramsTitled(const std::string& title, long process);
     // Whether the process runs (it has not ended).
     virtual bool ProcessRunning(long process);
     // Whether keys typed now reach the window.

@@ -304,7 +304,10 @@ bool ManagerActivates(Display* d) {
 // the time of the request with its last focus change, so the request carries the server's
 // current time rather than CurrentTime.
 void RequestActivation(Display* d, Window w, unsigned long now) {
-    if (!Shown(d, w)) XMapRaised(d, w); // a minimised window is restored
+    // A minimised window is restored. One that its program has not shown yet (or has withdrawn)
+    // is left to it: mapped from here, it could show before its program has said how it takes
+    // the keyboard.
+    if (!Shown(d, w) && WmState(d, w) == IconicState) XMapRaised(d, w);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = w;
@@ -422,7 +425,7 @@ WindowId Desktop::Activate(const std::function<WindowId(const std::vector<std::p
         ErrorTrap trap(display_);
         const WindowId w = choose(windows);
         if (w) {
-            const bool itself = TakesFocusItself(display_, w);
+            bool itself = TakesFocusItself(display_, w);
             // The keys go where the focus is: for a window that takes it itself, on it or inside it.
             const auto hasKeys = [&] { return itself ? FocusInside(display_, w) : HasKeyboard(display_, w); };
             const auto activated = [&] {
@@ -447,6 +450,9 @@ WindowId Desktop::Activate(const std::function<WindowId(const std::vector<std::p
             const auto askAgain = std::min(deadline, Clock::now() + std::chrono::milliseconds(250));
             for (;;) {
                 if (Shown(display_, w)) {
+                    // A window found while its program was still setting it up may have said how it
+                    // takes the keyboard only since; shown, it has.
+                    if (!itself && TakesFocusItself(display_, w)) itself = true, asked = false;
                     // Asked before the focus counts: a manager may have set the focus on such a
                     // window without asking it, and the client ignores keys until it is asked.
                     if (!asked) {

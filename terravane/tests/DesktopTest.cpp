@@ -103,12 +103,12 @@ TEST_F(DesktopTest, KeysGoOnlyToTheGamesOwnWindow) {
         Host host;
         ASSERT_TRUE(host.SendKeys(title, other.Pid(), "a")) << "the other window has the keyboard";
         ASSERT_TRUE(host.SendKeys(kTitleConquests, game.Pid(), "k"));
-        EXPECT_EQ(host.OtherWindowTitled(kTitleConquests, game.Pid()), title == kTitleConquests);
+        EXPECT_FALSE(host.OnlyOtherProgramsTitled(kTitleConquests, game.Pid()));
         const long gamePid = game.Pid();
         game.Stop();
         ASSERT_TRUE(host.SendKeys(title, other.Pid(), "b"));
         EXPECT_FALSE(host.SendKeys(kTitleConquests, gamePid, "~"));
-        EXPECT_EQ(host.OtherWindowTitled(kTitleConquests, gamePid), title == kTitleConquests);
+        EXPECT_EQ(host.OnlyOtherProgramsTitled(kTitleConquests, gamePid), title == kTitleConquests);
         ASSERT_TRUE(WaitUntil([&] { return ReadFile(otherLog).find("key - b") != std::string::npos; }));
         EXPECT_EQ(KeysIn(otherLog), (std::vector<std::string>{"- a", "- b"})) << ReadFile(otherLog);
         EXPECT_EQ(KeysIn(gameLog), std::vector<std::string>{"- k"}) << ReadFile(gameLog);

@@ -9,7 +9,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using platform::keys::Desktop;
 using platform::keys::WindowId;
@@ -284,7 +286,7 @@ TEST_P(DesktopTest, ActivatesAWindowThatIsStillAppearing) {
     EXPECT_EQ(Focus(), game);
     ASSERT_TRUE(desktop_->SendKeys("k", true));
     WaitUntil([&] { return !KeysIn(log).empty(); });
-    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"});
+    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"}) << ReadFile(log);
 }
 
 TEST_P(DesktopTest, TellsTheProcessOfAWindow) {
@@ -330,28 +332,55 @@ TEST_P(DesktopTest, RestoresAMinimisedWindow) {
 // focus set on them from outside leaves the game inactive and its keys lost. Such a window is
 // asked, with the server's current time (an old time lets the client's own focus request
 // fail), also under a manager that does not ask it; the activation fails when it never takes
-// the focus.
+// the focus. So also when the window was found while its program was still setting it up (titled,
+// but not yet saying how it takes the keyboard) and shown a moment later, as a game's window
+// coming up after its restart may be.
 TEST_P(DesktopTest, AWindowThatTakesTheFocusItselfIsAskedAndNeverGivenIt) {
-    const Window w = OwnWindow("Wine window", true);
-    XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
-    const Time before = ServerTime(w);
-    const bool activated = desktop_->AppActivate("Wine window");
-    // The misbehaving manager sets the focus on it when asked to activate it; nothing tells
-    // that apart from the window taking it.
-    if (GetParam() != Manager::Misbehaving) {
-        EXPECT_FALSE(activated);
-        EXPECT_NE(Focus(), w) << "the focus was set on it from outside";
+    for (const bool setUpWhileLookedFor : {false, true}) {
+        SCOPED_TRACE(setUpWhileLookedFor ? "set up while it is looked for" : "shown before it is looked for");
+        const std::string title = setUpWhileLookedFor ? "Late Wine window" : "Wine window";
+        Window w = 0;
+        if (!setUpWhileLookedFor) {
+            w = OwnWindow(title, true);
+        } else {
+            w = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 600, 0, 200, 200, 0, 0, 0);
+            XStoreName(probe_, w, title.c_str());
+            XSync(probe_, False);
+        }
+        XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
+        const Time before = ServerTime(w);
+        bool activated = false;
+        std::thread looking([&] { activated = desktop_->AppActivate(title); });
+        if (setUpWhileLookedFor) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            XWMHints hints{};
+            hints.flags = InputHint;
+            hints.input = False;
+            XSetWMHints(probe_, w, &hints);
+            Atom protocols[] = {XInternAtom(probe_, "WM_DELETE_WINDOW", False),
+                                XInternAtom(probe_, "WM_TAKE_FOCUS", False)};
+            XSetWMProtocols(probe_, w, protocols, 2);
+            XMapWindow(probe_, w);
+            XSync(probe_, False);
+        }
+        looking.join();
+        // The misbehaving manager sets the focus on it when asked to activate it; nothing tells
+        // that apart from the window taking it.
+        if (GetParam() != Manager::Misbehaving) {
+            EXPECT_FALSE(activated);
+            EXPECT_NE(Focus(), w) << "the focus was set on it from outside";
+        }
+        XSync(probe_, False);
+        const Atom protocols = XInternAtom(probe_, "WM_PROTOCOLS", False);
+        const Atom takeFocus = XInternAtom(probe_, "WM_TAKE_FOCUS", False);
+        // (A window manager also asked it when it first showed it.)
+        bool askedNow = false;
+        XEvent ev;
+        while (XCheckTypedWindowEvent(probe_, w, ClientMessage, &ev))
+            askedNow = askedNow || (ev.xclient.message_type == protocols &&
+                                    Atom(ev.xclient.data.l[0]) == takeFocus && Time(ev.xclient.data.l[1]) >= before);
+        EXPECT_TRUE(askedNow) << "asked with a current time, not CurrentTime or an old one";
     }
-    XSync(probe_, False);
-    const Atom protocols = XInternAtom(probe_, "WM_PROTOCOLS", False);
-    const Atom takeFocus = XInternAtom(probe_, "WM_TAKE_FOCUS", False);
-    // (A window manager also asked it when it first showed it.)
-    bool askedNow = false;
-    XEvent ev;
-    while (XCheckTypedWindowEvent(probe_, w, ClientMessage, &ev))
-        askedNow = askedNow || (ev.xclient.message_type == protocols && Atom(ev.xclient.data.l[0]) == takeFocus &&
-                                Time(ev.xclient.data.l[1]) >= before);
-    EXPECT_TRUE(askedNow) << "asked with a current time, not CurrentTime or an old one";
 }
 
 // The window activated last is not asked again while the keyboard is still inside it (a Wine

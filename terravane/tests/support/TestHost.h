@@ -115,10 +115,11 @@ public:
         if (onKeys) onKeys(keys);
         return window != windows.end() ? window->second : 1;
     }
-    bool OtherWindowTitled(const std::string& title, long process) override {
-        for (const TitledWindow& w : WindowsTitled(title))
-            if (w.process != process) return true;
-        return false;
+    bool OnlyOtherProgramsTitled(const std::string& title, long process) override {
+        const auto found = WindowsTitled(title);
+        for (const TitledWindow& w : found)
+            if (w.process == process) return false;
+        return !found.empty();
     }
     bool ProcessRunning(long process) override { return !ended.count(process); }
     bool HoldsKeyboard(TWindowHandle window) override { return window != 0 && window == keyboard; }
