@@ -13,7 +13,7 @@ RUN_PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
+  xvfb xauth xdotool x11-utils x11-apps imagemagick openbox fluxbox
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine64 gcc-mingw-w64-x86-64

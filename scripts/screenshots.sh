@@ -17,7 +17,7 @@ docs="$repo/docs"
 die() { echo "screenshots: $*" >&2; exit 1; }
 [[ -d "$saves" ]] || die "the real saves are not in $saves"
 for tool in Xvfb openbox xdotool xwd xwininfo convert; do command -v "$tool" >/dev/null || die "$tool is not installed"; done
-for f in Terravane Quenmoril libBrindlex.so terravane_standin_game terravane_make_rule_set; do
+for f in Terravane Quenmoril libBrindlex.so standin-wine/wine terravane_make_rule_set; do
   [[ -e "$bin/$f" ]] || die "$bin/$f is missing (build the ci preset first)"
 done
 mkdir -p "$docs"
@@ -87,7 +87,8 @@ openbox --sm-disable --config-file "$repo/platform/tests/support/openbox.xml" \
 pids+=($!)
 wait_for "openbox" test -e "$work/openbox-ready"
 mkdir -p "$work/game/Saves/Auto" "$work/run" "$work/viewer"
-"$bin/terravane_standin_game" --game-dir "$work/game" --edition conquests --saves "$saves" \
+# The stand-in as a Wine program, as Terravane takes the game to be.
+"$bin/standin-wine/wine" --game-dir "$work/game" --edition conquests --saves "$saves" \
   --log "$work/standin.log" --geometry 0,0,1024,768 &
 pids+=($!)
 wait_for "the stand-in game" grep -q '^ready' "$work/standin.log"

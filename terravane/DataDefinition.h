@@ -67,6 +67,9 @@ struct TConfigInfo {
     bool DisableRuleSetWarning = false;
     TWindowHandle GameWindow = 0;
     std::string GameTitle;
+    // The game's process: the Wine program whose window was found, or the game started again.
+    // Keys go only to its windows (or those of a process it started); 0 when there is no game.
+    long GameProcess = 0;
     TRuleStream* RuleStreams = nullptr;
 };
 

@@ -4,22 +4,51 @@
 
 #include "platform/ui/Dialogs.h"
 
-void FindGameWindow(TConfigInfo& config, Host& host) {
-    const auto [title, window] = FirstGameWindow([&](const std::string& t) { return host.FindWindow(t); });
-    config.GameTitle = title;
-    config.GameWindow = window;
-    if (window != 0) {
-        host.UseWineOfWindow(window);
-        return;
+GameFound FindGameWindow(TConfigInfo& config, Host& host) {
+    const GameWindowChoice game = ChooseGameWindow([&](const std::string& title) { return host.WindowsTitled(title); },
+                                                   [&](long process) { return host.IsWineProgram(process); });
+    config.GameWindow = game.window;
+    config.GameProcess = game.process;
+    config.GameTitle = game.window != 0 ? game.title : std::string();
+    if (game.window != 0) {
+        host.UseWineOfWindow(game.window);
+        return GameFound::Yes;
+    }
+    // Which window is the game's cannot be told, so no key may be typed into any of them.
+    if (game.ambiguous) {
+        platform::ui::ShowWarning(AmbiguousGameText(game.title));
+        return GameFound::Ambiguous;
     }
     platform::ui::ShowWarning(
         "CIV3/PTW/C3C is not currently running!  Please remember to start CIV before activating Terravane.");
+    return GameFound::No;
 }
 
-void FailForMissingGameWindow(TSearchState& search, MainView& view) {
+namespace {
+
+void Fail(TSearchState& search, MainView& view, const std::string& cause, const std::string& status) {
     ++search.Failures;
     search.StopFlag = true;
     search.RetryFlag = true;
-    search.FailureCause = "no game window";
-    view.SetStatusText(0, kGameWindowNotFound);
+    search.FailureCause = cause;
+    view.SetStatusText(0, status);
+}
+
+} // namespace
+
+void FailForMissingGameWindow(TSearchState& search, MainView& view) {
+    Fail(search, view, "no game window", kGameWindowNotFound);
+}
+
+bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys) {
+    if (const TWindowHandle window = host.SendKeys(config.GameTitle, config.GameProcess, keys)) {
+        config.GameWindow = window;
+        return true;
+    }
+    if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
+        Fail(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
+             "No keys were typed: the only window titled \"" + config.GameTitle + "\" is another program's");
+    else
+        FailForMissingGameWindow(search, view);
+    return false;
 }

@@ -4,10 +4,27 @@
 #include "platform/keys/Desktop.h"
 #include "platform/process/Process.h"
 
-std::pair<std::string, unsigned long> FirstGameWindow(const std::function<unsigned long(const std::string&)>& find) {
-    for (const char* title : kGameTitles)
-        if (unsigned long window = find(title)) return {title, window};
-    return {std::string(), 0};
+#include <set>
+
+GameWindowChoice ChooseGameWindow(const std::function<std::vector<TitledWindow>(const std::string&)>& windowsTitled,
+                                  const std::function<bool(long)>& isWine) {
+    for (const char* title : kGameTitles) {
+        GameWindowChoice choice;
+        std::set<long> programs;
+        for (const TitledWindow& w : windowsTitled(title)) {
+            if (w.process <= 0 || !isWine(w.process)) continue;
+            if (programs.insert(w.process).second && programs.size() == 1) choice = {title, w.window, w.process, false};
+        }
+        if (programs.size() > 1) return GameWindowChoice{title, 0, 0, true};
+        if (!programs.empty()) return choice;
+    }
+    return {};
+}
+
+std::string AmbiguousGameText(const std::string& title) {
+    return "More than one Wine program shows a window titled \"" + title +
+           "\": Terravane cannot tell which of them is the game and types into none. Close the others, then "
+           "press Start.";
 }
 
 bool UseWineOfProcess(long pid) {
@@ -22,8 +39,14 @@ bool UseWineOfProcess(long pid) {
 bool UseWineOfRunningGame() {
     try {
         platform::keys::Desktop desktop;
-        const auto [title, window] = FirstGameWindow([&](const std::string& t) { return desktop.FindWindow(t); });
-        return window != 0 && UseWineOfProcess(desktop.WindowPid(window));
+        const GameWindowChoice game = ChooseGameWindow(
+            [&](const std::string& title) {
+                std::vector<TitledWindow> windows;
+                for (unsigned long w : desktop.FindWindows(title)) windows.push_back({w, desktop.WindowPid(w)});
+                return windows;
+            },
+            [](long pid) { return pid <= 0x7fffffffL && platform::process::IsWineProgram(int(pid)); });
+        return game.window != 0 && UseWineOfProcess(game.process);
     } catch (const platform::keys::DesktopError&) {
         return false; // no X display: no game window either
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The editions' window captions in the order they are looked for: the base game, Play the World,
 // Conquests, the Complete edition and the Gold edition.
@@ -17,10 +18,32 @@ inline constexpr const char* kTitleGold = "Civilization III: Gold Edition";
 inline constexpr std::array<const char*, 5> kGameTitles{kTitleBaseGame, kTitlePlayTheWorld, kTitleConquests,
                                                         kTitleComplete, kTitleGold};
 
-// The first caption of kGameTitles that `find` finds a window for, with that window; an empty
-// caption and 0 when none. `find` gives the top-level window whose title equals the text, 0
-// when there is none.
-std::pair<std::string, unsigned long> FirstGameWindow(const std::function<unsigned long(const std::string&)>& find);
+// A top-level window and the process that owns it as the window says (0 when it does not say).
+struct TitledWindow {
+    unsigned long window = 0;
+    long process = 0;
+};
+
+// The game's window as found among the windows of its captions.
+struct GameWindowChoice {
+    std::string title; // empty when no game was found
+    unsigned long window = 0; // 0 when no game was found or it is ambiguous
+    long process = 0;
+    // Windows of the caption found belong to more than one Wine program: which of them is the
+    // game cannot be told, and none is taken.
+    bool ambiguous = false;
+};
+
+// The game is a Wine program showing a window of an edition's caption: the first caption of
+// kGameTitles that windows of exactly one Wine program bear. Windows of other programs (a
+// terminal titled like the game) are passed over. `windowsTitled` gives the windows whose title
+// equals the text, the one to take first; `isWine` tells a Wine program.
+GameWindowChoice ChooseGameWindow(const std::function<std::vector<TitledWindow>(const std::string&)>& windowsTitled,
+                                  const std::function<bool(long)>& isWine);
+
+// What the status and the messages say when windows of the caption belong to more than one Wine
+// program.
+std::string AmbiguousGameText(const std::string& title);
 
 // The Wine that runs process `pid` (its loader and prefix) becomes the one that drive paths
 // resolve through and that goes with every program started from here; false, changing

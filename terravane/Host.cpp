@@ -7,8 +7,10 @@
 #include "platform/process/Process.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 Host::Host() = default;
 Host::~Host() = default;
@@ -39,12 +41,30 @@ double Host::Now() {
     return seconds / 86400.0 + 25569.0;
 }
 
-TWindowHandle Host::FindWindow(const std::string& title) {
+std::vector<TitledWindow> Host::WindowsTitled(const std::string& title) {
+    std::vector<TitledWindow> windows;
     try {
-        return Desktop().FindWindow(title);
+        for (const platform::keys::WindowId w : Desktop().FindWindows(title)) windows.push_back({w, Desktop().WindowPid(w)});
     } catch (const platform::keys::DesktopError&) {
-        return 0; // no X display: no game window either
+        // no X display: no game window either
     }
+    return windows;
+}
+
+namespace {
+
+bool ValidProcess(long process) { return process > 0 && process <= 0x7fffffffL; }
+
+// Whether the window's process is the program's or one it started.
+bool OfProgram(long windowProcess, long program) {
+    return ValidProcess(windowProcess) && ValidProcess(program) &&
+           (windowProcess == program || platform::process::DescendsFrom(int(windowProcess), int(program)));
+}
+
+} // namespace
+
+bool Host::IsWineProgram(long process) {
+    return ValidProcess(process) && platform::process::IsWineProgram(int(process));
 }
 
 void Host::UseWineOfWindow(TWindowHandle window) {
@@ -57,18 +77,65 @@ void Host::UseWineOfWindow(TWindowHandle window) {
     UseWineOfProcess(pid);
 }
 
-bool Host::SendKeys(const std::string& title, const std::string& keys) {
-    // The equal title alone: a window whose title merely begins like the game's (notes in a
-    // terminal, a browser tab) is another program, and Enter typed there runs what it holds.
-    if (!Desktop().AppActivate(title, platform::keys::TitleMatch::Equal)) return false;
-    Desktop().SendKeys(keys, true);
-    return true;
+TWindowHandle Host::SendKeys(const std::string& title, long process, const std::string& keys) {
+    if (!ValidProcess(process)) return 0;
+    // The equal title alone, and the game's process: a window whose title merely begins like the
+    // game's (notes in a terminal, a browser tab), or equals it (a terminal named so, a second
+    // Wine program), is another program, and Enter typed there runs what it holds.
+    const TWindowHandle window = Desktop().ActivateWindowOf(
+        title, [&](platform::keys::WindowId w) { return OfProgram(Desktop().WindowPid(w), process); });
+    if (window) Desktop().SendKeys(keys, true);
+    return window;
+}
+
+bool Host::OnlyOtherProgramsTitled(const std::string& title, long process) {
+    const auto windows = WindowsTitled(title);
+    return !windows.empty() && std::none_of(windows.begin(), windows.end(), [&](const TitledWindow& w) {
+        return OfProgram(w.process, process);
+    });
+}
+
+bool Host::ProcessRunning(long process) {
+    return ValidProcess(process) && platform::process::ProcessRunning(int(process));
+}
+
+bool Host::HoldsKeyboard(TWindowHandle window) {
+    try {
+        return window != 0 && Desktop().HoldsKeyboard(window);
+    } catch (const platform::keys::DesktopError&) {
+        return false;
+    }
+}
+
+void Host::KeepKeyboardWith(TWindowHandle window, TWindowHandle shown) {
+    using Clock = std::chrono::steady_clock;
+    try {
+        // The toolkit maps the window as its events are handled; the window manager shows it then.
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (!Desktop().IsShown(shown) && Clock::now() < deadline) {
+            ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // A manager that gives the keyboard to the windows it shows does so as it shows them; a
+        // moment more tells it from one that leaves the keyboard where it is.
+        const auto settled = Clock::now() + std::chrono::milliseconds(300);
+        while (Desktop().HoldsKeyboard(window) && Clock::now() < settled) {
+            ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!Desktop().HoldsKeyboard(window)) Desktop().ActivateWindow(window);
+    } catch (const platform::keys::DesktopError&) {
+        // no X display: no keyboard to give back
+    }
 }
 
 std::vector<std::uint8_t> Host::ScreenShotJpeg(int quality) { return ScreenShotAsJpeg(quality); }
 
-bool Host::StartProgram(const std::string& commandLine, const std::string& currentDir) {
-    return platform::process::StartProgram(commandLine, platform::process::ShowState::Hide, currentDir);
+long Host::StartProgram(const std::string& commandLine, const std::string& currentDir) {
+    int started = 0;
+    if (!platform::process::StartProgram(commandLine, platform::process::ShowState::Hide, currentDir, &started))
+        return 0;
+    return started;
 }
 
 std::optional<std::vector<platform::fs::SearchRec>> Host::FindFiles(const std::string& pattern, int attr) {

@@ -4,6 +4,7 @@
 // program passes the real ones; tests derive and replace what they need, so nothing waits.
 
 #include "terravane/DataDefinition.h"
+#include "terravane/GameWine.h"
 
 #include "platform/fs/FileSystem.h"
 
@@ -32,22 +33,39 @@ public:
     // The local date and time as days since 1899-12-30, the time of day as the fraction.
     virtual double Now();
 
-    // The top-level window whose title equals `title`; 0 when there is none.
-    virtual TWindowHandle FindWindow(const std::string& title);
+    // The top-level windows whose title equals `title`, those shown or minimised first, each with
+    // the process that owns it as the window says (0 when it does not say).
+    virtual std::vector<TitledWindow> WindowsTitled(const std::string& title);
+    // Whether the process is a Wine program (every program Wine runs is).
+    virtual bool IsWineProgram(long process);
     // The Wine that runs the game's window (its process's loader and prefix) becomes the one
     // that drive paths resolve through and that starts the game again; nothing when it cannot
     // be told from the window.
     virtual void UseWineOfWindow(TWindowHandle window);
-    // Activates the game's own window, the one whose title equals `title` (never one whose title
-    // merely begins the same), then types the key string into it and waits for its own key
-    // events. False, with nothing typed, when no such window could be activated: the keys would
-    // go to whatever window has the keyboard.
-    virtual bool SendKeys(const std::string& title, const std::string& keys);
+    // Activates the game's own window, one whose title equals `title` (never one whose title
+    // merely begins the same) of the process `process` or of a process it started (never
+    // another program's of the same title), then types the key string into it and waits for its
+    // own key events. The window typed into; 0, with nothing typed, when no such window could
+    // be activated: the keys would go to whatever window has the keyboard.
+    virtual TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys);
+    // Whether windows whose title equals `title` are there and none is of the process `process`
+    // or of one it started (they are other programs', or do not say whose they are).
+    virtual bool OnlyOtherProgramsTitled(const std::string& title, long process);
+    // Whether the process runs (it has not ended).
+    virtual bool ProcessRunning(long process);
+    // Whether keys typed now reach the window.
+    virtual bool HoldsKeyboard(TWindowHandle window);
+    // `shown` (a window of ours) has just been asked to show: once it is, and the window manager
+    // has had its say on the keyboard (some give it to every window they show, whatever it
+    // asks), the keyboard goes back to `window` when it left it.
+    virtual void KeepKeyboardWith(TWindowHandle window, TWindowHandle shown);
 
     // The whole screen as a JPEG image of the quality; raises when it cannot be read.
     virtual std::vector<std::uint8_t> ScreenShotJpeg(int quality);
-    // Starts a program from a command line in a folder (empty: the current one).
-    virtual bool StartProgram(const std::string& commandLine, const std::string& currentDir);
+    // Starts a program from a command line in a folder (empty: the current one). The process
+    // started (for a Windows program Wine's, which becomes the program's); 0 when nothing could be
+    // started.
+    virtual long StartProgram(const std::string& commandLine, const std::string& currentDir);
 
     // Files, as platform::fs gives them.
     virtual std::optional<std::vector<platform::fs::SearchRec>> FindFiles(const std::string& pattern, int attr);

@@ -287,7 +287,7 @@ std::string MapAnalysis::FindNewestAutosave() {
 }
 
 void MapAnalysis::TypeToGame(const std::string& keys) {
-    if (!host_.SendKeys(config_.GameTitle, keys)) throw GameWindowLost{};
+    if (!host_.SendKeys(config_.GameTitle, config_.GameProcess, keys)) throw GameWindowLost{};
 }
 
 std::string MapAnalysis::TemporarySavePath() const {

@@ -34,10 +34,14 @@ bool MapSearch::Type(const std::string& keys) {
     // Nothing more of a failed pass is typed.
     if (search_.RetryFlag) return false;
     // Keys typed without the game's window activated would go to whatever window has the keyboard.
-    if (!host_.SendKeys(config_.GameTitle, keys)) {
-        FailForMissingGameWindow(search_, view_);
+    if (!TypeIntoGame(config_, search_, host_, view_, keys)) {
+        // A game started again that ended without a window will show none: retrying would only
+        // wait, pass after pass.
+        if (!startedGame_.empty() && !host_.ProcessRunning(config_.GameProcess))
+            EndSearch("the game could not be started again: " + startedGame_ + " ended before its window showed");
         return false;
     }
+    startedGame_.clear();
     gameAtMenu_ = false;
     return true;
 }
@@ -173,8 +177,10 @@ std::string MapSearch::GameDirOf(const std::string& autoSaveSetting) {
 }
 
 bool MapSearch::Prepare(platform::fs::FolderLocks& locks) {
-    FindGameWindow(config_, host_);
-    if (config_.GameTitle.empty()) {
+    switch (FindGameWindow(config_, host_)) {
+    case GameFound::Yes: break;
+    case GameFound::Ambiguous: return false; // the warning said why
+    case GameFound::No:
         platform::ui::ShowError("Unable to detect CIV3/PTW/C3C process!  You can not run Terravane without running Civ!");
         return false;
     }
@@ -195,7 +201,7 @@ bool MapSearch::Prepare(platform::fs::FolderLocks& locks) {
     search_.HighestLimit = search_.Rejected = search_.Accepted = 0;
     search_.LastSaveAge = 0;
 
-    FindGameWindow(config_, host_);
+    if (FindGameWindow(config_, host_) == GameFound::Ambiguous) return false;
     const std::string& title = config_.GameTitle;
     if (title == kTitlePlayTheWorld || title == kTitleGold) search_.GameVersion = 1, search_.MenuPosition = 1;
     else if (title == kTitleBaseGame) search_.GameVersion = 0, search_.MenuPosition = 1;
@@ -279,6 +285,7 @@ void MapSearch::BtnStartClick() {
         ~Running() { flag = false; }
     } guard{running_};
     platform::fs::FolderLocks locks(std::vector<std::string>{});
+    startedGame_.clear();
     if (!Prepare(locks)) return;
     // A search killed while it kept a map left it for this one to finish.
     FinishInterruptedKeeps(host_, config_.OutputFolder, config_.GameDir);
@@ -448,12 +455,18 @@ void MapSearch::RestartGame() {
         EndSearch("the game could not be started again: its folder " + config_.GameDir + " cannot be opened");
         return;
     }
-    if (!host_.StartProgram("\"" + program + "\"", config_.GameDir)) {
+    const long started = host_.StartProgram("\"" + program + "\"", config_.GameDir);
+    if (!started) {
         EndSearch("the game could not be started again: " +
                   (host_.FileExists(program) ? program + " could not be run (is Wine installed?)"
                                              : "there is no Civ3Conquests.Exe in " + config_.GameDir));
         return;
     }
+    // From now on the game is the program started: another window of its title (a terminal the
+    // user went back to, a second game) is not.
+    config_.GameProcess = started;
+    config_.GameWindow = 0;
+    startedGame_ = program;
     MessagePass();
     view_.RedrawPanelMain();
     Wait(restart);

@@ -5,8 +5,8 @@
 // analysis in a row fails or the game cannot be started again; then the status says why the search
 // ended and the viewer starts. Everything runs on the user-interface thread:
 // each key string is followed by a message pass (where Stop can run) and a plain sleep. Keys go
-// only to the game's window: when it cannot be activated, nothing is typed and the pass fails as
-// a failed analysis does.
+// only to the game's own window, of the program found at Start or started again: when it cannot
+// be activated, nothing is typed and the pass fails as a failed analysis does.
 
 #include "terravane/DataDefinition.h"
 #include "terravane/Host.h"
@@ -64,8 +64,9 @@ public:
     // Counter + 1, saved at once, and the six counters shown. At 2147483647 no number is left:
     // the search ends with a message and Counter stays.
     void UpdateCounters();
-    // Quits Conquests by keys and starts it again from its folder. When it cannot be started
-    // (its folder or program missing, no Wine to run it) the search ends saying so.
+    // Quits Conquests by keys and starts it again from its folder; the program started is the
+    // game from then on. When it cannot be started (its folder or program missing, no Wine to run
+    // it, or it ends before its window shows) the search ends saying so.
     void RestartGame();
 
     // The game folder of an AutoSaveDir setting: two levels above the autosave folder, within its
@@ -115,4 +116,7 @@ private:
     bool gameAtMenu_ = false;
     // Why the search ended, when something other than the loop's own ends ended it.
     std::string ending_;
+    // The game's program started again, until its window took a key: should the program end
+    // before, it could not be started.
+    std::string startedGame_;
 };

@@ -181,9 +181,18 @@ void TfrmMain::SetCounterText(CounterPanel panel, const std::string& text) {
     label->repaint();
 }
 
-void TfrmMain::HideMainWindow() { hide(); }
+void TfrmMain::HideMainWindow() {
+    gameHadKeyboard_ = host_.HoldsKeyboard(config_.GameWindow);
+    hide();
+}
 
-void TfrmMain::ShowMainWindow() { show(); }
+void TfrmMain::ShowMainWindow() {
+    show();
+    // Some window managers give the keyboard to every window they show, whatever it asks; the
+    // game, which had it, would lose it between two passes.
+    if (gameHadKeyboard_) host_.KeepKeyboardWith(config_.GameWindow, TWindowHandle(winId()));
+    gameHadKeyboard_ = false;
+}
 
 void TfrmMain::MoveToTopCentre() {
     const QRect screen = platform::ui::ScreenRect();

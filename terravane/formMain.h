@@ -80,4 +80,6 @@ private:
     MapAnalysis analysis_;
     MapSearch search_logic_;
     bool placedAfterShow_ = false;
+    // The game held the keyboard when the window was hidden for a picture.
+    bool gameHadKeyboard_ = false;
 };

@@ -178,26 +178,38 @@ std::vector<std::pair<WindowId, std::string>> Desktop::TopLevelWindows() {
 
 namespace {
 
-// Among windows that satisfy `matches`, one that is shown or minimised beats one that its
-// program has withdrawn; otherwise the topmost.
+// The windows that satisfy `matches` (given a window and its title): those shown or minimised
+// first, then those their programs have withdrawn; topmost first in each.
 template <typename Match>
-WindowId Pick(Display* d, const std::vector<std::pair<WindowId, std::string>>& windows,
-              Match matches) {
-    WindowId fallback = 0;
+std::vector<WindowId> Matching(Display* d, const std::vector<std::pair<WindowId, std::string>>& windows,
+                               Match matches) {
+    std::vector<WindowId> present, withdrawn;
     for (const auto& [id, title] : windows) {
-        if (!matches(title)) continue;
-        if (Shown(d, id) || WmState(d, id) == IconicState) return id;
-        if (!fallback) fallback = id;
+        if (!matches(id, title)) continue;
+        (Shown(d, id) || WmState(d, id) == IconicState ? present : withdrawn).push_back(id);
     }
-    return fallback;
+    present.insert(present.end(), withdrawn.begin(), withdrawn.end());
+    return present;
+}
+
+// The first of them.
+template <typename Match>
+WindowId Pick(Display* d, const std::vector<std::pair<WindowId, std::string>>& windows, Match matches) {
+    const auto found = Matching(d, windows, matches);
+    return found.empty() ? 0 : found.front();
 }
 
 } // namespace
 
 WindowId Desktop::FindWindow(const std::string& title) {
+    const auto found = FindWindows(title);
+    return found.empty() ? 0 : found.front();
+}
+
+std::vector<WindowId> Desktop::FindWindows(const std::string& title) {
     auto windows = TopLevelWindows();
     ErrorTrap trap(display_);
-    return Pick(display_, windows, [&](const std::string& t) { return t == title; });
+    return Matching(display_, windows, [&](WindowId, const std::string& t) { return t == title; });
 }
 
 long Desktop::WindowPid(WindowId window) {
@@ -292,7 +304,10 @@ bool ManagerActivates(Display* d) {
 // the time of the request with its last focus change, so the request carries the server's
 // current time rather than CurrentTime.
 void RequestActivation(Display* d, Window w, unsigned long now) {
-    if (!Shown(d, w)) XMapRaised(d, w); // a minimised window is restored
+    // A minimised window is restored. One that its program has not shown yet (or has withdrawn)
+    // is left to it: mapped from here, it could show before its program has said how it takes
+    // the keyboard.
+    if (!Shown(d, w) && WmState(d, w) == IconicState) XMapRaised(d, w);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = w;
@@ -361,6 +376,44 @@ bool Desktop::FocusLeftWatched() {
 }
 
 bool Desktop::AppActivate(const std::string& title, TitleMatch match) {
+    return 0 != Activate([&](const std::vector<std::pair<WindowId, std::string>>& windows) {
+        WindowId w = Pick(display_, windows, [&](WindowId, const std::string& t) { return t == title; });
+        if (!w && match == TitleMatch::EqualOrPrefix)
+            w = Pick(display_, windows, [&](WindowId, const std::string& t) { return StartsWithNoCase(t, title); });
+        return w;
+    });
+}
+
+WindowId Desktop::ActivateWindowOf(const std::string& title, const std::function<bool(WindowId)>& chosen) {
+    return Activate([&](const std::vector<std::pair<WindowId, std::string>>& windows) {
+        return Pick(display_, windows, [&](WindowId id, const std::string& t) { return t == title && chosen(id); });
+    });
+}
+
+bool Desktop::ActivateWindow(WindowId window) {
+    {
+        ErrorTrap trap(display_);
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, window, &a) || trap.Failed()) return false;
+    }
+    return 0 != Activate([&](const std::vector<std::pair<WindowId, std::string>>& windows) {
+        for (const auto& [id, title] : windows)
+            if (id == window) return id;
+        return WindowId(0);
+    });
+}
+
+bool Desktop::HoldsKeyboard(WindowId window) {
+    ErrorTrap trap(display_);
+    return TakesFocusItself(display_, window) ? FocusInside(display_, window) : HasKeyboard(display_, window);
+}
+
+bool Desktop::IsShown(WindowId window) {
+    ErrorTrap trap(display_);
+    return Shown(display_, window);
+}
+
+WindowId Desktop::Activate(const std::function<WindowId(const std::vector<std::pair<WindowId, std::string>>&)>& choose) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + kActivationWait;
     // A window manager may still be taking the window over (framing it, setting its state),
@@ -370,19 +423,16 @@ bool Desktop::AppActivate(const std::string& title, TitleMatch match) {
     for (;;) {
         auto windows = TopLevelWindows();
         ErrorTrap trap(display_);
-        WindowId w = Pick(display_, windows, [&](const std::string& t) { return t == title; });
-        if (!w && match == TitleMatch::EqualOrPrefix)
-            w = Pick(display_, windows,
-                     [&](const std::string& t) { return StartsWithNoCase(t, title); });
+        const WindowId w = choose(windows);
         if (w) {
-            const bool itself = TakesFocusItself(display_, w);
+            bool itself = TakesFocusItself(display_, w);
             // The keys go where the focus is: for a window that takes it itself, on it or inside it.
             const auto hasKeys = [&] { return itself ? FocusInside(display_, w) : HasKeyboard(display_, w); };
             const auto activated = [&] {
                 WatchFocusOf(w);
-                return true;
+                return w;
             };
-            if (w == activated_ && !FocusLeftWatched() && Shown(display_, w) && hasKeys()) return true;
+            if (w == activated_ && !FocusLeftWatched() && Shown(display_, w) && hasKeys()) return w;
             // Such a client that has the focus already, though not from us since, is asked
             // directly: the focus cannot tell when a manager's asking reaches it, and keys that
             // come first are lost. Asked here, it is asked before any key we type.
@@ -400,6 +450,9 @@ bool Desktop::AppActivate(const std::string& title, TitleMatch match) {
             const auto askAgain = std::min(deadline, Clock::now() + std::chrono::milliseconds(250));
             for (;;) {
                 if (Shown(display_, w)) {
+                    // A window found while its program was still setting it up may have said how it
+                    // takes the keyboard only since; shown, it has.
+                    if (!itself && TakesFocusItself(display_, w)) itself = true, asked = false;
                     // Asked before the focus counts: a manager may have set the focus on such a
                     // window without asking it, and the client ignores keys until it is asked.
                     if (!asked) {
@@ -419,7 +472,7 @@ bool Desktop::AppActivate(const std::string& title, TitleMatch match) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline) return 0;
         if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -464,6 +517,26 @@ void Desktop::Key(unsigned keycode, bool press) {
     XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
 }
 
+std::vector<unsigned> Desktop::StopRepeating(const std::vector<unsigned>& keycodes) {
+    XKeyboardState state{};
+    XGetKeyboardControl(display_, &state);
+    std::vector<unsigned> stopped;
+    if (state.global_auto_repeat != AutoRepeatModeOn) return stopped;
+    for (unsigned key : keycodes) {
+        if (key >= 256 || !((state.auto_repeats[key / 8] >> (key % 8)) & 1)) continue;
+        SetRepeat(key, false);
+        stopped.push_back(key);
+    }
+    return stopped;
+}
+
+void Desktop::SetRepeat(unsigned keycode, bool on) {
+    XKeyboardControl control{};
+    control.key = int(keycode);
+    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+    XChangeKeyboardControl(display_, KBKey | KBAutoRepeatMode, &control);
+}
+
 bool Desktop::SendKeys(const std::string& keys, bool wait) {
     auto strokes = ParseKeyString(keys);
     if (!strokes) return false;
@@ -493,14 +566,19 @@ bool Desktop::SendKeys(const std::string& keys, bool wait) {
         const bool needsShift = resolved[i].needsShift;
         if (!code) continue;
         unsigned mods = stroke.modifiers | (needsShift ? ModShift : 0u);
-        if ((mods & ModCtrl) && ctrl) Key(ctrl, true);
-        if ((mods & ModAlt) && alt) Key(alt, true);
-        if ((mods & ModShift) && shift) Key(shift, true);
-        Key(code, true);
-        Key(code, false);
-        if ((mods & ModShift) && shift) Key(shift, false);
-        if ((mods & ModAlt) && alt) Key(alt, false);
-        if ((mods & ModCtrl) && ctrl) Key(ctrl, false);
+        std::vector<unsigned> down;
+        if ((mods & ModCtrl) && ctrl) down.push_back(ctrl);
+        if ((mods & ModAlt) && alt) down.push_back(alt);
+        if ((mods & ModShift) && shift) down.push_back(shift);
+        down.push_back(code);
+        // The X server repeats a key held longer than its repeat delay. Press and release leave
+        // together, but a server starved of CPU may handle them far apart and repeat the key
+        // meanwhile (one {DOWN} moving the game's menu twice): each key typed has its repeat off
+        // while it is down, and as it was once it is up.
+        const std::vector<unsigned> stopped = StopRepeating(down);
+        for (unsigned key : down) Key(key, true);
+        for (auto it = down.rbegin(); it != down.rend(); ++it) Key(*it, false);
+        for (unsigned key : stopped) SetRepeat(key, true);
         if (wait) {
             XSync(display_, False);
             if (pump_) pump_();

@@ -38,6 +38,9 @@ public:
 
     // The top-level window whose title equals `title` exactly; 0 when there is none.
     WindowId FindWindow(const std::string& title);
+    // Every top-level window whose title equals `title` exactly: those shown or minimised first,
+    // topmost first, then those their programs have withdrawn.
+    std::vector<WindowId> FindWindows(const std::string& title);
 
     // The process that owns the window as the window says (_NET_WM_PID); 0 when it does not
     // say or the window is gone.
@@ -57,10 +60,22 @@ public:
     // window that has the keyboard makes Wine activate it anew, and keys arriving meanwhile can
     // be lost).
     bool AppActivate(const std::string& title, TitleMatch match = TitleMatch::EqualOrPrefix);
+    // The same for a window whose title equals `title` and that `chosen` takes (of one program,
+    // say): any other window, whatever its title, is never activated. The window activated; 0
+    // when none was.
+    WindowId ActivateWindowOf(const std::string& title, const std::function<bool(WindowId)>& chosen);
+    // The same for this window; false at once when it is gone.
+    bool ActivateWindow(WindowId window);
+    // Whether keys typed now reach the window: the keyboard focus is on it or inside it (or, for
+    // a window that does not take the focus itself, on the frame around it).
+    bool HoldsKeyboard(WindowId window);
+    // Whether the window is shown (mapped, and so are the windows around it).
+    bool IsShown(WindowId window);
 
     // Types the key string into the window that has the keyboard. With `wait`, after each key
     // the X server has taken its events (a round trip) and then the event pump runs. False,
-    // with nothing typed, for a malformed string.
+    // with nothing typed, for a malformed string. While a key (or a modifier typed with it) is
+    // down, the server's auto-repeat is off for that key alone; it is as it was once the key is up.
     bool SendKeys(const std::string& keys, bool wait);
 
     // The event pump of SendKeys. Its contract: it dispatches at most keyboard events of the
@@ -74,8 +89,14 @@ public:
     std::vector<std::pair<WindowId, std::string>> TopLevelWindows();
 
 private:
+    // Activates the window that `choose` picks from the top-level windows (0: none), looking
+    // again until the activation's time is up. The window activated; 0 when none was.
+    WindowId Activate(const std::function<WindowId(const std::vector<std::pair<WindowId, std::string>>&)>& choose);
     unsigned KeycodeFor(std::uint32_t keysym, bool& needsShift);
     void Key(unsigned keycode, bool press);
+    // Turns the server's auto-repeat off for those of the keys that have it; they are returned.
+    std::vector<unsigned> StopRepeating(const std::vector<unsigned>& keycodes);
+    void SetRepeat(unsigned keycode, bool on);
     unsigned long ServerTime();
     // Follows the focus changes of the window activated last, and tells whether the focus left
     // it since (the events are taken).

@@ -159,31 +159,80 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The Wine loader that belongs to the process's executable, when that is Wine's.
-std::optional<std::string> LoaderOfExecutable(int pid) {
+// The executable process `pid` runs.
+std::optional<std::string> ExecutableOf(int pid) {
+    if (pid <= 0) return std::nullopt;
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     char target[PATH_MAX];
     ssize_t n = readlink(link.c_str(), target, sizeof target);
     if (n <= 0 || size_t(n) >= sizeof target) return std::nullopt;
-    const std::string exe(target, size_t(n));
-    const std::string name = BaseName(exe);
-    const std::string dir = exe.substr(0, exe.size() - name.size());
+    return std::string(target, size_t(n));
+}
+
+bool IsWineLoaderName(const std::string& name) { return name == "wine" || name == "wine64"; }
+bool IsWinePreloaderName(const std::string& name) { return name == "wine-preloader" || name == "wine64-preloader"; }
+
+// The Wine loader that belongs to the process's executable, when that is Wine's.
+std::optional<std::string> LoaderOfExecutable(int pid) {
+    const auto exe = ExecutableOf(pid);
+    if (!exe) return std::nullopt;
+    const std::string name = BaseName(*exe);
+    const std::string dir = exe->substr(0, exe->size() - name.size());
     std::string loader;
-    if (name == "wine-preloader" || name == "wine64-preloader")
+    if (IsWinePreloaderName(name))
         loader = dir + name.substr(0, name.size() - std::string("-preloader").size());
-    else if (name == "wine" || name == "wine64")
-        loader = exe;
+    else if (IsWineLoaderName(name))
+        loader = *exe;
     else
         return std::nullopt;
     if (!IsExecutableFile(loader)) return std::nullopt;
     return loader;
 }
 
+// The state letter and the parent of process `pid`, from the line the kernel gives; the name in
+// it may hold blanks and parentheses, so the fields are counted after its last ')'.
+struct ProcessStatus {
+    char state = 0;
+    int parent = 0;
+};
+
+std::optional<ProcessStatus> StatusOf(int pid) {
+    if (pid <= 0) return std::nullopt;
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[1024];
+    ssize_t n;
+    do {
+        n = read(fd, buffer, sizeof buffer - 1);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n <= 0) return std::nullopt;
+    const std::string line(buffer, size_t(n));
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 4 > line.size()) return std::nullopt;
+    ProcessStatus status;
+    status.state = line[close + 2];
+    const char* parent = line.c_str() + close + 4;
+    char* end = nullptr;
+    const long value = std::strtol(parent, &end, 10);
+    if (end == parent || value < 0 || value > INT_MAX) return std::nullopt;
+    status.parent = int(value);
+    return status;
+}
+
+// What the processes of a start tell through their pipe: the process started, or why it could
+// not be. Each record is written whole (it is smaller than a pipe's atomic write).
+struct SpawnReport {
+    int started; // the process started; 0 in a report of a failure
+    int error;   // errno of the failure; 0 in a report of the process
+};
+
 // Starts argv[0] detached from this process (its parent becomes init, so nothing has to wait
 // for it). Only async-signal-safe calls run between fork and exec. `env`, when given, replaces
-// this process's environment.
+// this process's environment. `started` receives the process started.
 bool Spawn(const std::vector<std::string>& args, const std::string& currentDir,
-           const std::vector<std::string>* env = nullptr) {
+           const std::vector<std::string>* env, int* started) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -212,35 +261,43 @@ bool Spawn(const std::vector<std::string>& args, const std::string& currentDir,
             signal(SIGPIPE, SIG_DFL);
             // Descriptors of this process (the X connection among them) stay here.
             close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-            int err = 0;
+            SpawnReport failed{0, 0};
             if (dir && chdir(dir) != 0)
-                err = errno;
+                failed.error = errno;
             else {
                 execve(argv[0], argv.data(), childEnv);
-                err = errno;
+                failed.error = errno;
             }
-            ssize_t ignored = write(report[1], &err, sizeof err);
+            ssize_t ignored = write(report[1], &failed, sizeof failed);
             (void)ignored;
             _exit(127);
         }
-        if (child < 0) {
-            int err = errno;
-            ssize_t ignored = write(report[1], &err, sizeof err);
-            (void)ignored;
-        }
+        const SpawnReport told = child < 0 ? SpawnReport{0, errno} : SpawnReport{int(child), 0};
+        ssize_t ignored = write(report[1], &told, sizeof told);
+        (void)ignored;
         _exit(0);
     }
     close(report[1]);
     int status = 0;
     while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
-    int err = 0;
-    ssize_t n;
-    do {
-        n = read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
+    // Read until both have closed the pipe: the middle process by ending, the child by its exec.
+    int child = 0;
+    bool failed = false;
+    for (;;) {
+        SpawnReport told{};
+        ssize_t n;
+        do {
+            n = read(report[0], &told, sizeof told);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) break;
+        if (n != sizeof told || told.error != 0 || told.started <= 0) failed = true;
+        else child = told.started;
+    }
     close(report[0]);
-    return n == 0; // the exec closed the pipe without a word
+    if (failed || child <= 0) return false;
+    if (started) *started = child;
+    return true;
 }
 
 } // namespace
@@ -298,8 +355,8 @@ std::vector<std::string> SplitCommandLine(const std::string& s) {
     return args;
 }
 
-bool StartProgram(const std::string& commandLine, ShowState /*show*/,
-                  const std::string& currentDir) {
+bool StartProgram(const std::string& commandLine, ShowState /*show*/, const std::string& currentDir,
+                  int* started) {
     std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty() || args[0].empty()) return false;
     if (!currentDir.empty() && !fs::DirectoryExists(currentDir)) return false;
@@ -325,7 +382,7 @@ bool StartProgram(const std::string& commandLine, ShowState /*show*/,
     } else if (access(program->c_str(), X_OK) != 0) {
         return false;
     }
-    if (!runtime) return Spawn(args, currentDir);
+    if (!runtime) return Spawn(args, currentDir, nullptr, started);
     // The game's Wine goes with every program started from here: a Windows program runs in the
     // game's prefix, and a program of ours (the viewer) resolves the game's drives the same way.
     std::vector<std::string> env;
@@ -336,11 +393,38 @@ bool StartProgram(const std::string& commandLine, ShowState /*show*/,
     }
     env.push_back("WINEPREFIX=" + runtime->prefix);
     if (!runtime->wine.empty() && runtime->wine.front() == '/') env.push_back("WINELOADER=" + runtime->wine);
-    return Spawn(args, currentDir, &env);
+    return Spawn(args, currentDir, &env, started);
+}
+
+bool ProcessRunning(int pid) {
+    const auto status = StatusOf(pid);
+    return status && status->state != 'Z' && status->state != 'X' && status->state != 'x';
+}
+
+bool DescendsFrom(int pid, int ancestor) {
+    if (pid <= 0 || ancestor <= 0) return false;
+    // The chain of parents ends at the first process (or one outside our view, parent 0); a
+    // bound keeps a chain that changes while it is read from going on for ever.
+    for (int step = 0; step < 4096 && pid > 0; ++step) {
+        if (pid == ancestor) return true;
+        const auto status = StatusOf(pid);
+        if (!status || status->parent == pid) return false;
+        pid = status->parent;
+    }
+    return false;
+}
+
+bool IsWineProgram(int pid) {
+    const auto exe = ExecutableOf(pid);
+    if (!exe) return false;
+    const std::string name = BaseName(*exe);
+    return IsWineLoaderName(name) || IsWinePreloaderName(name);
 }
 
 std::optional<WineRuntime> WineOfProcess(int pid) {
-    if (pid <= 0) return std::nullopt;
+    // Any other program (a terminal titled like the game) has no Wine to tell: taking wine on
+    // PATH and its HOME's prefix for it would name another prefix than the game's.
+    if (!IsWineProgram(pid)) return std::nullopt;
     auto env = EnvironmentOf(pid);
     if (!env) return std::nullopt;
     auto variable = [&](const char* name) -> std::string {

@@ -27,8 +27,23 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // ignoring case when no exact match exists. A Windows program (a file beginning "MZ") is run
 // through the Wine set with SetWineRuntime, else through wine when wine is on PATH.
 // `currentDir` empty keeps this process's current folder. False when nothing could be started.
+// `started`, when given, receives the process started (Wine's loader for a Windows program, which
+// becomes that program's process); it is not this process's child.
 bool StartProgram(const std::string& commandLine, ShowState show,
-                  const std::string& currentDir = std::string());
+                  const std::string& currentDir = std::string(), int* started = nullptr);
+
+// Whether process `pid` runs and has not ended (an ended one that nobody has reaped yet counts as
+// ended).
+bool ProcessRunning(int pid);
+
+// Whether process `pid` is `ancestor` or was started by it, or by a process it started, as far as
+// the processes between them still run.
+bool DescendsFrom(int pid, int ancestor);
+
+// Whether process `pid` is a Wine program: its executable is Wine's loader or preloader ("wine",
+// "wine64", "wine-preloader", "wine64-preloader"), which every program Wine runs is. False for
+// any other process, and when it cannot be told (no such process, another user's).
+bool IsWineProgram(int pid);
 
 // A Wine installation and the prefix (Windows drives and registry) it runs programs in.
 struct WineRuntime {
@@ -41,13 +56,14 @@ struct WineRuntime {
 // How much of a process's environment is read; variables beyond it count as unset.
 inline constexpr std::size_t kEnvironmentReadLimit = std::size_t(1) << 20;
 
-// The Wine that runs process `pid`, told from the environment it was started with and from
-// its executable. The loader: the process's WINELOADER when it names an executable file by
-// an absolute path; else, when the process's executable is Wine's preloader, the loader
-// beside it ("wine-preloader" -> "wine", "wine64-preloader" -> "wine64"), or the executable
-// itself when it is a loader; else wine on PATH. The prefix: the process's WINEPREFIX when it
+// The Wine that runs process `pid`, a Wine program (IsWineProgram), told from the environment
+// it was started with and from its executable. The loader: the process's WINELOADER when it
+// names an executable file by an absolute path; else, when the process's executable is Wine's
+// preloader, the loader beside it ("wine-preloader" -> "wine", "wine64-preloader" -> "wine64"),
+// or the executable itself when it is a loader; else wine on PATH. The prefix: the process's WINEPREFIX when it
 // is an absolute path, else its HOME + "/.wine". None when the environment cannot be read
-// (no such process, another user's), no loader is found, or neither variable is usable.
+// (no such process, another user's), the process is not a Wine program, no loader is found, or
+// neither variable is usable.
 std::optional<WineRuntime> WineOfProcess(int pid);
 
 // Process-wide: while set, StartProgram runs Windows programs through this Wine, and every

@@ -45,8 +45,7 @@ public:
 
     void Sleep(int) override {}
     void ProcessMessages() override {}
-    TWindowHandle FindWindow(const std::string&) override { return 1; }
-    bool SendKeys(const std::string&, const std::string& keys) override {
+    TWindowHandle SendKeys(const std::string&, long, const std::string& keys) override {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const char key = keys[i];
             if (key == '^' || key == '%' || key == '+') {
@@ -59,7 +58,7 @@ public:
                 typed_ += key;
             }
         }
-        return true;
+        return 1;
     }
     std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
 

@@ -31,60 +31,98 @@ namespace {
 
 class DesktopTest : public tvtest::XvfbTest {
 protected:
-    // A stand-in window with the caption, shown before this returns.
-    ChildProcess Window(const std::string& title, const std::string& geometry, const std::string& color) {
-        const std::string log = dir_ / (std::to_string(windows_++) + ".log");
-        ChildProcess p = StartStandinGame(xvfb_.Display(), title, log, geometry, color);
-        EXPECT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
+    // A stand-in window with the caption, shown before this returns; its log is `*log` when given.
+    ChildProcess Window(const std::string& title, const std::string& geometry, const std::string& color,
+                        StandinAs as = StandinAs::Native, std::string* log = nullptr) {
+        const std::string path = dir_ / (std::to_string(windows_++) + ".log");
+        ChildProcess p = StartStandinGame(xvfb_.Display(), title, path, geometry, color, as);
+        EXPECT_TRUE(WaitUntil([&] { return ReadFile(path).find("ready") != std::string::npos; }));
+        if (log) *log = path;
         return p;
+    }
+    // The game: a Wine program.
+    ChildProcess Game(const std::string& title, const std::string& geometry, std::string* log = nullptr) {
+        return Window(title, geometry, "00ff00", StandinAs::WineProgram, log);
     }
 
     TempDir dir_;
     int windows_ = 0;
 };
 
-TEST_F(DesktopTest, TheBaseGameWinsOverConquests) {
-    ChildProcess conquests = Window(kTitleConquests, "0,0,200,200", "00ff00");
-    ChildProcess base = Window(kTitleBaseGame, "300,0,200,200", "0000ff");
+// The game is the first caption shown by one Wine program. A window of another program titled
+// exactly like the game (a terminal), on top of it, is passed over: its process would tell no Wine
+// prefix, or another one than the game's. Two Wine programs of the caption are not told apart.
+TEST_F(DesktopTest, TheGameIsTheFirstCaptionShownByOneWineProgram) {
+    ChildProcess conquests = Game(kTitleConquests, "0,0,200,200");
+    ChildProcess base = Game(kTitleBaseGame, "300,0,200,200");
     // A caption that only begins with a title is not the game.
-    ChildProcess other = Window("Civilization III: Conquests - Editor", "0,300,200,200", "ffffff");
+    ChildProcess editor = Game("Civilization III: Conquests - Editor", "0,300,200,200");
+    ChildProcess terminal = Window(kTitleBaseGame, "600,0,200,200", "ffffff");
     Host host;
     TConfigInfo config;
     tvtest::Messages messages;
-    FindGameWindow(config, host);
+    EXPECT_EQ(FindGameWindow(config, host), GameFound::Yes);
     EXPECT_EQ(config.GameTitle, kTitleBaseGame);
-    EXPECT_NE(config.GameWindow, 0u);
+    EXPECT_EQ(config.GameProcess, base.Pid());
+    ASSERT_EQ(host.WindowsTitled(kTitleBaseGame).size(), 2u);
+    EXPECT_EQ(config.GameWindow, host.WindowsTitled(kTitleBaseGame).back().window) << "the game's, under the terminal";
     base.Stop();
-    ASSERT_TRUE(WaitUntil([&] { return host.FindWindow(kTitleBaseGame) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.WindowsTitled(kTitleBaseGame).size() == 1; }));
     FindGameWindow(config, host);
     EXPECT_EQ(config.GameTitle, kTitleConquests);
+    EXPECT_EQ(config.GameProcess, conquests.Pid());
     conquests.Stop();
-    ASSERT_TRUE(WaitUntil([&] { return host.FindWindow(kTitleConquests) == 0; }));
-    FindGameWindow(config, host);
+    ASSERT_TRUE(WaitUntil([&] { return host.WindowsTitled(kTitleConquests).empty(); }));
+    EXPECT_EQ(FindGameWindow(config, host), GameFound::No) << "the terminal is no game";
     EXPECT_EQ(config.GameTitle, "");
     EXPECT_EQ(config.GameWindow, 0u);
+    EXPECT_EQ(config.GameProcess, 0);
     ASSERT_EQ(messages.shown.size(), 1u) << "the warning once, when no caption matched";
     EXPECT_EQ(messages.shown[0].first, tvtest::Messages::Kind::Warning);
+
+    ChildProcess one = Game(kTitleConquests, "0,0,200,200");
+    ChildProcess two = Game(kTitleConquests, "300,300,200,200");
+    EXPECT_EQ(FindGameWindow(config, host), GameFound::Ambiguous);
+    EXPECT_EQ(config.GameTitle, "");
+    EXPECT_EQ(config.GameProcess, 0);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].second, AmbiguousGameText(kTitleConquests));
 }
 
-// Keys for a game window that is not there are typed nowhere: not into the window that has the
-// keyboard, even when its title begins like the game's or equals it but for case (notes in a
-// terminal, a browser tab), where an Enter would run what it holds.
-TEST_F(DesktopTest, KeysForAMissingWindowAreNotTyped) {
+// Keys go to the game's own window alone, a window of the game's process or of one it started:
+// never to a window of another program, whatever its title (notes in a terminal, a terminal
+// titled exactly like the game, where an Enter would run what it holds), also when that one has
+// the keyboard and the game's window is missing.
+TEST_F(DesktopTest, KeysGoOnlyToTheGamesOwnWindow) {
     for (const std::string& title : {std::string("Editor"), std::string(kTitleConquests) + " - strategy notes",
-                                    std::string("CIVILIZATION III: CONQUESTS")}) {
+                                    std::string("CIVILIZATION III: CONQUESTS"), std::string(kTitleConquests)}) {
         SCOPED_TRACE(title);
-        const std::string log = dir_ / (std::to_string(windows_++) + ".log");
-        ChildProcess other = StartStandinGame(xvfb_.Display(), title, log, "0,0,300,200", "ffffff");
-        ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
+        std::string gameLog, otherLog;
+        ChildProcess game = Game(kTitleConquests, "0,0,300,200", &gameLog);
+        ChildProcess other = Window(title, "400,0,300,200", "ffffff", StandinAs::Native, &otherLog);
         Host host;
-        ASSERT_TRUE(host.SendKeys(title, "a")) << "the other window has the keyboard";
-        EXPECT_FALSE(host.SendKeys(kTitleConquests, "~"));
-        ASSERT_TRUE(host.SendKeys(title, "b"));
-        ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("key - b") != std::string::npos; }));
-        const std::string received = ReadFile(log);
-        EXPECT_EQ(received.find("Return"), std::string::npos) << received;
+        ASSERT_TRUE(host.SendKeys(title, other.Pid(), "a")) << "the other window has the keyboard";
+        ASSERT_TRUE(host.SendKeys(kTitleConquests, game.Pid(), "k"));
+        EXPECT_FALSE(host.OnlyOtherProgramsTitled(kTitleConquests, game.Pid()));
+        const long gamePid = game.Pid();
+        game.Stop();
+        ASSERT_TRUE(host.SendKeys(title, other.Pid(), "b"));
+        EXPECT_FALSE(host.SendKeys(kTitleConquests, gamePid, "~"));
+        EXPECT_EQ(host.OnlyOtherProgramsTitled(kTitleConquests, gamePid), title == kTitleConquests);
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(otherLog).find("key - b") != std::string::npos; }));
+        EXPECT_EQ(KeysIn(otherLog), (std::vector<std::string>{"- a", "- b"})) << ReadFile(otherLog);
+        EXPECT_EQ(KeysIn(gameLog), std::vector<std::string>{"- k"}) << ReadFile(gameLog);
     }
+
+    // The game's process started the program whose window it is (Wine's loader through a shell).
+    const std::string log = dir_ / "child.log";
+    ChildProcess shell({"/bin/sh", "-c", StandinProgram(StandinAs::WineProgram) + " --display " + xvfb_.Display() +
+                                             " --title '" + kTitleConquests + "' --log '" + log + "'; true"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
+    Host host;
+    EXPECT_TRUE(host.SendKeys(kTitleConquests, shell.Pid(), "c"));
+    ASSERT_TRUE(WaitUntil([&] { return !KeysIn(log).empty(); }));
+    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- c"});
 }
 
 TEST_F(DesktopTest, TheScreenshotIsTheWholeScreenAtTheQuality) {
@@ -185,7 +223,7 @@ TEST_F(DesktopTest, TheGamesWineIsTakenFromTheGamesProcess) {
 
     ScopedEnv prefix("WINEPREFIX", gamePrefix.c_str());
     ScopedEnv loader("WINELOADER", gameWine.c_str());
-    ChildProcess game = Window(kTitleConquests, "0,0,200,200", "00ff00");
+    ChildProcess game = Game(kTitleConquests, "0,0,200,200");
     // Ours differs, and a Wine on the path is not the game's.
     prefix.Set(ourPrefix.c_str());
     loader.Set(nullptr);

@@ -1,5 +1,5 @@
-// The main window on a private Xvfb with openbox, as on the user's desktop: hiding it for the
-// picture of a kept map and showing it again leaves the keyboard with the game.
+// The main window on a private Xvfb under window managers of a desktop: hiding it for the picture
+// of a kept map and showing it again leaves the keyboard with the game.
 
 #include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
@@ -7,8 +7,8 @@
 #include "terravane/formMain.h"
 #include "terravane/tests/support/Analysis.h"
 #include "terravane/tests/support/Messages.h"
-#include "terravane/tests/support/XvfbTest.h"
 
+#include "platform/keys/Desktop.h"
 #include "platform/tests/support/TempDir.h"
 #include "platform/tests/support/X11Session.h"
 #include "platform/ui/Application.h"
@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using namespace platform::test;
@@ -30,21 +31,59 @@ namespace {
 class GameHost : public Host {
 public:
     std::string temporarySave;
-    bool SendKeys(const std::string& title, const std::string& keys) override {
-        const bool typed = Host::SendKeys(title, keys);
+    TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys) override {
+        const TWindowHandle typed = Host::SendKeys(title, process, keys);
         if (typed && keys == "~") WriteFile(temporarySave, "the game's save");
         return typed;
     }
 };
 
-class FormMainDesktopTest : public tvtest::XvfbTest {
+enum class Manager { Openbox, Fluxbox, Focusing };
+
+// Openbox shows the window without the keyboard, as it asks; fluxbox and the tests' own small
+// manager give the keyboard to every window they show, whatever it asks.
+class FormMainDesktopTest : public ::testing::TestWithParam<Manager> {
 protected:
+    void SetUp() override {
+        if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        if (GetParam() == Manager::Openbox && FindOpenbox().empty()) GTEST_SKIP() << "openbox is not installed";
+        if (GetParam() == Manager::Fluxbox && FindFluxbox().empty()) GTEST_SKIP() << "fluxbox is not installed";
+        std::string error;
+        ASSERT_TRUE(xvfb_.Start(1024, 768, &error)) << error;
+        switch (GetParam()) {
+        case Manager::Openbox: windowManager_ = StartWindowManager(xvfb_.Display()); break;
+        case Manager::Fluxbox:
+            std::filesystem::create_directories(dir_ / "home");
+            windowManager_ = StartFluxbox(xvfb_.Display(), dir_ / "home");
+            break;
+        case Manager::Focusing: windowManager_ = StartTestWindowManager(TERRAVANE_TEST_WM, xvfb_.Display()); break;
+        }
+        ASSERT_TRUE(windowManager_.Running()) << "the window manager did not start";
+        if (const char* d = getenv("DISPLAY")) oldDisplay_ = d;
+        setenv("DISPLAY", xvfb_.Display().c_str(), 1);
+    }
     void TearDown() override {
         SetAppDirForTesting("");
-        tvtest::XvfbTest::TearDown();
+        if (oldDisplay_.empty()) unsetenv("DISPLAY");
+        else setenv("DISPLAY", oldDisplay_.c_str(), 1);
     }
+
     TempDir dir_;
+    XvfbServer xvfb_;
+    ChildProcess windowManager_;
+    std::string oldDisplay_;
 };
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FormMainDesktopTest,
+                         ::testing::Values(Manager::Openbox, Manager::Fluxbox, Manager::Focusing),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                             switch (info.param) {
+                             case Manager::Openbox: return "UnderOpenbox";
+                             case Manager::Fluxbox: return "UnderFluxbox";
+                             case Manager::Focusing: return "UnderAManagerThatFocusesEveryShownWindow";
+                             }
+                             return "";
+                         });
 
 // The window whose ancestors include the one that has the keyboard, as X says it.
 bool KeyboardInside(Display* display, Window window) {
@@ -67,12 +106,14 @@ bool Viewable(Display* display, Window window) {
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-// The window manager gives the keyboard to a window it maps unless the window asks it not to; a
-// main window that took it after every picture (some 15 times a search) made the next key wait
-// for the game to be activated again, and a key could be lost meanwhile.
-TEST_F(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
+// The main window is hidden for the picture of each kept map and shown again while the game has
+// the keyboard. A main window that kept the keyboard then (after every keep under fluxbox and
+// icewm) left the game without it between two passes, until the next key string activated it
+// again: a game that pauses when it loses the keyboard would have noticed.
+TEST_P(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
     const std::string log = dir_ / "game.log";
-    ChildProcess game = StartStandinGame(xvfb_.Display(), kTitleConquests, log, "0,0,1024,768", "c08040");
+    ChildProcess game =
+        StartStandinGame(xvfb_.Display(), kTitleConquests, log, "0,0,1024,768", "c08040", StandinAs::WineProgram);
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }));
 
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -88,8 +129,13 @@ TEST_F(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
     TMapStatistics statistics{};
     TfrmMain frmMain(host, config, search, statistics, {dir_ / "Terravane.INI"});
     ASSERT_TRUE(messages.shown.empty()) << messages.shown.front().second;
+    ASSERT_EQ(config.GameProcess, game.Pid()) << "the game was found";
     Display* probe = XOpenDisplay(xvfb_.Display().c_str());
     ASSERT_NE(probe, nullptr);
+    struct Close {
+        Display* d;
+        ~Close() { XCloseDisplay(d); }
+    } closeProbe{probe};
     const auto processEventsFor = [&](int milliseconds) {
         QElapsedTimer clock;
         clock.start();
@@ -103,13 +149,13 @@ TEST_F(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
     }));
 
     // The game has the keyboard, as after the keys of a pass.
-    ASSERT_TRUE(host.SendKeys(kTitleConquests, "{DOWN}"));
-    const Window gameWindow = Window(host.FindWindow(kTitleConquests));
+    const Window gameWindow = Window(host.SendKeys(kTitleConquests, config.GameProcess, "{DOWN}"));
+    ASSERT_NE(gameWindow, 0u);
+    ASSERT_EQ(config.GameWindow, gameWindow) << "the window found at start";
     ASSERT_TRUE(KeyboardInside(probe, gameWindow));
     const std::size_t focusOuts = ReadFile(log).rfind("focus out");
 
     tvtest::UseFolders(config, dir_.Path());
-    config.GameTitle = kTitleConquests;
     config.JPGCompressionQuality = 70;
     config.Counter = 42;
     config.Delay4CivDialogs = config.Delay4SaveGame = 200;
@@ -117,6 +163,11 @@ TEST_F(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
     tvtest::RuleSets rules;
     rules.Add("all.dat", {});
     config.RuleStreams = rules.head;
+    // The rule sets are the test's: the window does not free them.
+    struct Forget {
+        TConfigInfo& c;
+        ~Forget() { c.RuleStreams = nullptr; }
+    } forget{config};
     MapAnalysis analysis(config, search, statistics, frmMain.Library(), frmMain.RuleTable(), host, frmMain);
     analysis.ProcessGeneratedMap();
     ASSERT_EQ(search.Accepted, 1) << "the map was kept";
@@ -124,13 +175,19 @@ TEST_F(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
         QApplication::processEvents();
         return Viewable(probe, Window(frmMain.winId()));
     })) << "the main window is shown again";
-    // The window manager has mapped it; whatever it does with the focus comes with that.
+    // The window manager has mapped it; whatever it does with the keyboard comes with that.
     processEventsFor(500);
     XSync(probe, False);
-    EXPECT_TRUE(KeyboardInside(probe, gameWindow));
-    EXPECT_EQ(ReadFile(log).rfind("focus out"), focusOuts) << ReadFile(log);
-    config.RuleStreams = nullptr;
-    XCloseDisplay(probe);
+    EXPECT_TRUE(KeyboardInside(probe, gameWindow)) << ReadFile(log);
+    // And the game takes a key typed now, without being activated first: it was asked to take the
+    // keyboard, not merely given it.
+    platform::keys::Desktop keys(xvfb_.Display());
+    ASSERT_TRUE(keys.SendKeys("k", true));
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(log).find("key - k") != std::string::npos; })) << ReadFile(log);
+    // A manager that shows the window without the keyboard leaves the game alone throughout.
+    if (GetParam() == Manager::Openbox) {
+        EXPECT_EQ(ReadFile(log).rfind("focus out"), focusOuts) << ReadFile(log);
+    }
 }
 
 } // namespace

@@ -383,6 +383,23 @@ private slots:
         QVERIFY(p.search.StopFlag);
     }
 
+    // Shown again after a picture, the window gives the keyboard back to the game when the game
+    // had it as the window was hidden, and takes it from no other window.
+    void theKeyboardGoesBackToTheGameOnlyWhenItHadIt() {
+        Program p;
+        p.host.windows[kTitleConquests] = 7;
+        Messages messages;
+        auto form = p.Create();
+        for (const TWindowHandle keyboard : {TWindowHandle(7), TWindowHandle(0), TWindowHandle(8)}) {
+            p.host.keyboard = keyboard;
+            p.host.events.clear();
+            form->HideMainWindow();
+            form->ShowMainWindow();
+            const std::vector<std::string> kept{"keep keyboard 7|" + std::to_string(TWindowHandle(form->winId()))};
+            QCOMPARE(p.host.Events("keep keyboard"), keyboard == 7 ? kept : std::vector<std::string>{});
+        }
+    }
+
     void destructionFreesTheRuleSetsAndUnloadsTheLibrary() {
         Program p;
         p.host.windows[kTitleConquests] = 1;

@@ -26,8 +26,8 @@ namespace {
 class GameHost : public Host {
 public:
     std::function<void(const std::string&)> onKeys;
-    bool SendKeys(const std::string& title, const std::string& keys) override {
-        const bool typed = Host::SendKeys(title, keys);
+    TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys) override {
+        const TWindowHandle typed = Host::SendKeys(title, process, keys);
         if (typed && onKeys) onKeys(keys);
         return typed;
     }
@@ -59,6 +59,7 @@ TEST_F(MapAnalysisDesktopTest, TheGameIsAskedToSaveAndTheMapIsKept) {
     TConfigInfo config;
     tvtest::UseFolders(config, dir_.Path());
     config.GameTitle = kTitleConquests;
+    config.GameProcess = game.Pid();
     config.JPGCompressionQuality = 70;
     config.Counter = 42;
     TSearchState search{};

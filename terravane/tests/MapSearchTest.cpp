@@ -849,6 +849,44 @@ TEST_F(MapSearchTest, NoGameWindowRefusesToStart) {
     EXPECT_TRUE(viewer.empty());
 }
 
+// The game is the Wine program whose window bears its caption. Another program's window of that
+// caption (a terminal) is not it, and is passed over whether it is above the game or alone; a
+// second Wine program of the caption cannot be told from the game: nothing starts, and no key is
+// typed.
+TEST_F(MapSearchTest, TheGameIsTheOneWineProgramShowingItsCaption) {
+    const std::string ambiguous = AmbiguousGameText(kTitleConquests);
+    const std::string notRunning =
+        "CIV3/PTW/C3C is not currently running!  Please remember to start CIV before activating Terravane.";
+    struct Case {
+        const char* name;
+        bool game; // the game's own window is there
+        bool wine; // the other window is a Wine program's
+        std::vector<std::string> messages;
+        bool searched;
+    } cases[] = {
+        {"a terminal titled like the game, above it", true, false, {}, true},
+        {"a terminal titled like the game, alone", false, false, {notRunning, kDetect}, false},
+        {"a second Wine program titled like the game", true, true, {ambiguous}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Reset();
+        if (c.game) host.windows[kTitleConquests] = 7;
+        host.strangers = {{kTitleConquests, 9, 4100, c.wine}};
+        config.MaxAcceptGame = 0;
+        viewer.clear();
+        Messages messages;
+        Search().BtnStartClick();
+        EXPECT_EQ(messages.Texts(), c.messages);
+        EXPECT_EQ(viewer.size(), c.searched ? 1u : 0u);
+        EXPECT_EQ(config.GameProcess, c.searched ? 4000 : 0);
+        EXPECT_EQ(config.GameWindow, c.searched ? 7u : 0u);
+        EXPECT_EQ(Keys().empty(), !c.searched);
+        const std::vector<TWindowHandle> wineOf = c.searched ? std::vector<TWindowHandle>{7, 7} : std::vector<TWindowHandle>{};
+        EXPECT_EQ(host.wineOf, wineOf) << "the prefix is the game's alone";
+    }
+}
+
 TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
     Messages messages;
     std::filesystem::remove(config.RulesDir + "/a.dat");
@@ -1043,19 +1081,22 @@ TEST_F(MapSearchTest, TheRulesListingPassesOverOtherEntries) {
 }
 
 // The game has quit for its restart and cannot be started again (its folder cannot be opened,
-// its program is not there, or no Wine runs it): the search ends at once, saying why, instead of
-// passes that find no window; the viewer shows what was kept.
+// its program is not there, no Wine runs it, or it ends before its window shows): the search ends
+// at once, saying why, instead of passes that find no window; the viewer shows what was kept.
 TEST_F(MapSearchTest, AGameThatCannotBeStartedAgainEndsTheSearchSayingWhy) {
     const std::string program = dir / "Game/Civ3Conquests.exe";
     struct Case {
         const char* name;
         bool cd, start, programThere;
         std::string why;
+        bool showsWindow = true;
     } cases[] = {
         {"its folder cannot be opened", false, true, true,
          "its folder " + dir / "Game/" + " cannot be opened"},
         {"no Wine runs it", true, false, true, program + " could not be run (is Wine installed?)"},
         {"its program is not there", true, false, false, "there is no Civ3Conquests.Exe in " + dir / "Game/"},
+        // A damaged program: Wine starts, and ends without a window.
+        {"it ends before its window shows", true, true, true, program + " ended before its window showed", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1063,6 +1104,7 @@ TEST_F(MapSearchTest, AGameThatCannotBeStartedAgainEndsTheSearchSayingWhy) {
         host.windows[kTitleConquests] = 7;
         host.cdSucceeds = c.cd;
         host.startSucceeds = c.start;
+        host.restartShowsWindow = c.showsWindow;
         if (c.programThere) WriteFile(program, "MZ");
         else std::filesystem::remove(program);
         config.NoRun2RestartC3C = 0; // the first pass restarts
@@ -1123,6 +1165,14 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
              host.activates = [this](const std::string&) { return host.Events("start").empty(); };
          },
          "Search ended: 1 map kept, more than the maximum of 0"},
+        // The game closed by the user, a terminal of its title left: no key goes there.
+        {"only another program's window of the game's title", 250, {Outcome::Reject},
+         [this](MapSearch&) {
+             host.strangers = {{kTitleConquests, 9, 4100, false}};
+             atAnalysis = [this] { host.windows.clear(); };
+         },
+         "Search ended: 6 failures in a row, the last: no game window, only another program's titled "
+         "\"Civilization III: Conquests\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1136,6 +1186,7 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
         view = FakeView();
         viewer.clear();
         Messages messages;
+        atAnalysis = nullptr;
         MapSearch& s = Search();
         if (c.setUp) c.setUp(s);
         s.BtnStartClick();
@@ -1143,6 +1194,7 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
         EXPECT_EQ(view.status[0].back(), c.ending);
         EXPECT_EQ(viewer.size(), 1u);
     }
+    atAnalysis = nullptr;
 }
 
 TEST_F(MapSearchTest, AMissingOutputFolderIsCreatedWhenTheUserSaysSo) {

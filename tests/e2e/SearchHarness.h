@@ -78,7 +78,8 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(Out())) {
             const std::string name = e.path().filename().string();
-            if (name != "standin.log" && name != "sent.log" && name != "decoy.log" && name != "Terravane.INI")
+            if (name != "standin.log" && name != "sent.log" && name != "decoy.log" && name != "sleeps.log" &&
+                name != "Terravane.INI")
                 names.push_back(name);
         }
         std::sort(names.begin(), names.end());

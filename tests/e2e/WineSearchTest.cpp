@@ -1,5 +1,5 @@
-// A whole search under real Wine against the Windows stand-in game. It runs alone (the test
-// command gives it the machine), since Wine's own input handling loses keys when the machine is
+// Whole searches under real Wine against the Windows stand-in game. They run alone (the test
+// command gives them the machine), since Wine's own input handling loses keys when the machine is
 // loaded far beyond what a player's desktop is while the game is played.
 
 #include "tests/e2e/SearchHarness.h"
@@ -13,23 +13,33 @@ using namespace e2etest;
 
 namespace {
 
+// Skips without Wine or without the Windows stand-in.
+class WineSearchTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        if (IsSkipped()) return;
+        if (std::system("command -v wine >/dev/null") != 0) GTEST_SKIP() << "Wine is not installed";
+#ifndef TERRAVANE_WINE_GAME
+        GTEST_SKIP() << "the Windows stand-in was not built: no x86_64 mingw-w64 cross compiler";
+#endif
+    }
+};
+
 // Under Wine: Terravane finds the game's prefix and loader through the game's process, activates
 // the Wine window the way Wine accepts, also from a window titled like the game that has the
-// keyboard, and restarts Civ3Conquests.exe in that prefix.
-TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut) {
-    if (std::system("command -v wine >/dev/null") != 0) GTEST_SKIP() << "Wine is not installed";
-#ifndef TERRAVANE_WINE_GAME
-    GTEST_SKIP() << "the Windows stand-in was not built: no x86_64 mingw-w64 cross compiler";
-#else
+// keyboard, and restarts Civ3Conquests.exe in that prefix. Two other programs' windows, notes
+// titled like the game and a terminal titled exactly so, are on top with the keyboard at Start,
+// at the restart while the game is gone and again once its window is back: they get no key.
+TEST_F(WineSearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
     const std::string picture = dir / "viewer.png";
-    // Notes titled like the game hold the keyboard while the game starts again: they get no key.
     ASSERT_TRUE(Run({"--wine", "--max-accept", "2", "--restart-every", "2", "--picture-viewer", picture, "--decoy",
-                     "Civilization III: Conquests - strategy notes"}));
-    EXPECT_GE(LogLines("focus taken", "decoy.log").size(), 2u) << "when they opened and at the restart";
+                     "Civilization III: Conquests - strategy notes", "--decoy", "Civilization III: Conquests"}));
+    // Each when they opened, at Start, at the restart and after it.
+    EXPECT_GE(LogLines("focus taken", "decoy.log").size(), 8u) << ReadFile(Out() + "/decoy.log");
     EXPECT_TRUE(Concat({LogLines("key ", "decoy.log"), LogLines("ignored ", "decoy.log")}).empty())
         << ReadFile(Out() + "/decoy.log");
-    // Passes 1 and 2 keep a map each, pass 3 two: before and after the restart.
     EXPECT_EQ(KeptFiles().size(), 12u);
     // Compared whole, without printing megabytes when they differ; the restarted game goes on
     // with the next save.
@@ -49,7 +59,23 @@ TEST_F(SearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHandedOut)
         EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
     EXPECT_GT(Darkest(picture, "56x20+74+196"), 0.7) << "no fifth row";
     std::printf("key presses sent %zu, received %zu\n", sent.size(), LogLines("key ").size());
-#endif
+}
+
+// The game's program is damaged (as a file replaced by "MZ" and random bytes): Wine starts it at
+// the restart and it ends at once, without a window. The search ends there, without the passes
+// that would find no window and their pauses (six of 25 seconds), and nothing more is typed.
+TEST_F(WineSearchTest, UnderWineADamagedGameEndsTheSearchAtItsRestart) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    // Sleeps longer than 20 s (the pauses after failed passes) are noted, and cut short.
+    ASSERT_TRUE(Run({"--wine", "--max-accept", "5", "--restart-every", "0", "--damaged-restart", "--sleep-cap",
+                     "20000"}));
+    EXPECT_EQ(LogLines("exit").size(), 1u);
+    EXPECT_EQ(LogLines("ready").size(), 1u) << "no game came up again";
+    const std::vector<std::string> quit{"~", "~", "{ESC}", "{DOWN}", "~"};
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), quit}));
+    EXPECT_EQ(LogLines("key ", "sent.log"), LogLines("key ")) << "no key sent after the game quit";
+    EXPECT_EQ(KeptFiles().size(), 3u) << "the map of the pass before the restart";
+    EXPECT_EQ(ReadFile(Out() + "/sleeps.log"), "") << "no pause after a failed pass";
 }
 
 } // namespace

@@ -6,12 +6,12 @@
 #       [--top-menu N] [--sleep-cap MS] [--stop-after-analyses N] [--timeout S] [--keep DIR]
 #       [--picture-main FILE] [--read-only-out] [--out-disk KIB] [--until-window TITLE] [--wine]
 #       [--game-prefix DIR] [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS]
-#       [--record-keys] [--relative-folders] [--decoy TITLE] [--display-from-env]
+#       [--record-keys] [--relative-folders] [--decoy TITLE]... [--damaged-restart] [--display-from-env]
 #       [--cut-saves BYTES] [--out-in-program-folder]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
-# folder in a temporary place with the stand-in game handing out the saves of --saves in name
-# order (repeating), and Terravane copied with Quenmoril and libBrindlex.so from --bin (default:
+# folder in a temporary place with the stand-in game (as a Wine program, see below) handing out the
+# saves of --saves in name order (repeating), and Terravane copied with Quenmoril and libBrindlex.so from --bin (default:
 # the ci preset's bin folder) into a folder of the run, with a Terravane.INI made for the run and
 # the rule sets of --rules in its Rules folder. Presses Start with a mouse click, waits until the
 # search ends and the viewer is up, closes everything and exits 0. The kept maps are left in
@@ -20,6 +20,7 @@
 #
 # --sleep-cap MS shortens every sleep of Terravane longer than MS to MS through the platform's
 # sleep (a preloaded shim), so the 25-second retry pause can be tested; the product is unchanged.
+# Each sleep shortened is a line "sleep MS" (as asked for) in sleeps.log beside the game's log.
 # --stop-after-analyses N presses Stop once N worlds have been generated.
 # The settings are taken as they stand: a search that nothing else ends keeps one map more than
 # --max-accept (default 3, so four maps).
@@ -46,10 +47,17 @@
 # its window is up only then (as Wine's after a cold start on a loaded machine).
 # --record-keys records every key the X server is sent, whoever gets it, in sent.log beside the
 # game's log (as --wine does).
-# --decoy TITLE opens a second window of that title beside the game (the stand-in in its logging
-# mode, as notes in a terminal titled like the game), which logs every key it receives in
-# decoy.log beside the game's log; it is given the keyboard whenever the game has quit (its
-# restart), so that it holds the keyboard while the game's window is missing.
+# --decoy TITLE opens another window of that title beside the game (the stand-in in its logging
+# mode as a program of its own, as notes or a terminal titled like the game), which logs every key
+# it receives in decoy.log beside the game's log. It is brought on top with the keyboard before
+# Start is pressed, whenever the game has quit (its restart), so that it holds the keyboard while
+# the game's window is missing, and again just after the game's window is back. Given more than
+# once, it opens a window of each title, all logging into decoy.log.
+# --damaged-restart (with --wine) replaces the game's program, once the game runs, by a damaged one
+# ("MZ" and random bytes), which Wine starts and which ends at once: the restart cannot start the
+# game again.
+# The stand-in game runs as a Wine program: its executable is named like Wine's loader (a copy in
+# --bin's standin-wine folder), as the game's process under Wine is.
 # --relative-folders writes both folder settings relative to Terravane's folder, in Windows form,
 # and starts Terravane from another folder: OutputDir "maps" (copied into --out when the run
 # ends) and AutoSaveDir "..\Civilization III\Saves\Auto".
@@ -65,7 +73,7 @@ saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=3 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
-out_disk="" relative_folders=0 decoy="" cut_saves="" out_in_program=0
+out_disk="" relative_folders=0 decoys=() damaged_restart=0 cut_saves="" out_in_program=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -96,7 +104,8 @@ while (($#)); do
     --late-restart) late_restart=$2; shift 2 ;;
     --record-keys) record_keys=1; shift ;;
     --relative-folders) relative_folders=1; shift ;;
-    --decoy) decoy=$2; shift 2 ;;
+    --decoy) decoys+=("$2"); shift 2 ;;
+    --damaged-restart) damaged_restart=1; shift ;;
     --cut-saves) cut_saves=$2; shift 2 ;;
     --out-in-program-folder) out_in_program=1; shift ;;
     -h|--help) sed -n '2,/^set -euo pipefail/p' "$0" | sed '$d'; exit 0 ;;
@@ -106,7 +115,7 @@ done
 [[ -d "$saves" ]] || die "--saves must name a folder of saves"
 [[ -d "$rules" ]] || die "--rules must name a folder of .dat rule sets"
 [[ -n "$out" ]] || die "--out must name the folder for the kept maps"
-programs=(Terravane Quenmoril libBrindlex.so terravane_standin_game)
+programs=(Terravane Quenmoril libBrindlex.so standin-wine/wine)
 ((wine)) && programs=(Terravane Quenmoril libBrindlex.so terravane_wine_game.exe)
 ((record_keys)) && programs+=(terravane_key_recorder)
 [[ "$late_restart" =~ ^[0-9]+$ ]] || die "--late-restart takes milliseconds"
@@ -130,6 +139,8 @@ if ((wine)); then
   # Debian's wine is a script that runs the loader (/usr/lib/wine/wine64) and names it in
   # WINELOADER, where Terravane looks for the loader of the game's process.
   wine_loader=$(command -v wine) || die "wine is not installed"
+else
+  ((!damaged_restart)) || die "--damaged-restart damages the game under Wine (--wine)"
 fi
 saves=$(cd "$saves" && pwd) rules=$(cd "$rules" && pwd) bin=$(cd "$bin" && pwd)
 mkdir -p "$out"
@@ -161,6 +172,7 @@ cleanup() {
   [[ -f "$work/run/Terravane.INI" ]] && cp "$work/run/Terravane.INI" "$out/Terravane.INI"
   [[ -f "$work/sent.log" ]] && cp "$work/sent.log" "$out/sent.log"
   [[ -f "$work/decoy.log" ]] && cp "$work/decoy.log" "$out/decoy.log"
+  [[ -n "$sleep_cap" ]] && { cp "$work/sleeps.log" "$out/sleeps.log" 2>/dev/null || : > "$out/sleeps.log"; }
   ((relative_folders)) && [[ -d "$work/run/maps" ]] && cp -r "$work/run/maps/." "$out/"
   if ((out_in_program)); then
     for f in "$work/run"/[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]*.{sav,jpg,set}; do
@@ -251,7 +263,7 @@ if ((wine)); then
   standin=(env "${wine_env[@]}" "$wine_loader" "$game/Civ3Conquests.exe")
 else
   standin=(
-    "$bin/terravane_standin_game" --game-dir "$game" --edition "$edition" --saves "$saves"
+    "$bin/standin-wine/wine" --game-dir "$game" --edition "$edition" --saves "$saves"
     --log "$work/standin.log" --geometry 0,0,1024,768
   )
   if [[ -n "$game_prefix" ]]; then
@@ -324,16 +336,19 @@ if ((record_keys)); then
   pids+=($!)
   wait_for "the key recorder" 10 grep -q '^ready' "$work/sent.log"
 fi
-if [[ -n "$decoy" ]]; then
+decoy_pids=()
+for decoy in "${decoys[@]}"; do
   # Opened before the game, which then takes the keyboard from it as the user's switch would.
   [[ -e "$bin/terravane_standin_game" ]] || die "$bin/terravane_standin_game is missing"
+  ready_before=$(grep -c '^ready' "$work/decoy.log" 2>/dev/null || true)
   setsid "$bin/terravane_standin_game" --title "$decoy" --log "$work/decoy.log" --geometry 700,600,300,120 \
     --color ffffff > /dev/null 2>&1 &
-  pids+=($!)
-  wait_for "the decoy window" 20 grep -q '^ready' "$work/decoy.log"
-fi
+  pids+=($!) decoy_pids+=($!)
+  wait_for "the decoy window \"$decoy\"" 20 bash -c "(( \$(grep -c '^ready' '$work/decoy.log') > ${ready_before:-0} ))"
+done
 (cd "$game" && exec setsid "${standin[@]}" > "$work/game.out" 2>&1) &
 pids+=($!)
+game_pid=$!
 wait_for "the stand-in game" 30 grep -q '^ready' "$work/standin.log"
 # The game takes the keyboard as Wine's windows do, when openbox asks it; it has it before
 # Terravane starts, as when the user switches from the game to Terravane.
@@ -348,32 +363,50 @@ fi
 env=("${terravane_env[@]}")
 if ((wine)); then
   # Terravane learns the game's Wine from the game's process alone.
-  wait_for "the game's window" 20 xdotool search --onlyvisible --name "^$title\$"
+  wait_for "the game's window" 20 xdotool search --onlyvisible --pid "$game_pid"
+fi
+if ((damaged_restart)); then
+  # Replaced, not written over: the running game keeps its program.
+  { printf 'MZ'; head -c 65536 /dev/urandom; } > "$game/Civ3Conquests.exe.damaged"
+  mv "$game/Civ3Conquests.exe.damaged" "$game/Civ3Conquests.exe"
 fi
 if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
-  env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap")
+  env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap"
+    TERRAVANE_SLEEP_LOG="$work/sleeps.log")
 fi
 # Started from its own folder, as the run command starts it; with --relative-folders from another.
 started_in=$run
 ((relative_folders)) && started_in=$work
 (cd "$started_in" && exec setsid env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
-if [[ -n "$decoy" ]]; then
-  # Each time the game has quit, the decoy is activated: the keyboard is there while the game
-  # starts again.
-  decoy_window=$(xdotool search --name "^${decoy}\$" | head -n 1)
-  [[ -n "$decoy_window" ]] || die "the decoy window \"$decoy\" was not found"
+decoy_windows=()
+for decoy_pid in "${decoy_pids[@]}"; do
+  decoy_window=$(xdotool search --pid "$decoy_pid" | head -n 1)
+  [[ -n "$decoy_window" ]] || die "the decoy window of process $decoy_pid was not found"
+  decoy_windows+=("$decoy_window")
+done
+if ((${#decoy_windows[@]})); then
+  # Each time the game has quit, and again a moment after its window is back, the decoys are
+  # activated: the keyboard is theirs while the game starts again and when it is back.
   # A process group of its own, like every program of the run, so the cleanup ends it.
-  setsid bash -c 'exits=0
+  setsid bash -c 'log=$1; shift
+    activate() { for w in "$@"; do xdotool windowactivate "$w" 2>/dev/null || true; done; }
+    exits=0 readies=1
     while :; do
-      now=$(grep -c "^exit" "$1" || true)
+      now=$(grep -c "^exit" "$log" || true)
       if ((now > exits)); then
         exits=$now
-        xdotool windowactivate "$2" 2>/dev/null || true
+        activate "$@"
+      fi
+      now=$(grep -c "^ready" "$log" || true)
+      if ((now > readies)); then
+        readies=$now
+        sleep 1
+        activate "$@"
       fi
       sleep 0.1
-    done' decoy-keeper "$work/standin.log" "$decoy_window" &
+    done' decoy-keeper "$work/standin.log" "${decoy_windows[@]}" &
   pids+=($!)
 fi
 wait_for "the Terravane window" 30 xdotool search --onlyvisible --name '^Terravane 2005 v6\.4$'
@@ -390,6 +423,9 @@ click_toolbar() {
   height=$(xwininfo -id "$main" | awk '/Height:/ {print $2}')
   xdotool mousemove --sync $((x + $1)) $((y + height - 117 + 14)) click 1
 }
+# The decoys on top, with the keyboard, when Start is pressed.
+for decoy_window in "${decoy_windows[@]}"; do xdotool windowactivate "$decoy_window" 2>/dev/null || true; done
+((${#decoy_windows[@]})) && sleep 0.5
 click_toolbar 60
 started=$(date +%s%N)
 

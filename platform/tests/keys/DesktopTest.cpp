@@ -9,7 +9,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using platform::keys::Desktop;
 using platform::keys::WindowId;
@@ -38,16 +40,8 @@ protected:
             windowManager_ = StartWindowManager(xvfb_.Display());
             ASSERT_TRUE(windowManager_.Running()) << "openbox did not start";
         } else if (GetParam() == Manager::Misbehaving) {
-            windowManager_ = ChildProcess({TERRAVANE_TEST_WM, xvfb_.Display()});
-            Atom mark = XInternAtom(probe_, "TERRAVANE_TEST_WM", False);
-            ASSERT_TRUE(WaitUntil([&] {
-                int n = 0;
-                Atom* props = XListProperties(probe_, DefaultRootWindow(probe_), &n);
-                bool found = false;
-                for (int i = 0; i < n; ++i) found = found || props[i] == mark;
-                if (props) XFree(props);
-                return found;
-            })) << "the window manager did not start";
+            windowManager_ = StartTestWindowManager(TERRAVANE_TEST_WM, xvfb_.Display());
+            ASSERT_TRUE(windowManager_.Running()) << "the window manager did not start";
         }
         desktop_ = std::make_unique<Desktop>(xvfb_.Display());
     }
@@ -243,6 +237,43 @@ TEST_P(DesktopTest, AnEqualTitleAloneNeverActivatesOneThatMerelyBeginsTheSame) {
     EXPECT_TRUE(KeysIn(notesLog).empty());
 }
 
+// Of two windows of the same title (the game and a terminal named like it), the one chosen is
+// activated, also when the other is on top with the keyboard; none when none is chosen.
+TEST_P(DesktopTest, ActivatesTheChosenWindowOfATitleAlone) {
+    const std::string gameLog = dir_ / "game.log", otherLog = dir_ / "other.log";
+    const WindowId game = Open(kConquests, gameLog, "0,0,400,300");
+    windows_.push_back(StartStandinGame(xvfb_.Display(), kConquests, otherLog, "420,0,400,300"));
+    WindowId other = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto found = desktop_->FindWindows(kConquests);
+        if (found.size() == 2) other = found[0] == game ? found[1] : found[0];
+        return other != 0 && ReadFile(otherLog).find("ready") != std::string::npos;
+    }));
+    ASSERT_TRUE(desktop_->AppActivate(kConquests)) << "the topmost: the other";
+    EXPECT_TRUE(desktop_->HoldsKeyboard(other));
+    EXPECT_FALSE(desktop_->HoldsKeyboard(game));
+
+    EXPECT_EQ(desktop_->ActivateWindowOf(kConquests, [&](WindowId w) { return w == game; }), game);
+    EXPECT_TRUE(desktop_->HoldsKeyboard(game));
+    ASSERT_TRUE(desktop_->SendKeys("k", true));
+    EXPECT_EQ(desktop_->ActivateWindowOf(kConquests, [](WindowId) { return false; }), 0u);
+    EXPECT_EQ(desktop_->ActivateWindowOf("Civilization III", [](WindowId) { return true; }), 0u)
+        << "the title is equal, never a beginning";
+    EXPECT_TRUE(desktop_->HoldsKeyboard(game));
+    ASSERT_TRUE(desktop_->ActivateWindow(other));
+    ASSERT_TRUE(desktop_->SendKeys("o", true));
+    ASSERT_TRUE(desktop_->ActivateWindow(game));
+    ASSERT_TRUE(desktop_->SendKeys("g", true));
+    WaitUntil([&] { return KeysIn(gameLog).size() >= 2 && !KeysIn(otherLog).empty(); });
+    EXPECT_EQ(KeysIn(gameLog), (std::vector<std::string>{"- k", "- g"})) << ReadFile(gameLog);
+    EXPECT_EQ(KeysIn(otherLog), std::vector<std::string>{"- o"}) << ReadFile(otherLog);
+
+    windows_.back().Stop();
+    ASSERT_TRUE(WaitUntil([&] { return desktop_->FindWindows(kConquests).size() == 1; }));
+    EXPECT_FALSE(desktop_->ActivateWindow(other)) << "a window that is gone";
+    EXPECT_TRUE(desktop_->HoldsKeyboard(game));
+}
+
 // The window is asked for before its program has even opened it: activation waits for it to
 // appear and for the window manager to take it over, and ends with the keyboard on it.
 TEST_P(DesktopTest, ActivatesAWindowThatIsStillAppearing) {
@@ -255,7 +286,7 @@ TEST_P(DesktopTest, ActivatesAWindowThatIsStillAppearing) {
     EXPECT_EQ(Focus(), game);
     ASSERT_TRUE(desktop_->SendKeys("k", true));
     WaitUntil([&] { return !KeysIn(log).empty(); });
-    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"});
+    EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- k"}) << ReadFile(log);
 }
 
 TEST_P(DesktopTest, TellsTheProcessOfAWindow) {
@@ -301,28 +332,55 @@ TEST_P(DesktopTest, RestoresAMinimisedWindow) {
 // focus set on them from outside leaves the game inactive and its keys lost. Such a window is
 // asked, with the server's current time (an old time lets the client's own focus request
 // fail), also under a manager that does not ask it; the activation fails when it never takes
-// the focus.
+// the focus. So also when the window was found while its program was still setting it up (titled,
+// but not yet saying how it takes the keyboard) and shown a moment later, as a game's window
+// coming up after its restart may be.
 TEST_P(DesktopTest, AWindowThatTakesTheFocusItselfIsAskedAndNeverGivenIt) {
-    const Window w = OwnWindow("Wine window", true);
-    XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
-    const Time before = ServerTime(w);
-    const bool activated = desktop_->AppActivate("Wine window");
-    // The misbehaving manager sets the focus on it when asked to activate it; nothing tells
-    // that apart from the window taking it.
-    if (GetParam() != Manager::Misbehaving) {
-        EXPECT_FALSE(activated);
-        EXPECT_NE(Focus(), w) << "the focus was set on it from outside";
+    for (const bool setUpWhileLookedFor : {false, true}) {
+        SCOPED_TRACE(setUpWhileLookedFor ? "set up while it is looked for" : "shown before it is looked for");
+        const std::string title = setUpWhileLookedFor ? "Late Wine window" : "Wine window";
+        Window w = 0;
+        if (!setUpWhileLookedFor) {
+            w = OwnWindow(title, true);
+        } else {
+            w = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 600, 0, 200, 200, 0, 0, 0);
+            XStoreName(probe_, w, title.c_str());
+            XSync(probe_, False);
+        }
+        XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
+        const Time before = ServerTime(w);
+        bool activated = false;
+        std::thread looking([&] { activated = desktop_->AppActivate(title); });
+        if (setUpWhileLookedFor) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            XWMHints hints{};
+            hints.flags = InputHint;
+            hints.input = False;
+            XSetWMHints(probe_, w, &hints);
+            Atom protocols[] = {XInternAtom(probe_, "WM_DELETE_WINDOW", False),
+                                XInternAtom(probe_, "WM_TAKE_FOCUS", False)};
+            XSetWMProtocols(probe_, w, protocols, 2);
+            XMapWindow(probe_, w);
+            XSync(probe_, False);
+        }
+        looking.join();
+        // The misbehaving manager sets the focus on it when asked to activate it; nothing tells
+        // that apart from the window taking it.
+        if (GetParam() != Manager::Misbehaving) {
+            EXPECT_FALSE(activated);
+            EXPECT_NE(Focus(), w) << "the focus was set on it from outside";
+        }
+        XSync(probe_, False);
+        const Atom protocols = XInternAtom(probe_, "WM_PROTOCOLS", False);
+        const Atom takeFocus = XInternAtom(probe_, "WM_TAKE_FOCUS", False);
+        // (A window manager also asked it when it first showed it.)
+        bool askedNow = false;
+        XEvent ev;
+        while (XCheckTypedWindowEvent(probe_, w, ClientMessage, &ev))
+            askedNow = askedNow || (ev.xclient.message_type == protocols &&
+                                    Atom(ev.xclient.data.l[0]) == takeFocus && Time(ev.xclient.data.l[1]) >= before);
+        EXPECT_TRUE(askedNow) << "asked with a current time, not CurrentTime or an old one";
     }
-    XSync(probe_, False);
-    const Atom protocols = XInternAtom(probe_, "WM_PROTOCOLS", False);
-    const Atom takeFocus = XInternAtom(probe_, "WM_TAKE_FOCUS", False);
-    // (A window manager also asked it when it first showed it.)
-    bool askedNow = false;
-    XEvent ev;
-    while (XCheckTypedWindowEvent(probe_, w, ClientMessage, &ev))
-        askedNow = askedNow || (ev.xclient.message_type == protocols && Atom(ev.xclient.data.l[0]) == takeFocus &&
-                                Time(ev.xclient.data.l[1]) >= before);
-    EXPECT_TRUE(askedNow) << "asked with a current time, not CurrentTime or an old one";
 }
 
 // The window activated last is not asked again while the keyboard is still inside it (a Wine

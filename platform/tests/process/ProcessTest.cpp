@@ -146,6 +146,55 @@ TEST_F(StartProgramTest, RefusesWhatCannotStart) {
     EXPECT_FALSE(proc::StartProgram("Civ3Conquests.Exe", proc::ShowState::Hide, work_));
 }
 
+// The process started is told: it runs until it ends, and what it starts descends from it. It is
+// not this process's child, so an ended one is gone rather than left for this process to reap.
+TEST_F(StartProgramTest, TellsTheProcessStartedWhileItRunsAndWhatItStarts) {
+    const std::string out = dir_ / "pids.txt", stop = dir_ / "stop";
+    Executable(dir_ / "bin/parent", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 60 &\n"
+                                    "printf '%s\\n' $$ $! > \"$1.part\"\nmv \"$1.part\" \"$1\"\n"
+                                    "while [ ! -e \"$2\" ]; do sleep 0.05; done\nkill $!\n");
+    int started = 0;
+    ASSERT_TRUE(proc::StartProgram(dir_ / "bin/parent" + " " + out + " " + stop, proc::ShowState::Hide, work_,
+                                   &started));
+    const std::vector<std::string> pids = WaitForLines(out);
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_EQ(std::to_string(started), pids[0]);
+    const int child = std::atoi(pids[1].c_str());
+    EXPECT_TRUE(proc::ProcessRunning(started));
+    EXPECT_TRUE(proc::DescendsFrom(started, started));
+    EXPECT_TRUE(proc::DescendsFrom(child, started));
+    EXPECT_FALSE(proc::DescendsFrom(started, child));
+    EXPECT_FALSE(proc::DescendsFrom(started, getpid())) << "started apart from this process";
+    EXPECT_FALSE(proc::DescendsFrom(getpid(), started));
+    EXPECT_FALSE(proc::DescendsFrom(0, started));
+
+    WriteFile(stop, "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((proc::ProcessRunning(started) || proc::ProcessRunning(child)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(proc::ProcessRunning(started));
+    EXPECT_FALSE(proc::ProcessRunning(child));
+
+    // A program that cannot be started tells no process.
+    started = 0;
+    EXPECT_FALSE(proc::StartProgram("nosuchprogram.exe", proc::ShowState::Hide, work_, &started));
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(proc::ProcessRunning(0));
+    EXPECT_FALSE(proc::ProcessRunning(999999999));
+}
+
+// A process that has ended and that nobody has reaped yet runs no more.
+TEST(ProcessRunningTest, AnEndedProcessNotYetReapedRunsNoMore) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0) << "ended, still there";
+    EXPECT_FALSE(proc::ProcessRunning(child));
+    EXPECT_TRUE(proc::ProcessRunning(getpid()));
+    waitpid(child, nullptr, 0);
+}
+
 TEST_F(StartProgramTest, RunsWindowsProgramsThroughWine) {
     WriteFile(dir_ / "work/Civ3Conquests.Exe", std::string("MZ\x90\0\x03", 5));
     const std::string out = dir_ / "wine.txt";
@@ -243,6 +292,8 @@ protected:
     std::optional<std::string> oldPrefix_;
 };
 
+// Wine's loaders and preloaders are Wine programs; the Wine of any other program cannot be told
+// (its environment would name wine on PATH and its HOME's prefix, another prefix than the game's).
 TEST_F(WineTest, TellsTheWineOfAProcess) {
     using Env = std::vector<std::string>;
     using R = proc::WineRuntime;
@@ -251,6 +302,7 @@ TEST_F(WineTest, TellsTheWineOfAProcess) {
         const char* exe;
         Env env;
         std::optional<R> wine;
+        bool wineProgram = true;
     } cases[] = {
         {"its WINELOADER and WINEPREFIX", "lib/wine64-preloader",
          Env{"WINELOADER=@/opt/bin/wine", "WINEPREFIX=@/pfx", "HOME=@/home"}, R{"@/opt/bin/wine", "@/pfx"}},
@@ -266,8 +318,9 @@ TEST_F(WineTest, TellsTheWineOfAProcess) {
          Env{"WINELOADER=wine", "HOME=@/home"}, R{"@/lib/wine64", "@/home/.wine"}},
         {"a preloader alone", "bare/wine64-preloader", Env{"HOME=@/home"},
          R{"@/bin/wine", "@/home/.wine"}},
-        {"a program that is not Wine's", "app/game", Env{"HOME=@/home"},
-         R{"@/bin/wine", "@/home/.wine"}},
+        {"a program that is not Wine's", "app/game", Env{"HOME=@/home"}, std::nullopt, false},
+        {"a program that is not Wine's, though its WINELOADER names one", "app/game",
+         Env{"WINELOADER=@/opt/bin/wine", "WINEPREFIX=@/pfx"}, std::nullopt, false},
         {"a relative WINEPREFIX", "lib/wine64-preloader",
          Env{"WINEPREFIX=pfx", "HOME=@/home"}, R{"@/lib/wine64", "@/home/.wine"}},
         {"an empty WINEPREFIX", "lib/wine64-preloader", Env{"WINEPREFIX=", "HOME=@/home"},
@@ -283,14 +336,17 @@ TEST_F(WineTest, TellsTheWineOfAProcess) {
         std::optional<R> expected;
         if (c.wine) expected = R{Replace(c.wine->wine, root_), Replace(c.wine->prefix, root_)};
         EXPECT_EQ(proc::WineOfProcess(process.Pid()), expected) << c.what;
+        EXPECT_EQ(proc::IsWineProgram(process.Pid()), c.wineProgram) << c.what;
     }
 
-    // No wine anywhere to be found for a process that is not Wine's.
+    // No wine anywhere to be found for a preloader without its loader beside it.
     setenv("PATH", (root_ + "/empty").c_str(), 1);
-    FakeProcess native(root_ + "/app/game", {"HOME=" + root_ + "/home"});
-    EXPECT_EQ(proc::WineOfProcess(native.Pid()), std::nullopt);
+    FakeProcess bare(root_ + "/bare/wine64-preloader", {"HOME=" + root_ + "/home"});
+    EXPECT_EQ(proc::WineOfProcess(bare.Pid()), std::nullopt);
     EXPECT_EQ(proc::WineOfProcess(0), std::nullopt);
     EXPECT_EQ(proc::WineOfProcess(999999999), std::nullopt) << "no such process";
+    EXPECT_FALSE(proc::IsWineProgram(0));
+    EXPECT_FALSE(proc::IsWineProgram(999999999));
 }
 
 // Only so much of an environment is read, and a variable cut by that limit is not taken in

@@ -127,6 +127,40 @@ ChildProcess StartWindowManager(const std::string& display) {
     return wm;
 }
 
+std::string FindFluxbox() { return FindProgram("fluxbox"); }
+
+namespace {
+
+// Waits until the manager is up, as `up` tells on a connection of its own.
+ChildProcess WhenUp(ChildProcess wm, const std::string& display, const std::function<bool(Display*)>& up) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return ChildProcess();
+    const bool ready = WaitUntil([&] { return up(d) || wm.Ended(); });
+    XCloseDisplay(d);
+    if (!ready || wm.Ended()) return ChildProcess();
+    return wm;
+}
+
+} // namespace
+
+ChildProcess StartFluxbox(const std::string& display, const std::string& home) {
+    const std::string fluxbox = FindFluxbox();
+    if (fluxbox.empty()) return ChildProcess();
+    return WhenUp(ChildProcess({"/usr/bin/env", "DISPLAY=" + display, "HOME=" + home, fluxbox}), display, Managed);
+}
+
+ChildProcess StartTestWindowManager(const std::string& program, const std::string& display) {
+    return WhenUp(ChildProcess({program, display}), display, [](Display* d) {
+        const Atom mark = XInternAtom(d, "TERRAVANE_TEST_WM", False);
+        int n = 0;
+        Atom* props = XListProperties(d, DefaultRootWindow(d), &n);
+        bool found = false;
+        for (int i = 0; i < n; ++i) found = found || props[i] == mark;
+        if (props) XFree(props);
+        return found;
+    });
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
@@ -246,10 +280,14 @@ bool ShowPrimaryOutputAt(const std::string& display, int left, int top, int widt
     return true;
 }
 
+std::string StandinProgram(StandinAs as) {
+    return as == StandinAs::WineProgram ? TERRAVANE_STANDIN_WINE : TERRAVANE_STANDIN_GAME;
+}
+
 ChildProcess StartStandinGame(const std::string& display, const std::string& title,
                               const std::string& log, const std::string& geometry,
-                              const std::string& color) {
-    return ChildProcess({TERRAVANE_STANDIN_GAME, "--display", display, "--title", title, "--log",
+                              const std::string& color, StandinAs as) {
+    return ChildProcess({StandinProgram(as), "--display", display, "--title", title, "--log",
                          log, "--geometry", geometry, "--color", color});
 }
 

@@ -75,10 +75,30 @@ std::string FindOpenbox();
 // its own); a process that is not running when it did not come up in time.
 ChildProcess StartWindowManager(const std::string& display);
 
+// What the stand-in runs as: a program of its own (a terminal titled like the game, say), or a Wine
+// program as the game is (its executable named like Wine's loader).
+enum class StandinAs { Native, WineProgram };
+
+// The fluxbox program on PATH; empty when it is not installed.
+std::string FindFluxbox();
+
+// Debian's fluxbox with its default settings, which it writes into `home` (its HOME) as it starts.
+// It gives the keyboard to every window it shows, whatever the window asks. Returns once it
+// manages the screen; a process that is not running when it did not come up in time.
+ChildProcess StartFluxbox(const std::string& display, const std::string& home);
+
+// The tests' own small window manager (`program`), which gives the keyboard to every window it
+// shows and says nothing of the desktop conventions. Returns once it manages the screen; a
+// process that is not running when it did not come up in time.
+ChildProcess StartTestWindowManager(const std::string& program, const std::string& display);
+
+// The stand-in's program, as it runs as `as`.
+std::string StandinProgram(StandinAs as);
+
 // Starts the stand-in game window; its log is the file `log`.
 ChildProcess StartStandinGame(const std::string& display, const std::string& title,
                               const std::string& log, const std::string& geometry = "0,0,640,480",
-                              const std::string& color = "204060");
+                              const std::string& color = "204060", StandinAs as = StandinAs::Native);
 
 // The key lines of a stand-in's log without the modifier keys themselves, as "MODS NAME".
 std::vector<std::string> KeysIn(const std::string& log);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,22 @@ public:
     // What happened, in order: "sleep 400", "pass", "keys Civilization III: Conquests|^+Q",
     // "no window Civilization III: Conquests|~", "start Quenmoril.EXE |", "cd /folder/".
     std::vector<std::string> events;
+    // The game's windows by title, of the game's process (a Wine program). A start of the game's
+    // program (Civ3Conquests in its command line) starts it anew: a new process, whose windows
+    // these are then, unless the new one ends at once without a window.
     std::map<std::string, TWindowHandle> windows;
+    long gamePid = 4000;
+    bool restartShowsWindow = true;
+    // Windows of other programs, above the game's: a terminal titled like the game, a second game.
+    struct Stranger {
+        std::string title;
+        TWindowHandle window;
+        long process;
+        bool wine;
+    };
+    std::vector<Stranger> strangers;
+    std::set<long> ended; // processes that have ended
+    TWindowHandle keyboard = 0; // the window that has the keyboard
     std::vector<TWindowHandle> wineOf; // the windows whose Wine was taken
     double now = 45000.5; // 2023-03-15 12:00
     // Run at each message pass (a press of Stop, say).
@@ -46,6 +62,12 @@ public:
     void Reset() {
         events.clear();
         windows.clear();
+        gamePid = 4000;
+        nextPid_ = 5000;
+        restartShowsWindow = true;
+        strangers.clear();
+        ended.clear();
+        keyboard = 0;
         wineOf.clear();
         onPass = nullptr;
         onKeys = nullptr;
@@ -66,24 +88,54 @@ public:
         if (onPass) onPass();
     }
     double Now() override { return now; }
-    TWindowHandle FindWindow(const std::string& title) override {
-        auto it = windows.find(title);
-        return it == windows.end() ? 0 : it->second;
+    std::vector<TitledWindow> WindowsTitled(const std::string& title) override {
+        std::vector<TitledWindow> found;
+        for (const Stranger& s : strangers)
+            if (s.title == title) found.push_back({s.window, s.process});
+        if (auto it = windows.find(title); it != windows.end()) found.push_back({it->second, gamePid});
+        return found;
+    }
+    bool IsWineProgram(long process) override {
+        for (const Stranger& s : strangers)
+            if (s.process == process) return s.wine;
+        return process == gamePid;
     }
     void UseWineOfWindow(TWindowHandle window) override { wineOf.push_back(window); }
-    bool SendKeys(const std::string& title, const std::string& keys) override {
+    // Typed into the game's window of the title when `activates` lets it and the process is the
+    // game's (or not told: 0, as by a test that sets the game's title alone).
+    TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys) override {
         Spend();
-        if (activates && !activates(keys)) {
+        const auto window = windows.find(title);
+        if ((activates && !activates(keys)) || (process != 0 && (process != gamePid || window == windows.end()))) {
             events.push_back("no window " + title + "|" + keys);
-            return false;
+            return 0;
         }
         events.push_back("keys " + title + "|" + keys);
+        if (window != windows.end()) keyboard = window->second;
         if (onKeys) onKeys(keys);
-        return true;
+        return window != windows.end() ? window->second : 1;
     }
-    bool StartProgram(const std::string& commandLine, const std::string& currentDir) override {
+    bool OnlyOtherProgramsTitled(const std::string& title, long process) override {
+        const auto found = WindowsTitled(title);
+        for (const TitledWindow& w : found)
+            if (w.process == process) return false;
+        return !found.empty();
+    }
+    bool ProcessRunning(long process) override { return !ended.count(process); }
+    bool HoldsKeyboard(TWindowHandle window) override { return window != 0 && window == keyboard; }
+    void KeepKeyboardWith(TWindowHandle window, TWindowHandle shown) override {
+        events.push_back("keep keyboard " + std::to_string(window) + "|" + std::to_string(shown));
+    }
+    long StartProgram(const std::string& commandLine, const std::string& currentDir) override {
         events.push_back("start " + commandLine + "|" + currentDir);
-        return startSucceeds;
+        if (!startSucceeds) return 0;
+        const long started = nextPid_++;
+        if (commandLine.find("Civ3Conquests") != std::string::npos) {
+            ended.insert(gamePid); // it was quit before
+            if (restartShowsWindow) gamePid = started;
+            else ended.insert(started);
+        }
+        return started;
     }
     bool SetCurrentDir(const std::string& path) override {
         events.push_back("cd " + path);
@@ -109,6 +161,7 @@ public:
 
 private:
     std::size_t spent_ = 0;
+    long nextPid_ = 5000;
 };
 
 } // namespace tvtest
