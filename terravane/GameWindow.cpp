@@ -36,8 +36,13 @@ void Fail(TSearchState& search, MainView& view, const std::string& cause, const 
 
 } // namespace
 
-void FailForMissingGameWindow(TSearchState& search, MainView& view) {
-    Fail(search, view, "no game window", kGameWindowNotFound);
+void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& host, MainView& view,
+                         const std::string& more) {
+    if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
+        Fail(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
+             "No keys were typed: the only window titled \"" + config.GameTitle + "\" is another program's" + more);
+    else
+        Fail(search, view, "no game window", kGameWindowNotFound + more);
 }
 
 bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys) {
@@ -45,10 +50,6 @@ bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainVie
         config.GameWindow = window;
         return true;
     }
-    if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
-        Fail(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
-             "No keys were typed: the only window titled \"" + config.GameTitle + "\" is another program's");
-    else
-        FailForMissingGameWindow(search, view);
+    FailForKeysNotTyped(config, search, host, view);
     return false;
 }

@@ -14,8 +14,10 @@ class MainView;
 inline constexpr const char* kGameWindowNotFound = "The game's window was not found: no keys were typed";
 
 // Keys the game's window could not take fail the pass as a failed analysis does: the search
-// pauses and tries a new game, and the sixth failure in a row ends it. The status says why.
-void FailForMissingGameWindow(TSearchState& search, MainView& view);
+// pauses and tries a new game, and the sixth failure in a row ends it. The status says why (the
+// game's window is gone, or only another program's window bears its title), then `more`.
+void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& host, MainView& view,
+                         const std::string& more = std::string());
 
 enum class GameFound { Yes, No, Ambiguous };
 
@@ -29,6 +31,6 @@ GameFound FindGameWindow(TConfigInfo& config, Host& host);
 // Types the key string into the game's own window: one titled GameTitle of the process
 // GameProcess (or of one it started), never another program's of that title; GameWindow is the
 // window typed into. False, with nothing typed, when the game has no window that could be
-// activated: the attempt fails then (FailForMissingGameWindow), and when windows of the title
+// activated: the attempt fails then (FailForKeysNotTyped), and when windows of the title
 // belong to other programs the status and the cause say so.
 bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys);

@@ -21,7 +21,11 @@
 namespace {
 
 // The game's window could not be activated for the save dialog's keys: the analysis fails there.
-struct GameWindowLost {};
+// When it was lost while the game was to save an accepted map again, that map's autosave is set
+// aside under `setAside` (empty when it could not be).
+struct GameWindowLost {
+    std::string setAside;
+};
 // The game's save for keeping holds another world than the one analysed.
 struct AnotherWorldSaved {};
 
@@ -469,9 +473,16 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
         }
         try {
             SaveAgainForKeeping();
-        } catch (const GameWindowLost&) {
-            // Nothing is kept: the analysis fails, as before the copy.
-            if (!autosaveCopy.empty()) host_.DeleteFile(autosaveCopy);
+        } catch (GameWindowLost& lost) {
+            // Nothing is kept and the analysis fails, but the accepted world stays set aside: the
+            // game writes over its autosave with the next world.
+            if (autosaveCopy.empty() && host_.FileExists(analysedSave)) {
+                try {
+                    autosaveCopy = SetAside(analysedSave, false);
+                } catch (const platform::fs::EInOutError&) {
+                }
+            }
+            lost.setAside = autosaveCopy;
             throw;
         }
     }
@@ -638,8 +649,11 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
 void MapAnalysis::ProcessGeneratedMap() {
     try {
         AnalyseGeneratedMap();
-    } catch (const GameWindowLost&) {
-        FailForMissingGameWindow(search_, view_);
+    } catch (const GameWindowLost& lost) {
+        FailForKeysNotTyped(config_, search_, host_, view_,
+                            lost.setAside.empty() ? std::string()
+                                                  : ". The accepted map's autosave is set aside as " + lost.setAside +
+                                                        ", where no search writes: load it in the game from there");
     } catch (const AnotherWorldSaved&) {
         // As a failed analysis: the search pauses and tries a new game.
         ++search_.Failures;

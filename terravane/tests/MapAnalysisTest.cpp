@@ -766,6 +766,8 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         std::filesystem::remove_all(dir / "auto");
         std::filesystem::create_directories(dir / "auto");
         if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
+        std::filesystem::remove_all(dir / "game/Saves");
+        std::filesystem::create_directories(dir / "game/Saves");
         WriteFile(temporary, "stale");
         host.events.clear();
         host.activates = [&](const std::string& keys) { return keys != c.lost; };
@@ -776,15 +778,25 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         for (const auto& e : host.Events("keys ")) typed.push_back(e.substr(e.find('|') + 1));
         EXPECT_EQ(typed, c.typed);
         EXPECT_EQ(host.Events("no window "), std::vector<std::string>{"no window " + kConquests + "|" + c.lost});
-        EXPECT_EQ(host.events.back(), "status 0|" + std::string(kGameWindowNotFound));
         EXPECT_TRUE(Listing(dir / "out").empty());
         EXPECT_EQ(search.Accepted, 0);
         EXPECT_EQ(node->Accepted, 0);
         EXPECT_EQ(search.Failures, 1);
         EXPECT_TRUE(search.StopFlag && search.RetryFlag);
-        // Deleted before the game was asked to save, so it is never kept as the game's; nor is
-        // anything left set aside.
-        EXPECT_TRUE(Listing(dir / "game/Saves").empty());
+        // The stale save was deleted before the game was asked to save, so it is never kept as the
+        // game's. An accepted map's autosave, which the game writes over with its next world, stays
+        // set aside, and the status says where.
+        if (c.autosave) {
+            const std::string aside = dir / ("game/Saves/" + kAside);
+            EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});
+            EXPECT_EQ(ReadFile(aside), "autosave a.SAV");
+            EXPECT_EQ(host.events.back(), "status 0|" + std::string(kGameWindowNotFound) +
+                                              ". The accepted map's autosave is set aside as " + aside +
+                                              ", where no search writes: load it in the game from there");
+        } else {
+            EXPECT_TRUE(Listing(dir / "game/Saves").empty());
+            EXPECT_EQ(host.events.back(), "status 0|" + std::string(kGameWindowNotFound));
+        }
     }
 }
 
