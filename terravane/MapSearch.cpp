@@ -200,6 +200,8 @@ bool MapSearch::Prepare(platform::fs::FolderLocks& locks) {
     search_.LowestLimit = 99999;
     search_.HighestLimit = search_.Rejected = search_.Accepted = 0;
     search_.LastSaveAge = 0;
+    search_.SetAsideMaps.clear();
+    search_.LostMaps = 0;
 
     if (FindGameWindow(config_, host_) == GameFound::Ambiguous) return false;
     const std::string& title = config_.GameTitle;
@@ -327,14 +329,27 @@ void MapSearch::EndSearch(std::string why) {
 }
 
 std::string MapSearch::EndingText(bool afterFailures, bool maximumReached) const {
-    if (!ending_.empty()) return "Search ended: " + ending_;
-    if (afterFailures)
-        return "Search ended: " + std::to_string(search_.Failures) + " failures in a row, the last: " +
-               search_.FailureCause;
-    if (maximumReached)
-        return "Search ended: " + std::to_string(search_.Accepted) + (search_.Accepted == 1 ? " map" : " maps") +
-               " kept, more than the maximum of " + std::to_string(config_.MaxAcceptGame);
-    return "Search ended: Stop was pressed";
+    std::string why;
+    if (!ending_.empty()) why = ending_;
+    else if (afterFailures)
+        why = std::to_string(search_.Failures) + " failures in a row, the last: " + search_.FailureCause;
+    else if (maximumReached)
+        why = std::to_string(search_.Accepted) + (search_.Accepted == 1 ? " map" : " maps") +
+              " kept, more than the maximum of " + std::to_string(config_.MaxAcceptGame);
+    else why = "Stop was pressed";
+    // A user back after the search finds here the accepted maps that passes set aside and did not
+    // keep: each pass's own status is gone.
+    const std::vector<std::string>& asides = search_.SetAsideMaps;
+    if (asides.size() == 1)
+        why += ". An accepted map that was not kept is set aside as " + asides.front() + ": load it in the game from there";
+    else if (asides.size() > 1)
+        why += ". " + std::to_string(asides.size()) + " accepted maps that were not kept are set aside in " +
+               ExtractFilePath(asides.front()) + " as \"" + kSetAsidePrefix +
+               " <date> <time>.sav\": load them in the game from there";
+    if (search_.LostMaps == 1) why += ". An accepted map could not be set aside: it was lost";
+    else if (search_.LostMaps > 1)
+        why += ". " + std::to_string(search_.LostMaps) + " accepted maps could not be set aside: they were lost";
+    return "Search ended: " + why;
 }
 
 bool MapSearch::LockSearch(platform::fs::FolderLocks& locks, const std::string& folder, const std::string& named) {
