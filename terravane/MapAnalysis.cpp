@@ -542,8 +542,13 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
         throw EKeepMapError(error);
     }
     // The game has moved on to another world, whose autosave takes the analysed one's place: the
-    // copy is the accepted world's only save.
-    if (compared && savedWorld != analysedWorld_) throw AnotherWorldSaved{autosaveCopy};
+    // copy is the accepted world's only save. Without one, the autosave is set aside while it still
+    // holds the world analysed (a rename needs no room).
+    if (compared && savedWorld != analysedWorld_) {
+        if (autosaveCopy.empty() && host_.FileExists(analysedSave) && ReadWorld(analysedSave) == analysedWorld_)
+            SetAutosaveAside(autosaveCopy, analysedSave);
+        throw AnotherWorldSaved{autosaveCopy};
+    }
     // From here on the save has a name no search writes: a failure, or a kill at any moment, leaves
     // it there when the map is not whole in the output folder. Until then it is under the temporary
     // name, which the next Start sets aside when this search is killed meanwhile, and the copy

@@ -326,6 +326,16 @@ struct FakeSave {
 };
 FakeSave* fake = nullptr;
 
+// `to` reads as the world of `from`; what it was asked and answers on opening stay its own.
+void SameWorld(FakeSave& to, const FakeSave& from) {
+    to.handle = from.handle;
+    to.limit = from.limit, to.river = from.river, to.visible = from.visible;
+    std::copy(std::begin(from.food), std::end(from.food), std::begin(to.food));
+    std::copy(std::begin(from.shields), std::end(from.shields), std::begin(to.shields));
+    std::copy(std::begin(from.gold), std::end(from.gold), std::begin(to.gold));
+    to.tiles = from.tiles;
+}
+
 std::string Args(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out += ' ' + std::to_string(v);
@@ -866,7 +876,9 @@ INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1),
 // (the map's domination limit, player 1's counts and explored tiles); otherwise nothing is kept,
 // the game's save is not set aside, and the analysis fails as one without a new save does. The
 // autosave's copy, the accepted world's one whole save once the game autosaves the other world,
-// stays set aside, and the status says where (or, without room for it, that the map was lost).
+// stays set aside, and the status says where. Without room for the copy the autosave itself is
+// set aside while it holds the world analysed; when the game has autosaved the other world over
+// it, the status says that the map was lost.
 // With no world read from the autosave there is nothing to compare: its cleared record keeps the
 // map, also when the same analysis read a world from the save before.
 TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
@@ -878,6 +890,7 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         bool autosaveRead = true;
         bool afterAWorldRead = false; // a map read and kept first by the same analysis
         bool noRoom = false;          // the game's folder takes no copy of the autosave
+        bool autosavedOver = false;   // the game's autosave holds the world it saved
     } cases[] = {
         {"the same world", [](FakeSave&) {}, true},
         {"a tile elsewhere", [](FakeSave& f) { f.tiles[2].x += 2; }, false},
@@ -886,6 +899,8 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         {"another domination limit", [](FakeSave& f) { ++f.limit; }, false},
         {"another river count", [](FakeSave& f) { ++f.river; }, false},
         {"another world, no room to copy the autosave", [](FakeSave& f) { ++f.river; }, false, true, false, true},
+        {"another world autosaved over the one analysed, no room to copy it", [](FakeSave& f) { ++f.river; }, false,
+         true, false, true, true},
         // Bytes behind a name are no part of it, and yields are what the terrain makes them.
         {"the same world read with other bytes",
          [](FakeSave& f) {
@@ -920,8 +935,12 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         search = TSearchState{};
         node->Accepted = 0;
         if (!c.autosaveRead) save.handle = -1;
+        // The autosave read again after the game's save holds the world analysed, unless the game
+        // autosaved over it.
+        bool gameSaveRead = false;
         save.onOpen = [&](const std::string& path) {
-            if (path == temporary) c.gameSaved(save);
+            if (path == temporary) c.gameSaved(save), gameSaveRead = true;
+            else if (gameSaveRead && !c.autosavedOver) SameWorld(save, autosave);
         };
         host.beforeStep = [&](const std::string& step) {
             if (c.noRoom && step == "copy " + kAside) throw platform::fs::EInOutError(101, "Disk full");
@@ -938,7 +957,9 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         }
         EXPECT_TRUE(Listing(dir / "out").empty());
         const std::string aside = dir / ("game/Saves/" + kAside);
-        if (c.noRoom) {
+        EXPECT_EQ(Listing(dir / "auto"), c.noRoom && !c.autosavedOver ? std::vector<std::string>{}
+                                                                       : std::vector<std::string>{"a.SAV"});
+        if (c.autosavedOver) {
             EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{"TerravaneTmp.sav"});
             EXPECT_EQ(host.events.back(), "status 0|" + std::string(kAnotherWorldSaved) + kLostNote);
             EXPECT_TRUE(search.SetAsideMaps.empty());
