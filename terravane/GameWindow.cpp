@@ -41,8 +41,8 @@ void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& 
     const std::string after = typedBefore.empty() ? std::string() : " after \"" + typedBefore + "\"";
     if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
         Fail(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
-             "No keys were typed" + after + ": the only window titled \"" + config.GameTitle + "\" is another program's" +
-                 more);
+             "No keys were typed" + after + ": the only window titled \"" + config.GameTitle +
+                 "\" is another program's" + more);
     else
         Fail(search, view, "no game window", kGameWindowNotFound + after + more);
 }

@@ -302,7 +302,8 @@ std::string MapAnalysis::FindNewestAutosave() {
 }
 
 void MapAnalysis::TypeToGame(const std::string& keys) {
-    if (!host_.SendKeys(config_.GameTitle, config_.GameProcess, keys)) throw GameWindowLost{typed_, false, std::string()};
+    if (!host_.SendKeys(config_.GameTitle, config_.GameProcess, keys))
+        throw GameWindowLost{typed_, false, std::string()};
     typed_ = keys;
 }
 
@@ -634,7 +635,8 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
     // A search killed while it copied an autosave there left the copy's temporary file. Only a
     // search sets saves aside there, the one that drives the game: that is this one now.
     if (!saves.empty())
-        for (const platform::fs::LeftTemporary& copy : host.LeftTemporaries(saves, platform::fs::TemporaryOwners::anyProcess))
+        for (const platform::fs::LeftTemporary& copy :
+             host.LeftTemporaries(saves, platform::fs::TemporaryOwners::anyProcess))
             if (copy.name.rfind(kSetAsidePrefix, 0) == 0) host.DeleteFile(copy.path);
     // The search's lock shows that no search writes here: a temporary file is a dead search's even
     // where its process id has been given to another process since (after a restart).

@@ -341,7 +341,8 @@ std::string MapSearch::EndingText(bool afterFailures, bool maximumReached) const
     // keep: each pass's own status is gone.
     const std::vector<std::string>& asides = search_.SetAsideMaps;
     if (asides.size() == 1)
-        why += ". An accepted map that was not kept is set aside as " + asides.front() + ": load it in the game from there";
+        why += ". An accepted map that was not kept is set aside as " + asides.front() +
+               ": load it in the game from there";
     else if (asides.size() > 1)
         why += ". " + std::to_string(asides.size()) + " accepted maps that were not kept are set aside in " +
                ExtractFilePath(asides.front()) + " as \"" + kSetAsidePrefix +

@@ -467,7 +467,8 @@ const std::string kAside = "TerravaneMap 2023-03-15 12-00-00.sav";
 const std::string kAside2 = "TerravaneMap 2023-03-15 12-00-00 (2).sav";
 // What a failed pass's status adds about its accepted map.
 std::string SetAsideNote(const std::string& path) {
-    return ". The accepted map's autosave is set aside as " + path + ", where no search writes: load it in the game from there";
+    return ". The accepted map's autosave is set aside as " + path +
+           ", where no search writes: load it in the game from there";
 }
 const std::string kLostNote = ". The accepted map's autosave could not be set aside: the accepted map was lost";
 // What typing the temporary save's name looks like in the events.
@@ -1290,7 +1291,8 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
         config.OutputDir = config.OutputFolder = dir / "out";
     }
     // Every other case has run.
-    if (!skipped.empty()) GTEST_SKIP() << "no right to mount a small file system here, so these cases did not run: " << skipped;
+    if (!skipped.empty())
+        GTEST_SKIP() << "no right to mount a small file system here, so these cases did not run: " << skipped;
 }
 
 // An old save under the temporary name is not taken for the accepted autosave's map when the

@@ -1186,7 +1186,8 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
         {"accepted maps set aside and lost", 250, {Outcome::Reject},
          [this](MapSearch& s) {
              atAnalysis = [this] {
-                 if (analyses < 3) search.SetAsideMaps.push_back("/g/Saves/TerravaneMap " + std::to_string(analyses) + ".sav");
+                 if (analyses < 3)
+                     search.SetAsideMaps.push_back("/g/Saves/TerravaneMap " + std::to_string(analyses) + ".sav");
                  else ++search.LostMaps;
              };
              host.onPass = [&s, this] {
