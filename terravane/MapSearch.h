@@ -99,6 +99,9 @@ private:
     void EndSearch(std::string why);
     // What the status says when the search has ended: that it ended, and why.
     std::string EndingText(bool afterFailures, bool maximumReached) const;
+    // The accepted maps that passes set aside and did not keep, and those lost, in sentences
+    // joined by ". " (no last stop); empty for none.
+    std::string NotKeptMaps() const;
 
     TConfigInfo& config_;
     TSearchState& search_;

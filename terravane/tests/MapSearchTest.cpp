@@ -1230,6 +1230,49 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
     atAnalysis = nullptr;
 }
 
+// A map that cannot be kept ends the search with its error in place of the ending text: the error
+// names, after its own, the accepted maps that earlier passes set aside or lost.
+TEST_F(MapSearchTest, AKeepErrorThatEndsTheSearchNamesWhatEarlierPassesSetAside) {
+    const std::string error = "The accepted map 00000001 could not be kept in /o: Disk full.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> setAside;
+        int lost;
+        std::string said;
+    } cases[] = {
+        {"nothing set aside before", {}, 0, error},
+        {"one map set aside and one lost before",
+         {"/g/Saves/TerravaneMap 1.sav"},
+         1,
+         error + " Earlier in this search: An accepted map that was not kept is set aside as "
+                 "/g/Saves/TerravaneMap 1.sav: load it in the game from there. An accepted map could not be set "
+                 "aside: it was lost."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Reset();
+        host.windows[kTitleConquests] = 7;
+        config.MaxAcceptGame = 250;
+        config.NoRun2RestartC3C = 50;
+        outcomes = {Outcome::Fail};
+        analyses = 0;
+        Messages messages;
+        atAnalysis = [&] {
+            if (analyses == 1) throw EKeepMapError(error);
+            search.SetAsideMaps = c.setAside;
+            search.LostMaps = c.lost;
+        };
+        try {
+            Search().BtnStartClick();
+            ADD_FAILURE() << "the search ended without the error";
+        } catch (const EKeepMapError& e) {
+            EXPECT_EQ(e.what(), c.said);
+        }
+        EXPECT_EQ(analyses, 1);
+    }
+    atAnalysis = nullptr;
+}
+
 TEST_F(MapSearchTest, AMissingOutputFolderIsCreatedWhenTheUserSaysSo) {
     config.OutputDir = dir / "new maps/night 1";
     config.MaxAcceptGame = 0;
