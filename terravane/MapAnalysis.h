@@ -72,8 +72,8 @@ public:
     // The settings file, where an iteration number moved past kept maps is saved at once.
     void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
 
-    // Analyses the world the game shows now. An accepted map is kept whole or not at all, and is
-    // never lost: one that cannot be kept raises EKeepMapError naming where its save is set aside.
+    // Analyses the world the game shows now. An accepted map is kept whole or not at all: one that
+    // cannot be kept raises EKeepMapError naming where its save is set aside.
     // The analysis fails, as one without a new save, when the game's window is lost for its save
     // dialog (keys typed then would reach another window) or its save for keeping holds another
     // world than the autosave analysed (after a lost key): a record of one world would be kept
