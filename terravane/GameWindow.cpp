@@ -37,12 +37,14 @@ void Fail(TSearchState& search, MainView& view, const std::string& cause, const 
 } // namespace
 
 void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& host, MainView& view,
-                         const std::string& more) {
+                         const std::string& more, const std::string& typedBefore) {
+    const std::string after = typedBefore.empty() ? std::string() : " after \"" + typedBefore + "\"";
     if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
         Fail(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
-             "No keys were typed: the only window titled \"" + config.GameTitle + "\" is another program's" + more);
+             "No keys were typed" + after + ": the only window titled \"" + config.GameTitle +
+                 "\" is another program's" + more);
     else
-        Fail(search, view, "no game window", kGameWindowNotFound + more);
+        Fail(search, view, "no game window", kGameWindowNotFound + after + more);
 }
 
 bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys) {

@@ -15,9 +15,10 @@ inline constexpr const char* kGameWindowNotFound = "The game's window was not fo
 
 // Keys the game's window could not take fail the pass as a failed analysis does: the search
 // pauses and tries a new game, and the sixth failure in a row ends it. The status says why (the
-// game's window is gone, or only another program's window bears its title), then `more`.
+// game's window is gone, or only another program's window bears its title), after which key
+// string of the same dialog nothing was typed when `typedBefore` names one, then `more`.
 void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& host, MainView& view,
-                         const std::string& more = std::string());
+                         const std::string& more = std::string(), const std::string& typedBefore = std::string());
 
 enum class GameFound { Yes, No, Ambiguous };
 
