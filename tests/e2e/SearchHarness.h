@@ -1,6 +1,9 @@
 #pragma once
 // The fixture of whole searches: one search through run-search.sh with the programs of this build,
-// and what it left (kept maps, the game's key log, the settings).
+// and what it left (kept maps, the game's key log, the settings). The stand-in game hands out the
+// two saves the fixture builds unless a search names other saves.
+
+#include "tests/e2e/BuiltSaves.h"
 
 #include "terravane/DataDefinition.h"
 #include "terravane/tests/support/Rules.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +28,6 @@ using platform::test::ReadFile;
 using platform::test::TempDir;
 namespace fs = std::filesystem;
 
-inline const std::string kSaves = std::string(TERRAVANE_TESTDATA) + "/saves";
-inline const std::string kLate = kSaves + "/conquests-1495ad.SAV";  // handed out first (name order)
-inline const std::string kEarly = kSaves + "/conquests-4000bc.SAV";
-
 inline std::string Quoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -39,8 +39,11 @@ using tvtest::Rule;
 class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kLate) || !fs::exists(kEarly)) GTEST_SKIP() << "the real saves are not beside the project";
         SetUpDesktop();
+        if (IsSkipped()) return;
+        fs::create_directories(Saves());
+        for (const BuiltSave& save : TwoBuiltSaves())
+            platform::test::WriteFile(Saves() + "/" + save.name, BuildSave(save.world));
     }
 
     // What every search needs: the programs that drive the desktop, and a folder of rule sets.
@@ -54,12 +57,20 @@ protected:
         tvtest::WriteRuleSetFile(dir / ("rules/" + name), rules);
     }
 
-    // Runs one search; true when the harness saw it end with the viewer (or the window of its
-    // --until-window). A deadline in seconds bounds each wait of the harness and, a minute later,
-    // the whole run.
-    bool Run(const std::vector<std::string>& options, const std::string& saves = kSaves, int deadline = 400) {
+    // The folder of the built saves, and the bytes of the `counter`th save handed out from it.
+    std::string Saves() const { return dir / "saves"; }
+    std::string HandedOut(int counter) const { return ReadFile(Saves() + "/" + HandedOutSave(counter).name); }
+    static const BuiltSave& HandedOutSave(int counter) {
+        return TwoBuiltSaves()[size_t(counter - 1) % TwoBuiltSaves().size()];
+    }
+
+    // Runs one search on the saves of the folder `saves` (the built ones when empty); true when
+    // the harness saw it end with the viewer (or the window of its --until-window). A deadline in
+    // seconds bounds each wait of the harness and, a minute later, the whole run.
+    bool Run(const std::vector<std::string>& options, const std::string& saves = "", int deadline = 400) {
         std::string command = "timeout -k 10 " + std::to_string(deadline + 60) + " " + Quoted(TERRAVANE_RUN_SEARCH) +
-                              " --bin " + Quoted(TERRAVANE_BIN) + " --saves " + Quoted(saves) + " --rules " +
+                              " --bin " + Quoted(TERRAVANE_BIN) + " --saves " +
+                              Quoted(saves.empty() ? Saves() : saves) + " --rules " +
                               Quoted(dir / "rules") + " --out " + Quoted(Out()) + " --timeout " +
                               std::to_string(deadline);
         // Appended piece by piece: GCC 12 warns of "text" + a temporary string at -O3.
@@ -91,6 +102,42 @@ protected:
         EXPECT_EQ(bytes.size(), sizeof s);
         std::memcpy(&s, bytes.data(), std::min(bytes.size(), sizeof s));
         return s;
+    }
+    // The kept map `counter`, a search's map from a built save: its save is the bytes handed out,
+    // its record holds what the library reads from that save and what the world was built to hold,
+    // and its picture is the game's screen with the explored land drawn in the middle.
+    void ExpectKeptAsBuilt(int counter, const std::string& handedOut, const BuiltWorld& world,
+                           const char* ruleSetNames) const {
+        SCOPED_TRACE("map " + std::to_string(counter));
+        EXPECT_TRUE(ReadFile(Kept(counter, ".sav")) == handedOut) << "the save handed out, compared whole";
+        const TMapStatistics record = Statistics(counter);
+        const TMapStatistics read = AsTheLibraryReads(Kept(counter, ".sav"));
+        EXPECT_EQ(record.DominationLimit, read.DominationLimit);
+        EXPECT_EQ(record.VisibleTiles, read.VisibleTiles);
+        EXPECT_EQ(record.River, read.River);
+        EXPECT_EQ(record.FoodSum, read.FoodSum);
+        EXPECT_EQ(record.ShieldSum, read.ShieldSum);
+        EXPECT_EQ(record.GoldSum, read.GoldSum);
+        EXPECT_EQ(record.VisibleTiles, int(world.explored.size()));
+        EXPECT_EQ(record.River, int(world.rivers.size()));
+        EXPECT_EQ(record.Forest, int(world.forests.size()));
+        EXPECT_EQ(record.ForestOnGrassland, int(world.forests.size()));
+        EXPECT_EQ(record.Grassland, int(world.explored.size() - world.forests.size()));
+        EXPECT_EQ(record.Counter, counter);
+        EXPECT_STREQ(record.RuleSetNames, ruleSetNames);
+        const platform::screen::Image picture = platform::screen::LoadJpeg(Kept(counter, ".jpg"));
+        ASSERT_EQ(picture.width, 1024);
+        ASSERT_EQ(picture.height, 768);
+        ExpectGreenInTheMiddle(picture);
+    }
+    // A grassland tile in the middle of the game's screen.
+    static void ExpectGreenInTheMiddle(const platform::screen::Image& picture) {
+        std::array<long, 3> sum{};
+        for (int y = 392; y < 408; ++y)
+            for (int x = 504; x < 520; ++x)
+                for (int c = 0; c < 3; ++c) sum[size_t(c)] += picture.Pixel(x, y)[c];
+        const long r = sum[0] / 256, g = sum[1] / 256, b = sum[2] / 256;
+        EXPECT_TRUE(g > r + 40 && g > b + 40) << "rgb " << r << " " << g << " " << b;
     }
     int SavedCounter() const {
         std::istringstream in(ReadFile(Out() + "/Terravane.INI"));

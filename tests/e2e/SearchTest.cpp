@@ -1,6 +1,7 @@
 // Whole searches: Terravane, started as a user starts it, drives the stand-in game on a private X
 // server through run-search.sh; the kept maps, the settings file and the stand-in's key log are
-// compared with what the search must do.
+// compared with what the search must do. The game hands out saves the tests build, so that every
+// machine runs these searches; the real saves beside the project add theirs.
 
 #include "tests/e2e/SearchHarness.h"
 
@@ -18,8 +19,18 @@ using namespace e2etest;
 
 namespace {
 
-// The saves the stand-in hands out, in turn: the late one first.
-const std::string& HandedOut(int counter) { return counter % 2 ? kLate : kEarly; }
+// The real saves of the game, where they are beside the project: the late one handed out first.
+const std::string kSaves = std::string(TERRAVANE_TESTDATA) + "/saves";
+const std::string kLate = kSaves + "/conquests-1495ad.SAV";
+const std::string kEarly = kSaves + "/conquests-4000bc.SAV";
+
+class RealSaveSearch : public SearchTest {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kLate) || !fs::exists(kEarly)) GTEST_SKIP() << "the real saves are not beside the project";
+        SearchTest::SetUp();
+    }
+};
 
 // "MaxAcceptGame" 3 in the settings file keeps four maps: the number is taken as it stands, and
 // the search ends once more maps than it were kept.
@@ -30,13 +41,28 @@ TEST_F(SearchTest, KeepsOneMapMoreThanTheMaximumWithSaveScreenAndStatistics) {
     for (int n = 1; n <= 4; ++n)
         for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
     EXPECT_EQ(KeptFiles(), kept);
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 4; ++n) ExpectKeptAsBuilt(n, HandedOut(n), HandedOutSave(n).world, "all.dat");
+    EXPECT_EQ(SavedCounter(), 5);
+    EXPECT_NE(ReadFile(Out() + "/Terravane.INI").find("MaxAcceptGame=3"), std::string::npos);
+    // Top Menu 0 and Conquests: two extra {DOWN}s on the first pass only.
+    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), Repeat(3, Concat({PassKeys(0), SaveKeys()}))}));
+}
+
+// The game's own saves kept: their records hold the statistics of the game's worlds, and the
+// pictures the game's map.
+TEST_F(RealSaveSearch, KeptRealSavesHoldTheGamesStatisticsAndMap) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    ASSERT_TRUE(Run({"--max-accept", "1"}, kSaves));
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 2; ++n)
+        for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
+    EXPECT_EQ(KeptFiles(), kept);
+    for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n)));
+        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(n == 1 ? kLate : kEarly));
         platform::screen::Image picture = platform::screen::LoadJpeg(Kept(n, ".jpg"));
         EXPECT_EQ(picture.width, 1024);
         EXPECT_EQ(picture.height, 768);
-        EXPECT_EQ(Statistics(n).Counter, n);
     }
     // The game's screen with its map: at 4000 BC grassland around the start in the middle.
     const platform::screen::Image early4000 = platform::screen::LoadJpeg(Kept(2, ".jpg"));
@@ -53,10 +79,35 @@ TEST_F(SearchTest, KeepsOneMapMoreThanTheMaximumWithSaveScreenAndStatistics) {
     EXPECT_EQ(early.VisibleTiles, 9);
     EXPECT_EQ(early.River, 4);
     EXPECT_EQ(early.Counter, 2);
-    EXPECT_EQ(SavedCounter(), 5);
-    EXPECT_NE(ReadFile(Out() + "/Terravane.INI").find("MaxAcceptGame=3"), std::string::npos);
-    // Top Menu 0 and Conquests: two extra {DOWN}s on the first pass only.
-    EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), Repeat(3, Concat({PassKeys(0), SaveKeys()}))}));
+    EXPECT_EQ(SavedCounter(), 3);
+}
+
+// The game hands out a plain save with two rivers, a compressed one with one river and a save
+// without a river, in turn; the rule set asks for a river. The maximum of 2 ends the search at
+// the third kept map: the fourth world, the first save again. The rejected third world is
+// counted and leaves nothing.
+TEST_F(SearchTest, KeepsTheMapsItsRuleSetAcceptsWithTheFilesTheLibraryReads) {
+    const fs::path saves = dir / "three saves";
+    fs::create_directories(saves);
+    std::vector<BuiltSave> built = TwoBuiltSaves();
+    built.push_back({"c dry.SAV", {{{4, 2}, {6, 2}, {5, 3}, {7, 3}}, {}, {}, false}});
+    for (const BuiltSave& save : built) platform::test::WriteFile(saves / save.name, BuildSave(save.world));
+    WriteRuleSet("river.dat", {{"And", "river", ">", 0}});
+
+    ASSERT_TRUE(Run({"--max-accept", "2"}, saves.string()));
+
+    std::vector<std::string> kept;
+    for (int n : {1, 2, 4})
+        for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
+    EXPECT_EQ(KeptFiles(), kept);
+    EXPECT_EQ(SavedCounter(), 5) << "four analyses, the rejected one counted";
+    const struct {
+        int counter;
+        size_t save;
+    } maps[] = {{1, 0}, {2, 1}, {4, 0}};
+    for (const auto& map : maps)
+        ExpectKeptAsBuilt(map.counter, ReadFile(saves / built[map.save].name), built[map.save].world, "river.dat");
+    EXPECT_EQ(LogLines("world ").size(), 4u);
 }
 
 TEST_F(SearchTest, RejectedMapsAreCountedAndStopEndsTheSearch) {
@@ -88,7 +139,7 @@ TEST_F(SearchTest, ConquestsIsRestartedEveryThirdPassAndTwoMapsAnalysed) {
     EXPECT_EQ(Keys(), Concat({PassKeys(2), SaveKeys(), PassKeys(0), SaveKeys(), PassKeys(0), SaveKeys(), restart,
                               SaveKeys()}));
     // The restarted game goes on with the next save.
-    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == HandedOut(n)) << "map " << n;
     // The viewer lists the four maps: dark text in the iteration column's first four rows.
     for (int row = 0; row < 4; ++row)
         EXPECT_LT(Darkest(picture, "56x20+74+" + std::to_string(76 + 30 * row)), 0.3) << "map " << row + 1;
@@ -110,7 +161,7 @@ TEST_F(SearchTest, WithoutAutosavesTheGameSavesUnderTheTemporaryName) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
     ASSERT_TRUE(Run({"--max-accept", "1", "--no-autosave", "--edition", "base"}));
     EXPECT_EQ(KeptFiles().size(), 6u);
-    for (int n = 1; n <= 2; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    for (int n = 1; n <= 2; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == HandedOut(n)) << "map " << n;
     EXPECT_EQ(LogLines("autosave /").size(), 0u);
     const std::vector<std::string> pass{"^+Q", "{DOWN}", "~", "{DOWN}", "~", "~"};
     const std::vector<std::string> later{"^+Q", "{DOWN}", "~", "~", "~"};
@@ -162,7 +213,7 @@ TEST_F(SearchTest, AGameThatShowsItsWindowLateAfterARestartGetsNoKeyTooEarly) {
     // analysed nothing.
     EXPECT_EQ(KeptFiles().size(), 12u);
     // Compared whole, without printing megabytes when they differ.
-    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == HandedOut(n)) << "map " << n;
     EXPECT_EQ(SavedCounter(), 5);
 }
 
@@ -176,7 +227,7 @@ TEST_F(SearchTest, AMapNamedInCapitalsKeepsItsNumberAndItsFiles) {
     record.Counter = 1;
     std::strcpy(record.RuleSetNames, "mine.dat");
     const std::map<std::string, std::string> before{
-        {"00000001.SAV", ReadFile(kEarly)},
+        {"00000001.SAV", HandedOut(2)},
         {"00000001.JPG", "a picture"},
         {"00000001.SET", std::string(reinterpret_cast<const char*>(&record), sizeof record)},
     };
@@ -191,7 +242,7 @@ TEST_F(SearchTest, AMapNamedInCapitalsKeepsItsNumberAndItsFiles) {
     for (const auto& [name, bytes] : before) EXPECT_TRUE(ReadFile(Out() + "/" + name) == bytes) << name;
     // The first map handed out went under the second number, and so on.
     for (int n = 2; n <= 12; ++n) {
-        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n - 1))) << "map " << n;
+        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == HandedOut(n - 1)) << "map " << n;
         EXPECT_EQ(Statistics(n).Counter, n);
     }
     EXPECT_EQ(SavedCounter(), 13);
@@ -206,7 +257,7 @@ TEST_F(SearchTest, AMapThatCannotBeKeptIsSetAsideInTheGamesFolder) {
     // The folder is made read-only, or small, by a mount: root's writes ignore file modes.
     if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no right to mount here";
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    const std::uintmax_t saveKib = (fs::file_size(kLate) + 4095) / 4096 * 4;
+    const std::uintmax_t saveKib = (HandedOut(1).size() + 4095) / 4096 * 4;
     const std::vector<std::vector<std::string>> cases{
         {"--read-only-out"},
         {"--out-disk", std::to_string(saveKib + 8)}, // the save and the record, not the picture too
@@ -228,19 +279,20 @@ TEST_F(SearchTest, AMapThatCannotBeKeptIsSetAsideInTheGamesFolder) {
         ASSERT_EQ(asides.size(), 1u) << "the map's save alone, no temporary save";
         EXPECT_EQ(asides[0].rfind("TerravaneMap 20", 0), 0u) << asides[0];
         EXPECT_EQ(asides[0].find("00000001"), std::string::npos) << asides[0];
-        EXPECT_TRUE(ReadFile(saves / asides[0]) == ReadFile(kLate));
+        EXPECT_TRUE(ReadFile(saves / asides[0]) == HandedOut(1));
         EXPECT_EQ(SavedCounter(), 1) << "the iteration number of a map not kept is not used up";
         EXPECT_EQ(LogLines("world ").size(), 1u) << "the search ended at the first map";
     }
 }
 
-// The game's drive fills whenever it saves for keeping: its save is cut short (to 100,000 of its
-// bytes) and cannot be read. The accepted world is not lost as another world: the autosave it was
+// The game's drive fills whenever it saves for keeping: its save is cut short (to half its bytes)
+// and cannot be read. The accepted world is not lost as another world: the autosave it was
 // analysed from waits whole in the game's Saves folder under a name no search writes, nothing is
 // in the output folder, the cut save is gone, and the search ends with an error.
 TEST_F(SearchTest, AGameThatCutsItsSaveForKeepingHasTheAcceptedWorldSetAside) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--cut-saves", "100000", "--until-window", "Error", "--keep", dir / "run"}));
+    const std::string cut = std::to_string(HandedOut(1).size() / 2);
+    ASSERT_TRUE(Run({"--cut-saves", cut, "--until-window", "Error", "--keep", dir / "run"}));
     EXPECT_EQ(KeptFiles(), std::vector<std::string>{});
     EXPECT_EQ(LogLines("save /").size(), 1u) << "the game was asked to save once";
     std::vector<std::string> saves;
@@ -248,7 +300,7 @@ TEST_F(SearchTest, AGameThatCutsItsSaveForKeepingHasTheAcceptedWorldSetAside) {
         if (e.is_regular_file()) saves.push_back(e.path().filename().string());
     ASSERT_EQ(saves.size(), 1u) << "the world alone, not the cut save";
     EXPECT_EQ(saves[0].rfind("TerravaneMap 20", 0), 0u) << saves[0];
-    EXPECT_TRUE(ReadFile(dir / ("run/Civilization III/Saves/" + saves[0])) == ReadFile(kLate));
+    EXPECT_TRUE(ReadFile(dir / ("run/Civilization III/Saves/" + saves[0])) == HandedOut(1));
     EXPECT_EQ(SavedCounter(), 1);
 }
 
@@ -261,7 +313,7 @@ TEST_F(SearchTest, AnOutputFolderThatIsTerravanesOwnFolderKeepsItsMaps) {
     for (int n = 1; n <= 2; ++n)
         for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
     EXPECT_EQ(KeptFiles(), kept);
-    for (int n = 1; n <= 2; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+    for (int n = 1; n <= 2; ++n) EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == HandedOut(n)) << "map " << n;
 }
 
 // The game runs in a prefix of its own, not the ~/.wine of Terravane's user, and the settings
@@ -277,7 +329,7 @@ TEST_F(SearchTest, TheViewerListsTheMapsKeptInTheGamesPrefix) {
     ASSERT_TRUE(Run({"--max-accept", "1", "--game-prefix", prefix.string(), "--picture-viewer", picture}));
     const fs::path kept = prefix / "drive_c/Civ3Maps";
     for (int n = 1; n <= 2; ++n)
-        EXPECT_TRUE(ReadFile(kept / (FormatIterationNumber(n) + ".sav")) == ReadFile(HandedOut(n))) << "map " << n;
+        EXPECT_TRUE(ReadFile(kept / (FormatIterationNumber(n) + ".sav")) == HandedOut(n)) << "map " << n;
     EXPECT_EQ(KeptFiles().size(), 0u) << "nothing kept beside the logs";
     // The iteration column: dark text in the first two rows, the third blank.
     for (int row = 0; row < 2; ++row)
@@ -290,7 +342,7 @@ TEST_F(SearchTest, TheViewerListsTheMapsKeptInTheGamesPrefix) {
 // {DOWN}s, with Stop and the window's close box dead meanwhile).
 TEST_F(SearchTest, ATopMenuFarBeforeTheFirstEntryIsRefusedAtStart) {
     WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
-    ASSERT_TRUE(Run({"--top-menu", "-1000000", "--until-window", "Error"}, kSaves, 60));
+    ASSERT_TRUE(Run({"--top-menu", "-1000000", "--until-window", "Error"}, Saves(), 60));
     EXPECT_TRUE(Keys().empty());
     EXPECT_TRUE(KeptFiles().empty());
 }
@@ -308,7 +360,7 @@ TEST_F(SearchTest, ARuleSetWhoseCountWasLoweredKeepsNoMap) {
     ASSERT_EQ(bytes.substr(count, 4), std::string("\x02\0\0\0", 4));
     bytes[count] = '\0';
     platform::test::WriteFile(lowered, bytes);
-    ASSERT_TRUE(Run({"--until-window", "Error"}, kSaves, 60));
+    ASSERT_TRUE(Run({"--until-window", "Error"}, Saves(), 60));
     EXPECT_TRUE(Keys().empty());
     EXPECT_TRUE(KeptFiles().empty());
 }

@@ -44,7 +44,7 @@ TEST_F(WineSearchTest, UnderWineEveryKeySentArrivesAndTheKeptSavesAreThoseHanded
     // Compared whole, without printing megabytes when they differ; the restarted game goes on
     // with the next save.
     for (int n = 1; n <= 4; ++n)
-        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == ReadFile(n % 2 ? kLate : kEarly)) << "map " << n;
+        EXPECT_TRUE(ReadFile(Kept(n, ".sav")) == HandedOut(n)) << "map " << n;
     EXPECT_EQ(LogLines("exit").size(), 1u);
     EXPECT_EQ(LogLines("ready").size(), 2u) << "the game was started again in its prefix";
     // Every key press the X server was sent, modifiers included, reached the Windows program
