@@ -20,10 +20,12 @@
 
 namespace {
 
-// The game's window could not be activated for the save dialog's keys: the analysis fails there.
+// The game's window could not be activated for the save dialog's keys, or another window took the
+// keyboard from it while they were typed (`typed` says which): the analysis fails there.
 // When it was lost while the game was to save an accepted map again, that map's autosave is set
 // aside under `setAside` (empty when it could not be).
 struct GameWindowLost {
+    KeysTyped typed;
     std::string setAside;
 };
 // The game's save for keeping holds another world than the one analysed.
@@ -291,7 +293,8 @@ std::string MapAnalysis::FindNewestAutosave() {
 }
 
 void MapAnalysis::TypeToGame(const std::string& keys) {
-    if (!host_.SendKeys(config_.GameTitle, config_.GameProcess, keys)) throw GameWindowLost{};
+    const KeysTyped typed = host_.SendKeys(config_.GameTitle, config_.GameProcess, keys);
+    if (!typed) throw GameWindowLost{typed, std::string()};
 }
 
 std::string MapAnalysis::TemporarySavePath() const {
@@ -650,7 +653,7 @@ void MapAnalysis::ProcessGeneratedMap() {
     try {
         AnalyseGeneratedMap();
     } catch (const GameWindowLost& lost) {
-        FailForKeysNotTyped(config_, search_, host_, view_,
+        FailForKeysNotTyped(config_, search_, host_, view_, lost.typed,
                             lost.setAside.empty() ? std::string()
                                                   : ". The accepted map's autosave is set aside as " + lost.setAside +
                                                         ", where no search writes: load it in the game from there");

@@ -743,9 +743,10 @@ TEST_F(ProcessTest, TheSaveDialogsWaitsAreTheSettingsWithinNothingAndSetupsMaxim
     }
 }
 
-// The game's window cannot be activated for one key string of its save dialog: the rest is not
-// typed (it would go to another window), nothing is kept, and the analysis fails, so the search
-// pauses and tries a new game. A temporary save left from before is not taken for the game's.
+// The game's window cannot be activated for one key string of its save dialog, or another window
+// takes the keyboard from it while the string is typed: the rest is not typed (it would go to
+// another window), nothing is kept, and the analysis fails, so the search pauses and tries a new
+// game; the status says which. A temporary save left from before is not taken for the game's.
 TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
     const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
     TRuleStream* node = rules.Add("all.dat", {});
@@ -753,6 +754,7 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         bool autosave; // the game saves again for the kept map; else it makes the temporary save
         const char* lost;
         std::vector<std::string> typed;
+        bool taken = false; // another window took the keyboard; else the game's window was missing
     } cases[] = {
         {false, "^s", {}},
         {false, "TerravaneTmp.sav", {"^s"}},
@@ -760,9 +762,12 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         {true, "^s", {}},
         {true, "TerravaneTmp.sav", {"^s"}},
         {true, "~", {"^s", "TerravaneTmp.sav"}},
+        {false, "TerravaneTmp.sav", {"^s"}, true},
+        {true, "TerravaneTmp.sav", {"^s"}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.autosave ? "saved again" : "temporary save") + ", lost at " + c.lost);
+        SCOPED_TRACE(std::string(c.autosave ? "saved again" : "temporary save") + ", lost at " + c.lost +
+                     (c.taken ? ", keyboard taken" : ""));
         std::filesystem::remove_all(dir / "auto");
         std::filesystem::create_directories(dir / "auto");
         if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
@@ -770,14 +775,17 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         std::filesystem::create_directories(dir / "game/Saves");
         WriteFile(temporary, "stale");
         host.events.clear();
-        host.activates = [&](const std::string& keys) { return keys != c.lost; };
+        host.activates = host.keepsKeyboard = nullptr;
+        (c.taken ? host.keepsKeyboard : host.activates) = [&](const std::string& keys) { return keys != c.lost; };
         search = TSearchState{};
         Analysis().ProcessGeneratedMap();
 
         std::vector<std::string> typed;
         for (const auto& e : host.Events("keys ")) typed.push_back(e.substr(e.find('|') + 1));
         EXPECT_EQ(typed, c.typed);
-        EXPECT_EQ(host.Events("no window "), std::vector<std::string>{"no window " + kConquests + "|" + c.lost});
+        const std::string lost = c.taken ? "keyboard taken " : "no window ";
+        EXPECT_EQ(host.Events(lost), std::vector<std::string>{lost + kConquests + "|" + c.lost});
+        const std::string status = c.taken ? kGameWindowLostKeyboard : kGameWindowNotFound;
         EXPECT_TRUE(Listing(dir / "out").empty());
         EXPECT_EQ(search.Accepted, 0);
         EXPECT_EQ(node->Accepted, 0);
@@ -790,12 +798,11 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
             const std::string aside = dir / ("game/Saves/" + kAside);
             EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});
             EXPECT_EQ(ReadFile(aside), "autosave a.SAV");
-            EXPECT_EQ(host.events.back(), "status 0|" + std::string(kGameWindowNotFound) +
-                                              ". The accepted map's autosave is set aside as " + aside +
+            EXPECT_EQ(host.events.back(), "status 0|" + status + ". The accepted map's autosave is set aside as " + aside +
                                               ", where no search writes: load it in the game from there");
         } else {
             EXPECT_TRUE(Listing(dir / "game/Saves").empty());
-            EXPECT_EQ(host.events.back(), "status 0|" + std::string(kGameWindowNotFound));
+            EXPECT_EQ(host.events.back(), "status 0|" + status);
         }
     }
 }
