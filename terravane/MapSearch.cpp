@@ -438,7 +438,7 @@ void MapSearch::RestartGame() {
     }
     Wait(keystrokes);
     if (!Type("~")) return;
-    // The game quits: its passes count anew.
+    // Its passes count anew, also when it did not quit: it is tried again after as many.
     search_.PassesSinceRestart = 0;
 
     view_.SetStatusText(0, "Waiting for C3C to terminate...sleepping " + std::to_string(restart) + "ms");
