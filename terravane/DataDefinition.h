@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // A top-level window of the X display; 0 for none.
 using TWindowHandle = unsigned long;
@@ -92,6 +93,11 @@ struct TSearchState {
     // Why the last attempt failed, in the few words the status ends a search with ("no new
     // save", "no game window").
     std::string FailureCause;
+    // Accepted maps of passes that failed and were not kept: where each one's save was set aside,
+    // and how many could not be set aside. The status of a passing step is gone by the search's
+    // end, which names them.
+    std::vector<std::string> SetAsideMaps;
+    std::int32_t LostMaps = 0;
 };
 
 // The statistics of one analysed map. Written to disk byte for byte as the ".set" file, so its

@@ -33,14 +33,16 @@ void FailPass(TSearchState& search, MainView& view, const std::string& cause, co
 }
 
 void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& host, MainView& view,
-                         const KeysTyped& typed, const std::string& more) {
+                         const KeysTyped& typed, const std::string& more, const std::string& typedBefore) {
+    const std::string after = typedBefore.empty() ? std::string() : " after \"" + typedBefore + "\"";
     if (typed.window != 0)
         FailPass(search, view, "another window took the keyboard from the game's", kGameWindowLostKeyboard + more);
     else if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
         FailPass(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
-                 "No keys were typed: the only window titled \"" + config.GameTitle + "\" is another program's" + more);
+                 "No keys were typed" + after + ": the only window titled \"" + config.GameTitle +
+                     "\" is another program's" + more);
     else
-        FailPass(search, view, "no game window", kGameWindowNotFound + more);
+        FailPass(search, view, "no game window", kGameWindowNotFound + after + more);
 }
 
 bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys) {

@@ -21,15 +21,26 @@
 namespace {
 
 // The game's window could not be activated for the save dialog's keys, or another window took the
-// keyboard from it while they were typed (`typed` says which): the analysis fails there.
-// When it was lost while the game was to save an accepted map again, that map's autosave is set
-// aside under `setAside` (empty when it could not be).
+// keyboard from it while they were typed (`typed` says which): the analysis fails there, after the
+// dialog's key string `typedBefore` (empty: none). When it was lost while the game was to save an
+// accepted map again, that map's autosave is set aside under `setAside` (empty when it could not
+// be).
 struct GameWindowLost {
     KeysTyped typed;
+    std::string typedBefore;
+    bool accepted = false;
     std::string setAside;
 };
-// The game's save for keeping holds another world than the one analysed.
-struct AnotherWorldSaved {};
+// The game's save for keeping holds another world than the one analysed; the accepted map's
+// autosave is set aside under `setAside` (empty when it could not be).
+struct AnotherWorldSaved {
+    std::string setAside;
+};
+
+std::string AutosaveSetAsideText(const std::string& aside) {
+    return " The autosave the map was analysed from is set aside as " + aside +
+           ", where no search writes: load it in the game from there, or copy it where you keep maps.";
+}
 
 using Counter = std::int32_t TMapStatistics::*;
 
@@ -294,7 +305,8 @@ std::string MapAnalysis::FindNewestAutosave() {
 
 void MapAnalysis::TypeToGame(const std::string& keys) {
     const KeysTyped typed = host_.SendKeys(config_.GameTitle, config_.GameProcess, keys);
-    if (!typed) throw GameWindowLost{typed, std::string()};
+    if (!typed) throw GameWindowLost{typed, typed_, false, std::string()};
+    typed_ = keys;
 }
 
 std::string MapAnalysis::TemporarySavePath() const {
@@ -305,6 +317,7 @@ void MapAnalysis::MakeTemporarySave() {
     const std::string stale = TemporarySavePath();
     if (host_.FileExists(stale)) host_.DeleteFile(stale);
     view_.SetStatusText(0, "Saving Game...");
+    typed_.clear();
     TypeToGame("^s");
     host_.ProcessMessages();
     host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
@@ -320,6 +333,7 @@ void MapAnalysis::SaveAgainForKeeping() {
     // A save left from before must not be kept as this map's when the game does not save now.
     const std::string stale = TemporarySavePath();
     if (host_.FileExists(stale)) host_.DeleteFile(stale);
+    typed_.clear();
     TypeToGame("^s");
     host_.ProcessMessages();
     host_.Sleep(SettingDelay(config_, &TConfigInfo::Delay4CivDialogs));
@@ -452,7 +466,34 @@ std::string MapAnalysis::SetAside(const std::string& save, bool copy) {
     return SetAsideSave(host_, save, ExtractFilePath(TemporarySavePath()), copy);
 }
 
+std::string MapAnalysis::SetAutosaveAside(std::string& copy, const std::string& autosave) {
+    if (copy.empty() && host_.FileExists(autosave)) {
+        try {
+            copy = SetAside(autosave, false);
+        } catch (const platform::fs::EInOutError& e) {
+            return " Its autosave " + autosave + " could not be set aside (" + e.what() +
+                   "): copy it elsewhere before you start again, as the game writes over its autosaves.";
+        }
+    }
+    return copy.empty() ? std::string() : AutosaveSetAsideText(copy);
+}
+
 void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, const std::string& analysedSave) {
+    view_.SetStatusText(0, "Saving Acceptable Map...");
+    // The game writes over its autosave with its next one, also after a kill: the autosave's world
+    // waits in a copy (never a second name, as the game may write its autosave in place) until the
+    // game's save of it has a set-aside name. The copy comes before anything else, so that a kill
+    // after it leaves the world set aside; until it is whole the world is in the autosave, as it
+    // was before the map was accepted.
+    std::string autosaveCopy;
+    if (!temporarySave) {
+        try {
+            autosaveCopy = SetAside(analysedSave, true);
+        } catch (const platform::fs::EInOutError&) {
+            // Without room for the copy, the autosave itself is set aside should it stay the map's
+            // only save.
+        }
+    }
     const std::int32_t first = config_.Counter;
     const bool numbered = ChooseFreeIteration(outputFolder);
     const std::string name = FormatIterationNumber(config_.Counter);
@@ -462,29 +503,16 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
                                  iniFileName_ + " to a free lower number, or choose another output folder in Setup.";
     // The game is not asked to save again for a map that has no number to go under.
     if (!numbered && !temporarySave)
-        throw EKeepMapError("The accepted map could not be kept in " + config_.OutputDir + ": " + allTaken);
-    view_.SetStatusText(0, "Saving Acceptable Map...");
-    // The game writes over its autosave with its next one, also after a kill: the autosave's world
-    // waits in a copy (never a second name, as the game may write its autosave in place) until the
-    // game's save of it has a set-aside name. Without room for the copy, the autosave itself is
-    // set aside should the game not save.
-    std::string autosaveCopy;
+        throw EKeepMapError("The accepted map could not be kept in " + config_.OutputDir + ": " + allTaken +
+                            SetAutosaveAside(autosaveCopy, analysedSave));
     if (!temporarySave) {
-        try {
-            autosaveCopy = SetAside(analysedSave, true);
-        } catch (const platform::fs::EInOutError&) {
-        }
         try {
             SaveAgainForKeeping();
         } catch (GameWindowLost& lost) {
             // Nothing is kept and the analysis fails, but the accepted world stays set aside: the
             // game writes over its autosave with the next world.
-            if (autosaveCopy.empty() && host_.FileExists(analysedSave)) {
-                try {
-                    autosaveCopy = SetAside(analysedSave, false);
-                } catch (const platform::fs::EInOutError&) {
-                }
-            }
+            SetAutosaveAside(autosaveCopy, analysedSave);
+            lost.accepted = true;
             lost.setAside = autosaveCopy;
             throw;
         }
@@ -511,30 +539,23 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
                      "drive room; when the game is not at the first turn of a new game, start one before you "
                      "press Start again.");
         // The autosave is the map's only whole save now.
-        if (!temporarySave && autosaveCopy.empty() && host_.FileExists(analysedSave)) {
-            try {
-                autosaveCopy = SetAside(analysedSave, false);
-            } catch (const platform::fs::EInOutError& e) {
-                error += " Its autosave " + analysedSave + " could not be set aside (" + e.what() +
-                         "): copy it elsewhere before you start again, as the game writes over its autosaves.";
-            }
-        }
-        if (!autosaveCopy.empty())
-            error += " The autosave the map was analysed from is set aside as " + autosaveCopy +
-                     ", where no search writes: load it in the game from there, or copy it where you keep maps.";
+        if (!temporarySave) error += SetAutosaveAside(autosaveCopy, analysedSave);
         // What the game left of its save is no map.
         if (there) host_.DeleteFile(saved);
         throw EKeepMapError(error);
     }
+    // The game has moved on to another world, whose autosave takes the analysed one's place: the
+    // copy is the accepted world's only save. Without one, the autosave is set aside while it still
+    // holds the world analysed (a rename needs no room).
     if (compared && savedWorld != analysedWorld_) {
-        if (!autosaveCopy.empty()) host_.DeleteFile(autosaveCopy);
-        throw AnotherWorldSaved{};
+        if (autosaveCopy.empty() && host_.FileExists(analysedSave) && ReadWorld(analysedSave) == analysedWorld_)
+            SetAutosaveAside(autosaveCopy, analysedSave);
+        throw AnotherWorldSaved{autosaveCopy};
     }
-    // The game's save takes the copy's place. Until it has its set-aside name it is under the
-    // temporary name, which the next Start sets aside when this search is killed meanwhile.
-    if (!autosaveCopy.empty()) host_.DeleteFile(autosaveCopy);
     // From here on the save has a name no search writes: a failure, or a kill at any moment, leaves
-    // it there when the map is not whole in the output folder.
+    // it there when the map is not whole in the output folder. Until then it is under the temporary
+    // name, which the next Start sets aside when this search is killed meanwhile, and the copy
+    // stays.
     std::string aside;
     try {
         aside = SetAside(saved, false);
@@ -542,8 +563,10 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
         throw EKeepMapError(cannotKeep + "its save could not be given a name of its own in the game's folder (" +
                             e.what() + "). It is still in " + saved +
                             ", which the game writes over with its next save: copy it elsewhere before you start "
-                            "again.");
+                            "again." + (autosaveCopy.empty() ? std::string() : AutosaveSetAsideText(autosaveCopy)));
     }
+    // The game's save takes the copy's place.
+    if (!autosaveCopy.empty()) host_.DeleteFile(autosaveCopy);
     if (temporarySave) host_.ProcessMessages();
     const std::string stays = " The map's save is in " + aside +
                               ", where no search writes: load it in the game from there, or copy it where you keep maps.";
@@ -611,6 +634,12 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
                                 "elsewhere, or delete it when you do not want it, before you press Start again.");
         }
     }
+    // A search killed while it copied an autosave there left the copy's temporary file. Only a
+    // search sets saves aside there, the one that drives the game: that is this one now.
+    if (!saves.empty())
+        for (const platform::fs::LeftTemporary& copy :
+             host.LeftTemporaries(saves, platform::fs::TemporaryOwners::anyProcess))
+            if (copy.name.rfind(kSetAsidePrefix, 0) == 0) host.DeleteFile(copy.path);
     // The search's lock shows that no search writes here: a temporary file is a dead search's even
     // where its process id has been given to another process since (after a restart).
     const std::vector<platform::fs::LeftTemporary> left =
@@ -649,21 +678,29 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
     if (!saves.empty()) DeleteSetAsideCopiesOfKeptMaps(host, folder, saves);
 }
 
+std::string MapAnalysis::NotKept(const std::string& setAside) {
+    if (setAside.empty()) {
+        ++search_.LostMaps;
+        return ". The accepted map's autosave could not be set aside: the accepted map was lost";
+    }
+    search_.SetAsideMaps.push_back(setAside);
+    return ". The accepted map's autosave is set aside as " + setAside +
+           ", where no search writes: load it in the game from there";
+}
+
 void MapAnalysis::ProcessGeneratedMap() {
     try {
         AnalyseGeneratedMap();
     } catch (const GameWindowLost& lost) {
         FailForKeysNotTyped(config_, search_, host_, view_, lost.typed,
-                            lost.setAside.empty() ? std::string()
-                                                  : ". The accepted map's autosave is set aside as " + lost.setAside +
-                                                        ", where no search writes: load it in the game from there");
-    } catch (const AnotherWorldSaved&) {
+                            lost.accepted ? NotKept(lost.setAside) : std::string(), lost.typedBefore);
+    } catch (const AnotherWorldSaved& other) {
         // As a failed analysis: the search pauses and tries a new game.
         ++search_.Failures;
         search_.StopFlag = true;
         search_.RetryFlag = true;
         search_.FailureCause = "another world saved";
-        view_.SetStatusText(0, kAnotherWorldSaved);
+        view_.SetStatusText(0, kAnotherWorldSaved + NotKept(other.setAside));
     }
 }
 

@@ -53,14 +53,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Finishes what a search killed while keeping a map left (run under the search's lock, which
-// shows that no search writes there): the game's save under the temporary name in its "Saves"
-// folder (below `gameDir`) is set aside first, as it may hold the world of an accepted map (or be
-// a harmless extra file); raises EKeepMapError, naming it, when it cannot be. In the output folder
-// a save already in place gets its picture and record from their temporary files; those of a map
-// that cannot be finished now stay for the next Start, every other temporary file of a kept map's
-// name there is removed, whatever process id its name carries. A save set aside in "Saves" whose
-// map is whole in the output folder is deleted then.
+// Finishes what a search killed while keeping a map left; run under the search's lock, which shows
+// that no search writes there now, whatever process ids its temporary files carry. The game's save
+// left under the temporary name is set aside first, as it may be an accepted map's only save
+// (EKeepMapError, naming it, when it cannot be); a map that cannot be finished now keeps its files
+// for the next Start.
 void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const std::string& gameDir);
 
 class MapAnalysis {
@@ -75,15 +72,12 @@ public:
     // The settings file, where an iteration number moved past kept maps is saved at once.
     void SetIniFileName(std::string iniFileName) { iniFileName_ = std::move(iniFileName); }
 
-    // Analyses the world the game shows now. An accepted map is kept whole or not at all, under
-    // the first iteration number whose three names no entry takes in any case, each file made new.
-    // A map that cannot be kept raises EKeepMapError, which names where its save is (set aside in
-    // the game's folder; the autosave it was analysed from when the game's save is missing or
-    // cannot be read), with nothing of the map in the output folder. When the game's window cannot
-    // be activated for the keys of its save dialog, the rest of them is not typed, nothing is
-    // kept and the analysis fails. A map kept from an autosave is kept only when the save the game
-    // wrote for it holds the world analysed; when it holds another world, nothing is kept and the
-    // analysis fails.
+    // Analyses the world the game shows now. An accepted map is kept whole or not at all: one that
+    // cannot be kept raises EKeepMapError naming where its save is set aside.
+    // The analysis fails, as one without a new save, when the game's window is lost for its save
+    // dialog (keys typed then would reach another window) or its save for keeping holds another
+    // world than the autosave analysed (after a lost key): a record of one world would be kept
+    // with the save of another.
     void ProcessGeneratedMap();
 
 private:
@@ -113,6 +107,12 @@ private:
     // Gives a save a set-aside name in the game's "Saves" folder, moved there or copied whole;
     // raises platform::fs::EInOutError when it cannot.
     std::string SetAside(const std::string& save, bool copy);
+    // The analysed autosave set aside by a move where no copy of it was made (no room for one),
+    // `copy` then naming it. What an error says about it; empty when there is none to set aside.
+    std::string SetAutosaveAside(std::string& copy, const std::string& autosave);
+    // A failed pass's accepted map, set aside under `setAside` or lost (empty), noted in the
+    // search's state for its end; what the status adds about it.
+    std::string NotKept(const std::string& setAside);
     // `analysedSave` is the save the map was analysed from: an autosave, or the temporary save.
     void KeepMap(const std::string& outputFolder, bool temporarySave, const std::string& analysedSave);
     // The map's three files under `base`, none over anything: the picture and the record wait
@@ -131,4 +131,7 @@ private:
     std::string iniFileName_;
     // The world of the save analysed last.
     WorldIdentity analysedWorld_;
+    // The key string of the game's current dialog typed last: a window lost after it does not
+    // leave the game as if nothing was typed.
+    std::string typed_;
 };

@@ -200,6 +200,8 @@ bool MapSearch::Prepare(platform::fs::FolderLocks& locks) {
     search_.LowestLimit = 99999;
     search_.HighestLimit = search_.Rejected = search_.Accepted = 0;
     search_.LastSaveAge = 0;
+    search_.SetAsideMaps.clear();
+    search_.LostMaps = 0;
 
     if (FindGameWindow(config_, host_) == GameFound::Ambiguous) return false;
     const std::string& title = config_.GameTitle;
@@ -327,14 +329,37 @@ void MapSearch::EndSearch(std::string why) {
 }
 
 std::string MapSearch::EndingText(bool afterFailures, bool maximumReached) const {
-    if (!ending_.empty()) return "Search ended: " + ending_;
-    if (afterFailures)
-        return "Search ended: " + std::to_string(search_.Failures) + " failures in a row, the last: " +
-               search_.FailureCause;
-    if (maximumReached)
-        return "Search ended: " + std::to_string(search_.Accepted) + (search_.Accepted == 1 ? " map" : " maps") +
-               " kept, more than the maximum of " + std::to_string(config_.MaxAcceptGame);
-    return "Search ended: Stop was pressed";
+    std::string why;
+    if (!ending_.empty()) why = ending_;
+    else if (afterFailures)
+        why = std::to_string(search_.Failures) + " failures in a row, the last: " + search_.FailureCause;
+    else if (maximumReached)
+        why = std::to_string(search_.Accepted) + (search_.Accepted == 1 ? " map" : " maps") +
+              " kept, more than the maximum of " + std::to_string(config_.MaxAcceptGame);
+    else why = "Stop was pressed";
+    // A user back after the search finds here the accepted maps that passes set aside and did not
+    // keep: each pass's own status is gone.
+    const std::string notKept = NotKeptMaps();
+    if (!notKept.empty()) why += ". " + notKept;
+    return "Search ended: " + why;
+}
+
+std::string MapSearch::NotKeptMaps() const {
+    std::vector<std::string> sentences;
+    const std::vector<std::string>& asides = search_.SetAsideMaps;
+    if (asides.size() == 1)
+        sentences.push_back("An accepted map that was not kept is set aside as " + asides.front() +
+                            ": load it in the game from there");
+    else if (asides.size() > 1)
+        sentences.push_back(std::to_string(asides.size()) + " accepted maps that were not kept are set aside in " +
+                            ExtractFilePath(asides.front()) + " as \"" + kSetAsidePrefix +
+                            " <date> <time>.sav\": load them in the game from there");
+    if (search_.LostMaps == 1) sentences.push_back("An accepted map could not be set aside: it was lost");
+    else if (search_.LostMaps > 1)
+        sentences.push_back(std::to_string(search_.LostMaps) + " accepted maps could not be set aside: they were lost");
+    std::string text;
+    for (const std::string& sentence : sentences) text += (text.empty() ? "" : ". ") + sentence;
+    return text;
 }
 
 bool MapSearch::LockSearch(platform::fs::FolderLocks& locks, const std::string& folder, const std::string& named) {
@@ -347,7 +372,15 @@ bool MapSearch::LockSearch(platform::fs::FolderLocks& locks, const std::string& 
 
 void MapSearch::Analyse() {
     ++search_.MapsGenerated;
-    actions_.processGeneratedMap();
+    try {
+        actions_.processGeneratedMap();
+    } catch (const EKeepMapError& e) {
+        // The error ends the search in place of its ending text, which would name what earlier
+        // passes set aside.
+        const std::string notKept = NotKeptMaps();
+        if (notKept.empty()) throw;
+        throw EKeepMapError(std::string(e.what()) + " Earlier in this search: " + notKept + ".");
+    }
     UpdateCounters();
     MessagePass();
 }

@@ -44,13 +44,11 @@ public:
     // file that cannot be read or is damaged raises, naming it, and so do rule sets that hold
     // more than a search takes together; then no list is made.
     TRuleStream* LoadRuleSets();
-    // A search reads every rule set again for every map, so together they hold no more than one
-    // rule-set file does: kMaxRules rules, counted in the bytes of their rules. A plain rule set
-    // (the rule record's four fields and no index line, as Setup writes it) counts its rules. Any
-    // other counts its bytes beyond those of a plain one as many times over as a plain file holds
-    // more than a file with index lines may, so that such rule sets together hold no more than
-    // one such file: its index lines sort the rules again at every load. Each rule set counts as
-    // at least kMinRuleSetRules rules: reading one costs about what testing that many rules costs.
+    // What a rule set costs a search, in the bytes of its rules: the search reads every rule set
+    // again for every map, so together they cost no more than one rule-set file holds. Index lines
+    // sort the rules again at each load: rule sets other than plain (as Setup writes them) together
+    // cost no more than one file with index lines holds. Reading any one costs about what testing
+    // kMinRuleSetRules rules does.
     static std::int64_t RuleSetCost(std::int64_t ruleSetBytes, bool plain);
     static constexpr std::int64_t kRuleSetsBudget = TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes;
     static constexpr std::int64_t kOtherRuleSetsBudget = kMaxOtherRuleSetBytes - kRuleSetHeaderBytes;
@@ -102,6 +100,9 @@ private:
     void EndSearch(std::string why);
     // What the status says when the search has ended: that it ended, and why.
     std::string EndingText(bool afterFailures, bool maximumReached) const;
+    // The accepted maps that passes set aside and did not keep, and those lost, in sentences
+    // joined by ". " (no last stop); empty for none.
+    std::string NotKeptMaps() const;
 
     TConfigInfo& config_;
     TSearchState& search_;

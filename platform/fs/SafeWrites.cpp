@@ -196,11 +196,14 @@ std::string WriteBeside(const std::string& path, const void* data, std::size_t s
     return temp.path;
 }
 
-void LinkOrCopyNew(const std::string& from, const std::string& to) {
+namespace {
+
+// `to` made a new file of `from`'s content: a second name of it where `link` allows, else a copy.
+void MakeNew(const std::string& from, const std::string& to, bool link) {
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0) RaiseFor(errno, from);
     // A link would give the new name to the link itself, not to the file: that is copied.
-    if (S_ISREG(st.st_mode)) {
+    if (link && S_ISREG(st.st_mode)) {
         if (::link(from.c_str(), to.c_str()) == 0) return;
         const int err = errno;
         // Another file system, or one without (more) hard links: a whole copy instead.
@@ -209,11 +212,11 @@ void LinkOrCopyNew(const std::string& from, const std::string& to) {
     if (int err = CopyWhole(from, to, false)) RaiseFor(err, to);
 }
 
-void CopyNew(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (lstat(from.c_str(), &st) != 0) RaiseFor(errno, from);
-    if (int err = CopyWhole(from, to, false)) RaiseFor(err, to);
-}
+} // namespace
+
+void LinkOrCopyNew(const std::string& from, const std::string& to) { MakeNew(from, to, true); }
+
+void CopyNew(const std::string& from, const std::string& to) { MakeNew(from, to, false); }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     try {

@@ -17,30 +17,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Pictures beyond these limits are refused before they are decoded. Decoded no larger than a
-// screen of up to 4K, the largest within them costs the viewer under a second and 100 MB; every
-// screen Terravane captures (up to kMaxCaptureSide on either side) is within them.
+// Pictures beyond these limits are refused before they are decoded, bounding the viewer's time
+// and memory; every screen Terravane captures (up to kMaxCaptureSide on either side) is within
+// them.
 constexpr std::uint64_t kMaxJpegPixels = std::uint64_t{1} << 30;
 static_assert(std::uint64_t{kMaxCaptureSide} * kMaxCaptureSide <= kMaxJpegPixels);
 constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{64} << 20;
 // A picture coded otherwise than Terravane codes its own (in several scans, as a progressive one
-// is, or arithmetic-coded) costs up to twenty times as much to decode per byte, and one in
-// several scans holds all its coefficients until its last scan: such a picture is refused
-// beyond 4 MiB, 100 scans (libjpeg writes 10) or 48 MiB of coefficients (8 megapixels in full
-// colour, 3840 x 2160 for one; 16 with the colour halved both ways).
+// is, or arithmetic-coded) costs far more to decode per byte, and one in several scans holds all
+// its coefficients until its last scan: such a picture has tighter limits.
 constexpr std::int64_t kMaxJpegOtherwiseFileBytes = std::int64_t{4} << 20;
 constexpr int kMaxJpegScans = 100;
 constexpr std::int64_t kMaxJpegCoefficientBytes = std::int64_t{48} << 20;
-// Within those limits the work of decoding such a picture still varies a hundredfold: it is
-// counted in steps, scan by scan, and the decoding stops before the scan that would pass
-// kMaxJpegWork. A scan takes kJpegBlockWork steps for each block it passes over, even an empty
-// one, and a step for each coefficient of each block; the first decoding of an arithmetic-coded
-// coefficient takes kJpegArithmeticFirstWork, its value being decoded one binary decision at a
-// time, up to twenty of them and none needing a whole bit of the file. The costliest pictures
-// within the limit (in the viewer's benchmark: arithmetic-coded with the largest coefficients,
-// 2.5 megapixels with the colour halved or 4 in grey, or the most blocks allowed in 70 scans) are
-// shown in 0.4 to 0.7 s of CPU here; libjpeg's ten scans of 8 megapixels in full colour take 73
-// million steps.
+// Within those limits the work of decoding such a picture still varies widely, so it is counted
+// in steps, scan by scan, and the decoding stops before the scan that would pass kMaxJpegWork. A
+// scan takes kJpegBlockWork steps for each block it passes over, as an empty block costs too, and
+// a step for each coefficient it decodes. An arithmetic-coded coefficient decoded for the first
+// time takes kJpegArithmeticFirstWork: its value comes one binary decision at a time, none of which
+// needs a whole bit of the file.
 constexpr std::uint64_t kMaxJpegWork = 250'000'000;
 constexpr std::uint64_t kJpegBlockWork = 8;
 constexpr std::uint64_t kJpegArithmeticFirstWork = 64;

@@ -3,9 +3,10 @@
 // (the game's save of it moved to the output folder) and its ".set" written. Against it,
 // opening and closing the same save through the same library; and the analysis rejecting the map
 // against one rule, against the costliest Rules folders a search takes (the largest plain rule
-// set, the most rule sets, the costliest rule set with index lines) and against 100 rule sets of
-// 100 rules: what they take beyond the one rule is the rule-set work of a map. How the figures
-// are taken: brindlex/bench/steady/SteadyRun.h.
+// set, the most rule sets, the costliest rule set with index lines, the most small rule sets with
+// index lines or field lines) and against 100 rule sets of 100 rules: what they take beyond the
+// one rule (beyond the analysis that keeps the map, for a folder whose rule sets accept it) is the
+// rule-set work of a map. How the figures are taken: brindlex/bench/steady/SteadyRun.h.
 #include "terravane/DataDefinition.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
@@ -23,12 +24,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,11 +100,11 @@ struct OwnFolder {
 };
 
 // A private folder with the autosaves (the real save, read in place through a link, being the
-// newest), the game's folder and the output folder, and the rule sets; removed at exit.
+// newest), the game's folder and the rule sets; removed at exit.
 class Workspace {
 public:
     Workspace() : folder(fs::temp_directory_path() / ("terravane-bench-" + std::to_string(getpid()))) {
-        for (const char* d : {"auto", "game/Saves", "out"}) fs::create_directories(root / d);
+        for (const char* d : {"auto", "game/Saves"}) fs::create_directories(root / d);
         newest = (root / "auto" / "Conquests Autosave 1495 AD.SAV").string();
         fs::create_symlink(kSave, newest);
         fs::copy_file(kSave, gameSave);
@@ -191,14 +194,15 @@ void BM_OpenClose(benchmark::State& state) {
 BENCHMARK(BM_OpenClose)->Iterations(80)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
 // One analysis after another, as a search makes them, over the workspace's folders and the rule
-// sets given; `check` tells after each round whether it did what it should.
+// sets given; `check` tells after each round whether it did what it should. Each case keeps its
+// maps in an output folder of its own: keeping a map costs more in a fuller folder.
 struct Analyses {
     Analyses(Workspace& w, TRuleStream* rules)
-        : game(w.root / "game" / "Saves", w.gameSave),
+        : out(w.root / ("out" + std::to_string(++made))), game(w.root / "game" / "Saves", w.gameSave),
           analysis(config, search, statistics, w.library, table, game, view) {
         config.AutoSaveDir = config.AutoSaveFolder = (w.root / "auto").string();
         config.GameDir = (w.root / "game").string() + "/";
-        config.OutputDir = config.OutputFolder = (w.root / "out").string();
+        config.OutputDir = config.OutputFolder = out.path.string();
         config.GameTitle = "Civilization III: Conquests";
         config.Counter = 42;
         config.RuleStreams = rules;
@@ -220,6 +224,8 @@ struct Analyses {
         });
     }
 
+    static inline int made = 0;
+    OwnFolder out;
     TConfigInfo config;
     TSearchState search{};
     TMapStatistics statistics{};
@@ -241,13 +247,15 @@ void BM_ProcessGeneratedMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessGeneratedMap)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 
-// The rule sets given as one folder, each `bytes` (a rule-set file) under its own name.
-TRuleStream* Folder(int sets, const std::string& bytes) {
+// A Rules folder: the rule-set files (their bytes) in listing order.
+using RulesFolder = std::vector<std::string>;
+
+TRuleStream* Streams(const RulesFolder& files) {
     TRuleStream* folder = nullptr;
     TRuleStream** tail = &folder;
-    for (int i = 0; i < sets; ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         TRuleStream* node = NewRuleStream();
-        node->Stream->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
+        node->Stream->WriteBuffer(files[i].data(), std::int64_t(files[i].size()));
         node->FileName = "rules" + std::to_string(i) + ".dat";
         *tail = node;
         tail = &node->Next;
@@ -255,28 +263,56 @@ TRuleStream* Folder(int sets, const std::string& bytes) {
     return folder;
 }
 
-// Nullptr when a search takes `sets` rule sets of these bytes and, `atTheLimit`, no more: one
-// rule more in a single rule set, or one rule set more, would be refused at Start.
-const char* NotTaken(int sets, const std::string& bytes, bool plain, bool atTheLimit) {
-    if (IsPlainRuleSet(bytes) != plain) return "the rule set is not of the kind wanted";
-    const auto size = std::int64_t(bytes.size());
-    const std::int64_t cost = MapSearch::RuleSetCost(size, plain);
-    if (sets * cost > MapSearch::kRuleSetsBudget) return "a search does not take the rule sets";
-    const std::int64_t more = sets == 1 ? MapSearch::RuleSetCost(size + kRuleBytes, plain) : (sets + 1) * cost;
+// What the folder counts at Start.
+std::int64_t Cost(const RulesFolder& files) {
+    std::int64_t total = 0;
+    for (const std::string& bytes : files) total += MapSearch::RuleSetCost(std::int64_t(bytes.size()), IsPlainRuleSet(bytes));
+    return total;
+}
+
+// Nullptr when a search takes the folder, whose first file is `plain` or not, and, `atTheLimit`,
+// no more: one rule more in a single rule set, or one more rule set like the first, would be
+// refused at Start. `scratch` is a file the check may write.
+const char* NotTaken(const RulesFolder& files, bool plain, bool atTheLimit, const fs::path& scratch) {
+    const std::string& first = files.front();
+    if (IsPlainRuleSet(first) != plain) return "the rule set is not of the kind wanted";
+    for (const std::string* bytes : {&first, &files.back()}) {
+        std::ofstream(scratch, std::ios::binary | std::ios::trunc) << *bytes;
+        TMemDataSet table;
+        try {
+            LoadRuleSetFile(table, scratch.string());
+        } catch (const ERuleSetError&) {
+            return "the Start refuses a rule set of the folder";
+        }
+    }
+    const std::int64_t cost = Cost(files);
+    if (cost > MapSearch::kRuleSetsBudget) return "a search does not take the rule sets";
+    const std::int64_t more = files.size() == 1 ? MapSearch::RuleSetCost(std::int64_t(first.size()) + kRuleBytes, plain)
+                                                : cost + MapSearch::RuleSetCost(std::int64_t(first.size()), plain);
     return !atTheLimit || more > MapSearch::kRuleSetsBudget ? nullptr : "the rule sets are not the most a search takes";
 }
 
-// The analysis against the rule sets, none of which accepts the map; nothing is kept.
-void RejectedBy(benchmark::State& state, int sets, const std::string& bytes, bool plain, bool atTheLimit = true) {
+// The analysis against the folder, as many times as the steady run takes; `kept` tells whether
+// its rule sets accept the map (kept each time) or none does (nothing kept).
+void AnalysedAgainst(benchmark::State& state, const RulesFolder& files, bool plain, bool atTheLimit, bool kept) {
     Workspace* w = Prepare(state);
     if (!w) return;
-    if (const char* wrong = NotTaken(sets, bytes, plain, atTheLimit)) return state.SkipWithError(wrong);
-    TRuleStream* folder = Folder(sets, bytes);
+    if (const char* wrong = NotTaken(files, plain, atTheLimit, w->root / "check.dat"))
+        return state.SkipWithError(wrong);
+    TRuleStream* folder = Streams(files);
     {
         Analyses a(*w, folder);
-        a.Run(state, [&](int accepted) { return a.search.Accepted == accepted ? nullptr : "a rule set accepted the map"; });
+        a.Run(state, [&](int accepted) {
+            if (a.search.Accepted == accepted + (kept ? 1 : 0)) return static_cast<const char*>(nullptr);
+            return kept ? "the analysis did not keep the map" : "a rule set accepted the map";
+        });
     }
     FreeRuleStreams(folder);
+}
+
+// The analysis against `sets` rule sets of these bytes, none of which accepts the map.
+void RejectedBy(benchmark::State& state, int sets, const std::string& bytes, bool plain, bool atTheLimit = true) {
+    AnalysedAgainst(state, RulesFolder(std::size_t(sets), bytes), plain, atTheLimit, false);
 }
 
 // Against one rule set of one rule: the analysis itself, with next to no rule-set work, which
@@ -305,6 +341,29 @@ void BM_ProcessGeneratedMapMostRuleSets(benchmark::State& state) {
     RejectedBy(state, kMaxRules / MapSearch::kMinRuleSetRules, rulefiles::EveryRuleTested(1), true);
 }
 
+// As many rule sets of these bytes as a search takes, with index lines or other fields, and, read
+// last, a plain rule set of one rule: the Start refuses a folder whose last rule set has none.
+// Rule sets without rules accept every map: the map is kept, as in BM_ProcessGeneratedMap, in as
+// many rounds.
+void KeptByTheMost(benchmark::State& state, const std::string& bytes) {
+    const std::string last = rulefiles::EveryRuleTested(1);
+    const std::int64_t room = MapSearch::kRuleSetsBudget - MapSearch::RuleSetCost(std::int64_t(last.size()), true);
+    RulesFolder files(std::size_t(room / MapSearch::RuleSetCost(std::int64_t(bytes.size()), false)), bytes);
+    files.push_back(last);
+    AnalysedAgainst(state, files, false, true, true);
+}
+
+// The costliest Rules folders a search takes of small rule sets with index lines: rule sets
+// without rules, each with range(0) of the shortest index lines, all made again for the map.
+void BM_ProcessGeneratedMapMostIndexedRuleSets(benchmark::State& state) {
+    KeptByTheMost(state, rulefiles::EmptyWithLines(int(state.range(0)), 0));
+}
+
+// Rule sets without rules, each with the most field lines a file may hold, of the shortest.
+void BM_ProcessGeneratedMapMostFieldLines(benchmark::State& state) {
+    KeptByTheMost(state, rulefiles::EmptyWithLines(0, TCustomMemDataSet::MaxFieldDefinitions - 4));
+}
+
 // 100 rule sets of 100 rules, every rule tested.
 void BM_ProcessGeneratedMap100RuleSetsOf100(benchmark::State& state) {
     RejectedBy(state, 100, rulefiles::EveryRuleTested(100), true, false);
@@ -316,4 +375,6 @@ BENCHMARK(BM_ProcessGeneratedMapOneRule)->Iterations(20)->Apply(steady::Repeated
 BENCHMARK(BM_ProcessGeneratedMapCostliestRules)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessGeneratedMapLargestRuleSet)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessGeneratedMapMostRuleSets)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessGeneratedMapMostIndexedRuleSets)->Arg(1)->Arg(16)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessGeneratedMapMostFieldLines)->Iterations(50)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessGeneratedMap100RuleSetsOf100)->Iterations(20)->Apply(steady::Repeated)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // Rule-set files at the loader's size limits, written by the table itself: the largest plain rule
 // set, the largest with an index line, the one that costs a load the most, and one whose index
-// line names a field thousands of times. Each is the bytes of the file.
+// line names a field thousands of times; and rule sets without rules with the shortest index or
+// field lines the loader takes. Each is the bytes of the file.
 #pragma once
 
 #include "terravane/DataDefinition.h"
@@ -73,6 +74,28 @@ inline std::string EveryRuleTested(int rules) {
     table.Open();
     for (int i = 0; i < rules; ++i) AddRule(table, "Or", RuleVariables.back().Name, "<", 0);
     return Bytes(table);
+}
+
+// Rule sets without rules (they accept every map) with the shortest lines the loader takes, for
+// the most work for the least a Rules folder counts: index lines of a one-letter name over no
+// field, and field lines beyond the rule record's of a name alone (the loader gives the type and
+// size).
+inline std::string EmptyWithLines(int indexLines, int fields) {
+    TMemDataSet table;
+    DefineRuleFields(table);
+    table.Open();
+    std::string bytes = Bytes(table);
+    std::string lines;
+    for (int i = 0; i < indexLines; ++i) lines.append(1, char('A' + i)).append("\r");
+    bytes.insert(bytes.find("[DATA]\r"), lines);
+    lines.clear();
+    // Field names are told apart ignoring case.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (std::size_t i = 0; i < std::size_t(fields); ++i) {
+        if (i >= letters.size()) lines += letters[i / letters.size() - 1];
+        lines.append(1, letters[i % letters.size()]).append("\r");
+    }
+    return bytes.insert(bytes.find("[INDEX]\r"), lines);
 }
 
 // The costliest to load: every index a file may hold, each on Variable ignoring case, over

@@ -198,13 +198,10 @@ private:
 
 class TCustomMemDataSet : public platform::db::TDataSet {
 public:
-    // Sizes that make no sense for a rule set; beyond them a data file is refused with an error
-    // before the table changes, and a record layout is refused when the table opens. A file
-    // without index definitions loads in time linear in its size (16,642 rules of 63 bytes in
-    // MaxDataFileBytes); index definitions sort the records again at every load, and the index's
-    // field list is read at every comparison, so a file that has them is held to
-    // MaxIndexedDataFileBytes. At the limits a file loads in milliseconds, so a search can read its
-    // rule sets again for every map. The table writes no larger file than it reads: what it
+    // A search reads its rule sets again for every map, so a data file larger than a rule set
+    // needs is refused before the table changes, and so is a record layout when the table opens.
+    // Index definitions sort the records again at every load, so a file that has them is held to
+    // the smaller MaxIndexedDataFileBytes. The table writes no larger file than it reads: what it
     // writes loads again.
     static constexpr std::int64_t MaxDataFileBytes = std::int64_t{1} << 20;
     static constexpr std::int64_t MaxIndexedDataFileBytes = std::int64_t{64} << 10;

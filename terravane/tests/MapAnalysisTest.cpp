@@ -326,6 +326,16 @@ struct FakeSave {
 };
 FakeSave* fake = nullptr;
 
+// `to` reads as the world of `from`; what it was asked and answers on opening stay its own.
+void SameWorld(FakeSave& to, const FakeSave& from) {
+    to.handle = from.handle;
+    to.limit = from.limit, to.river = from.river, to.visible = from.visible;
+    std::copy(std::begin(from.food), std::end(from.food), std::begin(to.food));
+    std::copy(std::begin(from.shields), std::end(from.shields), std::begin(to.shields));
+    std::copy(std::begin(from.gold), std::end(from.gold), std::begin(to.gold));
+    to.tiles = from.tiles;
+}
+
 std::string Args(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out += ' ' + std::to_string(v);
@@ -395,11 +405,16 @@ public:
     std::string picture = "JPEG";
     std::vector<std::string> steps;
     std::function<void(const std::string& step)> beforeStep, afterStep;
-    std::function<void()> afterSleep;
+    std::function<void()> afterSleep, afterListing;
 
     void Sleep(int milliseconds) override {
         TestHost::Sleep(milliseconds);
         if (afterSleep) afterSleep();
+    }
+    std::optional<std::vector<platform::fs::SearchRec>> FindFiles(const std::string& pattern, int attr) override {
+        auto found = TestHost::FindFiles(pattern, attr);
+        if (afterListing) afterListing();
+        return found;
     }
 
     std::vector<std::uint8_t> ScreenShotJpeg(int quality) override {
@@ -446,8 +461,16 @@ private:
 };
 
 const std::string kConquests = kTitleConquests;
-// The name an accepted map's save waits under in the game's folder, at the test host's time.
+// The name an accepted map's save waits under in the game's folder, at the test host's time, and
+// the name of a second one then (the game's save beside the autosave's copy).
 const std::string kAside = "TerravaneMap 2023-03-15 12-00-00.sav";
+const std::string kAside2 = "TerravaneMap 2023-03-15 12-00-00 (2).sav";
+// What a failed pass's status adds about its accepted map.
+std::string SetAsideNote(const std::string& path) {
+    return ". The accepted map's autosave is set aside as " + path +
+           ", where no search writes: load it in the game from there";
+}
+const std::string kLostNote = ". The accepted map's autosave could not be set aside: the accepted map was lost";
 // What typing the temporary save's name looks like in the events.
 const std::vector<std::string> kMakeTemporarySave{
     "status 0|Saving Game...", "keys " + kConquests + "|^s", "pass", "sleep 4000",
@@ -586,12 +609,13 @@ TEST_F(ProcessTest, AnAcceptedAutosaveIsKeptStepByStep) {
     const std::string set = ReadFile(Out("00000042.set"));
     ASSERT_EQ(set.size(), 1248u);
     EXPECT_EQ(std::memcmp(set.data(), &statistics, sizeof statistics), 0);
-    // The autosave copied under a name no search writes before the game is asked to save; the
-    // game's save in its place; the picture and the record ready beside their places before the
-    // save is put in place; the record last.
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"copy " + kAside, "delete " + kAside, "move " + kAside,
+    // The autosave copied under a name no search writes before anything else; the game's save
+    // given such a name (the copy's is taken) before the copy goes; the picture and the record
+    // ready beside their places before the save is put in place; the record last.
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"copy " + kAside, "move " + kAside, "move " + kAside2,
+                                                    "delete " + kAside,
                                                     "stage 00000042.jpg", "stage 00000042.set", "link 00000042.sav",
-                                                    "move 00000042.jpg", "move 00000042.set", "delete " + kAside}));
+                                                    "move 00000042.jpg", "move 00000042.set", "delete " + kAside2}));
 }
 
 class FileNameTest : public ProcessTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
@@ -746,7 +770,8 @@ TEST_F(ProcessTest, TheSaveDialogsWaitsAreTheSettingsWithinNothingAndSetupsMaxim
 // The game's window cannot be activated for one key string of its save dialog, or another window
 // takes the keyboard from it while the string is typed: the rest is not typed (it would go to
 // another window), nothing is kept, and the analysis fails, so the search pauses and tries a new
-// game; the status says which. A temporary save left from before is not taken for the game's.
+// game. A temporary save left from before is not taken for the game's. The status says which, and
+// after which key string of the dialog nothing was typed.
 TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
     const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
     TRuleStream* node = rules.Add("all.dat", {});
@@ -754,6 +779,7 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         bool autosave; // the game saves again for the kept map; else it makes the temporary save
         const char* lost;
         std::vector<std::string> typed;
+        bool noRoom = false; // the game's folder takes no copy of the autosave, nor the autosave
         bool taken = false; // another window took the keyboard; else the game's window was missing
     } cases[] = {
         {false, "^s", {}},
@@ -762,12 +788,13 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         {true, "^s", {}},
         {true, "TerravaneTmp.sav", {"^s"}},
         {true, "~", {"^s", "TerravaneTmp.sav"}},
-        {false, "TerravaneTmp.sav", {"^s"}, true},
-        {true, "TerravaneTmp.sav", {"^s"}, true},
+        {true, "~", {"^s", "TerravaneTmp.sav"}, true},
+        {false, "TerravaneTmp.sav", {"^s"}, false, true},
+        {true, "TerravaneTmp.sav", {"^s"}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.autosave ? "saved again" : "temporary save") + ", lost at " + c.lost +
-                     (c.taken ? ", keyboard taken" : ""));
+                     (c.noRoom ? ", no room to set the autosave aside" : "") + (c.taken ? ", keyboard taken" : ""));
         std::filesystem::remove_all(dir / "auto");
         std::filesystem::create_directories(dir / "auto");
         if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
@@ -777,6 +804,10 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         host.events.clear();
         host.activates = host.keepsKeyboard = nullptr;
         (c.taken ? host.keepsKeyboard : host.activates) = [&](const std::string& keys) { return keys != c.lost; };
+        host.beforeStep = [&](const std::string& step) {
+            if (c.noRoom && step.find(" " + std::string(kSetAsidePrefix)) != std::string::npos)
+                throw platform::fs::EInOutError(101, "Disk full");
+        };
         search = TSearchState{};
         Analysis().ProcessGeneratedMap();
 
@@ -785,7 +816,6 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         EXPECT_EQ(typed, c.typed);
         const std::string lost = c.taken ? "keyboard taken " : "no window ";
         EXPECT_EQ(host.Events(lost), std::vector<std::string>{lost + kConquests + "|" + c.lost});
-        const std::string status = c.taken ? kGameWindowLostKeyboard : kGameWindowNotFound;
         EXPECT_TRUE(Listing(dir / "out").empty());
         EXPECT_EQ(search.Accepted, 0);
         EXPECT_EQ(node->Accepted, 0);
@@ -793,17 +823,22 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         EXPECT_TRUE(search.StopFlag && search.RetryFlag);
         // The stale save was deleted before the game was asked to save, so it is never kept as the
         // game's. An accepted map's autosave, which the game writes over with its next world, stays
-        // set aside, and the status says where.
-        if (c.autosave) {
-            const std::string aside = dir / ("game/Saves/" + kAside);
+        // set aside, and the status says where, or that the map was lost; so does the search's end.
+        const std::string status =
+            "status 0|" + (c.taken ? std::string(kGameWindowLostKeyboard)
+                                   : kGameWindowNotFound + (c.typed.empty() ? "" : " after \"" + c.typed.back() + "\""));
+        const std::string aside = dir / ("game/Saves/" + kAside);
+        if (c.autosave && !c.noRoom) {
             EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});
             EXPECT_EQ(ReadFile(aside), "autosave a.SAV");
-            EXPECT_EQ(host.events.back(), "status 0|" + status + ". The accepted map's autosave is set aside as " + aside +
-                                              ", where no search writes: load it in the game from there");
+            EXPECT_EQ(host.events.back(), status + SetAsideNote(aside));
+            EXPECT_EQ(search.SetAsideMaps, std::vector<std::string>{aside});
         } else {
             EXPECT_TRUE(Listing(dir / "game/Saves").empty());
-            EXPECT_EQ(host.events.back(), "status 0|" + status);
+            EXPECT_EQ(host.events.back(), status + (c.autosave ? kLostNote : ""));
+            EXPECT_TRUE(search.SetAsideMaps.empty());
         }
+        EXPECT_EQ(search.LostMaps, c.noRoom ? 1 : 0);
     }
 }
 
@@ -847,9 +882,13 @@ INSTANTIATE_TEST_SUITE_P(Handles, FailedOpenTest, ::testing::Values(0, -1),
 // After a lost key the game may already play the next world when it is asked to save the one an
 // autosave showed: a map is kept only from a save of the world analysed, as the library reads it
 // (the map's domination limit, player 1's counts and explored tiles); otherwise nothing is kept,
-// the save is not set aside, and the analysis fails as one without a new save does. With no world
-// read from the autosave there is nothing to compare: its cleared record keeps the map, also when
-// the same analysis read a world from the save before.
+// the game's save is not set aside, and the analysis fails as one without a new save does. The
+// autosave's copy, the accepted world's one whole save once the game autosaves the other world,
+// stays set aside, and the status says where. Without room for the copy the autosave itself is
+// set aside while it holds the world analysed; when the game has autosaved the other world over
+// it, the status says that the map was lost.
+// With no world read from the autosave there is nothing to compare: its cleared record keeps the
+// map, also when the same analysis read a world from the save before.
 TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
     const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
     struct Case {
@@ -858,6 +897,8 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         bool kept;
         bool autosaveRead = true;
         bool afterAWorldRead = false; // a map read and kept first by the same analysis
+        bool noRoom = false;          // the game's folder takes no copy of the autosave
+        bool autosavedOver = false;   // the game's autosave holds the world it saved
     } cases[] = {
         {"the same world", [](FakeSave&) {}, true},
         {"a tile elsewhere", [](FakeSave& f) { f.tiles[2].x += 2; }, false},
@@ -865,6 +906,9 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         {"a tile more", [](FakeSave& f) { f.tiles.push_back(MakeTile({"Plains"})), ++f.visible; }, false},
         {"another domination limit", [](FakeSave& f) { ++f.limit; }, false},
         {"another river count", [](FakeSave& f) { ++f.river; }, false},
+        {"another world, no room to copy the autosave", [](FakeSave& f) { ++f.river; }, false, true, false, true},
+        {"another world autosaved over the one analysed, no room to copy it", [](FakeSave& f) { ++f.river; }, false,
+         true, false, true, true},
         // Bytes behind a name are no part of it, and yields are what the terrain makes them.
         {"the same world read with other bytes",
          [](FakeSave& f) {
@@ -899,8 +943,15 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
         search = TSearchState{};
         node->Accepted = 0;
         if (!c.autosaveRead) save.handle = -1;
+        // The autosave read again after the game's save holds the world analysed, unless the game
+        // autosaved over it.
+        bool gameSaveRead = false;
         save.onOpen = [&](const std::string& path) {
-            if (path == temporary) c.gameSaved(save);
+            if (path == temporary) c.gameSaved(save), gameSaveRead = true;
+            else if (gameSaveRead && !c.autosavedOver) SameWorld(save, autosave);
+        };
+        host.beforeStep = [&](const std::string& step) {
+            if (c.noRoom && step == "copy " + kAside) throw platform::fs::EInOutError(101, "Disk full");
         };
         analysis.ProcessGeneratedMap();
 
@@ -913,9 +964,22 @@ TEST_F(ProcessTest, AMapIsKeptOnlyFromASaveOfTheWorldAnalysed) {
             continue;
         }
         EXPECT_TRUE(Listing(dir / "out").empty());
-        EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{"TerravaneTmp.sav"}) << "nothing set aside";
+        const std::string aside = dir / ("game/Saves/" + kAside);
+        EXPECT_EQ(Listing(dir / "auto"), c.noRoom && !c.autosavedOver ? std::vector<std::string>{}
+                                                                       : std::vector<std::string>{"a.SAV"});
+        if (c.autosavedOver) {
+            EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{"TerravaneTmp.sav"});
+            EXPECT_EQ(host.events.back(), "status 0|" + std::string(kAnotherWorldSaved) + kLostNote);
+            EXPECT_TRUE(search.SetAsideMaps.empty());
+            EXPECT_EQ(search.LostMaps, 1);
+        } else {
+            EXPECT_EQ(Listing(dir / "game/Saves"), (std::vector<std::string>{kAside, "TerravaneTmp.sav"}));
+            EXPECT_EQ(ReadFile(aside), "autosave a.SAV");
+            EXPECT_EQ(host.events.back(), "status 0|" + std::string(kAnotherWorldSaved) + SetAsideNote(aside));
+            EXPECT_EQ(search.SetAsideMaps, std::vector<std::string>{aside});
+            EXPECT_EQ(search.LostMaps, 0);
+        }
         EXPECT_TRUE(host.Events("screenshot").empty());
-        EXPECT_EQ(host.events.back(), "status 0|" + std::string(kAnotherWorldSaved));
         EXPECT_EQ(search.Accepted, 0);
         EXPECT_EQ(node->Accepted, 0);
         EXPECT_EQ(search.Failures, 1);
@@ -974,7 +1038,10 @@ TEST(RealSaves, AnotherWorldSavedForKeepingKeepsNothing) {
     run.Autosave(early, "Conquests Autosave 4000 BC.SAV");
     run.Analyse();
     EXPECT_TRUE(Listing(run.dir / "out").empty());
-    EXPECT_EQ(run.host.events.back(), "status 0|" + std::string(kAnotherWorldSaved));
+    // The world analysed stays set aside whole.
+    const std::string aside = run.dir / ("game/Saves/" + kAside);
+    EXPECT_EQ(run.host.events.back(), "status 0|" + std::string(kAnotherWorldSaved) + SetAsideNote(aside));
+    EXPECT_TRUE(ReadFile(aside) == ReadFile(early));
     EXPECT_EQ(run.search.Failures, 1);
 
     // The game saves the world of its next autosave, the one analysed: the map is kept.
@@ -1020,7 +1087,7 @@ TEST_F(ProcessTest, AScreenThatCannotBeReadLeavesTheWindowShown) {
               (std::vector<std::string>{"hide", "pass", "sleep 300", "pass",
                                         "screenshot|70", "show"}));
     EXPECT_TRUE(Listing(dir / "out").empty());
-    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside)), "the game's save");
+    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside2)), "the game's save");
 }
 
 // Kept maps are never overwritten: the files go under the first iteration number whose three
@@ -1040,7 +1107,8 @@ TEST_F(ProcessTest, AKeptMapNeverReplacesAnother) {
     EXPECT_EQ(ReadFile(Out("00000042.jpg")), "an earlier picture");
     EXPECT_EQ(ReadFile(Out("00000043.set")), "earlier statistics");
 
-    // At the last number there is, with its names taken, the map cannot be kept.
+    // At the last number there is, with its names taken, the map cannot be kept; its autosave, which
+    // the game writes over, stays set aside.
     config.Counter = std::numeric_limits<std::int32_t>::max();
     WriteFile(Out("2147483647.set"), "the last map");
     Autosave("b.SAV", std::time(nullptr) - 30);
@@ -1049,12 +1117,15 @@ TEST_F(ProcessTest, AKeptMapNeverReplacesAnother) {
         Analysis().ProcessGeneratedMap();
         ADD_FAILURE() << "kept over the last map";
     } catch (const EKeepMapError& e) {
-        EXPECT_NE(std::string(e.what()).find("every iteration number from 2147483647 to 2147483647 is taken"),
+        const std::string text = e.what();
+        EXPECT_NE(text.find("every iteration number from 2147483647 to 2147483647 is taken"), std::string::npos) << text;
+        EXPECT_NE(text.find("The autosave the map was analysed from is set aside as " + dir / ("game/Saves/" + kAside)),
                   std::string::npos)
-            << e.what();
+            << text;
     }
     EXPECT_EQ(config.Counter, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(ReadFile(Out("2147483647.set")), "the last map");
+    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside)), "autosave b.SAV");
     EXPECT_TRUE(host.Events("keys").empty()) << "the game was not asked to save again";
 
     // Without an autosave the game has saved already: its save is set aside and the error says
@@ -1068,11 +1139,11 @@ TEST_F(ProcessTest, AKeptMapNeverReplacesAnother) {
     } catch (const EKeepMapError& e) {
         const std::string text = e.what();
         EXPECT_NE(text.find("every iteration number from 2147483647 to 2147483647 is taken"), std::string::npos) << text;
-        EXPECT_NE(text.find("The map's save is in " + dir / ("game/Saves/" + kAside)), std::string::npos) << text;
+        EXPECT_NE(text.find("The map's save is in " + dir / ("game/Saves/" + kAside2)), std::string::npos) << text;
         EXPECT_EQ(text.find("Another program"), std::string::npos) << text;
     }
     EXPECT_EQ(Listing(dir / "out"), before) << "nothing of the map in the output folder";
-    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside)), "the game's save");
+    EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside2)), "the game's save");
 }
 
 // Each step of keeping a map, failing in turn: the map is whole in the output folder, or nothing
@@ -1115,6 +1186,10 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
          raise(101), {"was not there after saving", "The autosave the map was analysed from is set aside as " + aside}},
         {"the save cannot be set aside", 0, false, false, whole, 1, "move " + kAside, raise(5),
          {"Injected 5", "It is still in " + temporary, "writes over"}},
+        // The autosave's copy stays until the game's save has a name of its own.
+        {"the save of an autosave's map cannot be set aside", 0, false, true, whole, 1, "move " + kAside2, raise(5),
+         {"Injected 5", "It is still in " + temporary, "writes over",
+          "The autosave the map was analysed from is set aside as " + aside + ", where no search writes"}},
         {"the screen cannot be read", 0, false, true, whole, 1, "", nullptr, {"Cannot read the screen"}},
         {"a full disk: no room for the picture", 64, false, false, whole, 100, "", nullptr,
          {"Disk full", "00000042.jpg", "room"}},
@@ -1130,12 +1205,16 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
         {"the record cannot be put in place", 0, false, false, whole, 1, "move 00000042.set", raise(5),
          {"Injected 5", "writable"}},
     };
+    std::string skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::optional<platform::test::SmallTmpfs> disk;
         if (c.kib > 0) {
             disk.emplace(c.kib, c.readOnly);
-            if (!disk->Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+            if (!disk->Mounted()) {
+                skipped += std::string(skipped.empty() ? "" : "; ") + c.what;
+                continue;
+            }
             config.OutputDir = config.OutputFolder = disk->Path();
         }
         for (const char* folder : {"auto", "game/Saves", "out"}) {
@@ -1196,13 +1275,21 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
                           c.step == "copy " + kAside ? std::vector<std::string>{} : std::vector<std::string>{"a.SAV"});
             } else if (c.gameSaves == none) {
                 EXPECT_TRUE(Listing(dir / "game/Saves").empty());
-            } else if (std::string(c.step) == "move " + kAside) {
+            } else if (c.step.rfind("move " + std::string(kSetAsidePrefix), 0) == 0) {
                 EXPECT_TRUE(ReadFile(temporary) == saveBytes);
-                EXPECT_FALSE(platform::fs::EntryExists(aside));
+                if (c.autosave) {
+                    EXPECT_EQ(Listing(dir / "game/Saves"), (std::vector<std::string>{kAside, "TerravaneTmp.sav"}));
+                    EXPECT_EQ(ReadFile(aside), "autosave a.SAV");
+                } else {
+                    EXPECT_FALSE(platform::fs::EntryExists(aside));
+                }
             } else {
-                EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});
-                EXPECT_TRUE(ReadFile(aside) == saveBytes);
-                EXPECT_NE(error.find("The map's save is in " + aside + ", where no search writes"), std::string::npos)
+                // The game's save, under the second name when the autosave's copy had the first.
+                const std::string name = c.autosave ? kAside2 : kAside;
+                EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{name});
+                EXPECT_TRUE(ReadFile(dir / ("game/Saves/" + name)) == saveBytes);
+                EXPECT_NE(error.find("The map's save is in " + dir / ("game/Saves/" + name) + ", where no search writes"),
+                          std::string::npos)
                     << error;
             }
             EXPECT_EQ(search.Accepted, 0);
@@ -1210,6 +1297,9 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
         }
         config.OutputDir = config.OutputFolder = dir / "out";
     }
+    // Every other case has run.
+    if (!skipped.empty())
+        GTEST_SKIP() << "no right to mount a small file system here, so these cases did not run: " << skipped;
 }
 
 // An old save under the temporary name is not taken for the accepted autosave's map when the
@@ -1304,13 +1394,15 @@ TEST_F(ProcessTest, LinksInTheOutputFolderTakeTheirNumbers) {
         EXPECT_TRUE(std::filesystem::is_symlink(Out(link))) << link;
 }
 
-// Terravane killed at any moment from the first save of an accepted map's world on (after each
-// key string, wait, message pass and file step, and as a save is opened), also while it undoes a
-// failed step, for a map analysed from the game's save or from an autosave: what the viewer lists
-// is whole at every moment, and once the next Start has finished what the killed search left, the
-// map is whole in the output folder (and nothing of it is left in the game's folder) or nothing
-// of it is there and its world is set aside in the game's folder (twice at most, killed while the
-// autosave's copy and the game's save were both there).
+// Terravane killed at any moment from the first save of an accepted map's world or from its
+// acceptance on (after each key string, wait, message pass, listing and file step, during the
+// autosave's copy, and as a save is opened), also while it undoes a failed step, for a map analysed
+// from the game's save or from an autosave: what the viewer lists is whole at every moment, and
+// once the next Start has finished what the killed search left, the map is whole in the output
+// folder (and nothing of it is left in the game's folder) or nothing of it is there and its world
+// is set aside in the game's folder (twice at most, killed while the autosave's copy and the
+// game's save were both there). Killed while the autosave was copied, its world is in the autosave
+// alone, as a moment before it was accepted, and the Start removes what the copy had written.
 TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
     const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
     host.picture = std::string(4096, 'j');
@@ -1330,26 +1422,38 @@ TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
             if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
             const pid_t child = fork();
             if (child == 0) {
-                // The moments count once the game has saved the world or the map was accepted.
-                bool counting = false;
+                // The moments count once the game has saved the world, or once the save analysed
+                // was read: the map is accepted then.
+                bool counting = false, read = false;
                 int moments = 0;
-                auto moment = [&] {
-                    counting = counting || platform::fs::FileExists(temporary) ||
-                               std::count(host.events.begin(), host.events.end(), "status 0|Saving Acceptable Map...");
-                    if (counting && ++moments == kill) raise(SIGKILL);
+                auto moment = [&](const std::function<void()>& beforeKill) {
+                    counting = counting || read || platform::fs::FileExists(temporary);
+                    if (!counting || ++moments != kill) return;
+                    if (beforeKill) beforeKill();
+                    raise(SIGKILL);
                 };
                 host.beforeStep = [&](const std::string& step) {
                     if (step == c.failing) throw platform::fs::EInOutError(5, "Injected");
+                    // Killed during a copy: what it wrote waits under its temporary name.
+                    if (step.rfind("copy ", 0) == 0)
+                        moment([&] {
+                            WriteFile(dir / ("game/Saves/." + step.substr(5) + "." + std::to_string(getpid()) + "-0~"),
+                                      "autosave");
+                        });
                 };
-                host.afterStep = [&](const std::string&) { moment(); };
+                host.afterStep = [&](const std::string&) { moment(nullptr); };
                 const auto gameAnswers = host.onKeys;
                 host.onKeys = [&](const std::string& keys) {
                     gameAnswers(keys);
-                    moment();
+                    moment(nullptr);
                 };
-                host.onPass = moment;
-                host.afterSleep = moment;
-                save.onOpen = [&](const std::string&) { moment(); };
+                host.onPass = [&] { moment(nullptr); };
+                host.afterSleep = [&] { moment(nullptr); };
+                host.afterListing = [&] { moment(nullptr); };
+                save.onOpen = [&](const std::string&) {
+                    moment(nullptr);
+                    read = true;
+                };
                 try {
                     Analysis().ProcessGeneratedMap();
                 } catch (const EKeepMapError&) {
@@ -1367,6 +1471,9 @@ TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
                 EXPECT_TRUE(platform::fs::FileExists(base + ".sav") && platform::fs::FileExists(base + ".jpg"))
                     << name << " is listed in part";
             }
+            const std::vector<std::string> left = Listing(dir / "game/Saves");
+            const bool duringCopy =
+                std::any_of(left.begin(), left.end(), [](const std::string& name) { return name.back() == '~'; });
             FinishInterruptedKeeps(host, dir / "out", config.GameDir);
             const std::vector<std::string> out = Listing(dir / "out");
             const std::vector<std::string> saves = Listing(dir / "game/Saves");
@@ -1380,7 +1487,11 @@ TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
                     const std::string bytes = ReadFile(dir / ("game/Saves/" + name));
                     return name.rfind(kSetAsidePrefix, 0) == 0 && (bytes == "the game's save" || bytes == "autosave a.SAV");
                 });
-            EXPECT_TRUE(whole || setAside) << testing::PrintToString(out) << " " << testing::PrintToString(saves);
+            const bool asBeforeAccepted = duringCopy && out.empty() && saves.empty() &&
+                                          ReadFile(dir / "auto/a.SAV") == "autosave a.SAV";
+            EXPECT_TRUE(whole || setAside || asBeforeAccepted)
+                << testing::PrintToString(left) << " " << testing::PrintToString(out) << " "
+                << testing::PrintToString(saves);
             if (!killed) {
                 ASSERT_TRUE(WIFEXITED(status));
                 EXPECT_EQ(WEXITSTATUS(status), *c.failing ? 3 : 0);
@@ -1392,9 +1503,10 @@ TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
 }
 
 // At Start the search holds its lock: every temporary file of a kept map's name in the output
-// folder is a dead search's, also one whose process id another process has now (after a
-// restart), ours included. The map whose save is in place is finished, the other temporaries of
-// kept maps go, and other files' temporaries stay.
+// folder, and of a set-aside save's in the game's folder, is a dead search's, also one whose
+// process id another process has now (after a restart), ours included. The map whose save is in
+// place is finished, the other temporaries of kept maps and set-aside saves go, and other files'
+// temporaries stay.
 TEST_F(ProcessTest, UnderTheLockEveryTemporaryOfAKeptMapIsADeadSearchs) {
     const std::string running = std::to_string(getpid());
     WriteFile(Out("00000007.sav"), "save 7");
@@ -1402,7 +1514,11 @@ TEST_F(ProcessTest, UnderTheLockEveryTemporaryOfAKeptMapIsADeadSearchs) {
     WriteFile(Out(".00000007.set." + running + "-0~"), std::string(1248, 'r'));
     WriteFile(Out(".00000008.set.1-0~"), "record of a map never put in place");
     WriteFile(Out(".Terravane.INI.1-0~"), "another writer's");
+    const std::string saves = dir / "game/Saves/";
+    WriteFile(saves + "." + kAside + "." + running + "-0~", "part of an autosave's copy");
+    WriteFile(saves + ".notes.txt.1-0~", "another writer's");
     FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+    EXPECT_EQ(Listing(saves), std::vector<std::string>{".notes.txt.1-0~"});
     EXPECT_EQ(Listing(dir / "out"),
               (std::vector<std::string>{".Terravane.INI.1-0~", "00000007.jpg", "00000007.sav", "00000007.set"}));
     EXPECT_EQ(ReadFile(Out("00000007.jpg")), "picture 7");

@@ -1167,7 +1167,9 @@ TEST_F(MapSearchTest, AGameThatCannotBeStartedAgainEndsTheSearchSayingWhy) {
 
 // Every search that ends by itself says, last in the status, that it ended and why; the step's own
 // status comes before it. The maximum reached wins over a failure of the pass that reached it
-// (the game's window missing after that pass's restart).
+// (the game's window missing after that pass's restart). The accepted maps that failed passes set
+// aside and did not keep are named there (one by its path, more by their count and folder), and
+// those that could not be set aside are said to be lost; a search before this one's are not.
 TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
     struct Case {
         const char* name;
@@ -1217,6 +1219,37 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
         {"another window taking the keyboard from the game's", 250, {Outcome::Reject},
          [this](MapSearch&) { host.keepsKeyboard = [](const std::string&) { return false; }; },
          "Search ended: 6 failures in a row, the last: another window took the keyboard from the game's"},
+        {"an accepted map set aside", 250, {Outcome::Fail},
+         [this](MapSearch&) {
+             atAnalysis = [this] {
+                 if (analyses == 2) search.SetAsideMaps.push_back("/g/Saves/TerravaneMap 2023-03-15 12-00-00.sav");
+             };
+         },
+         "Search ended: 6 failures in a row, the last: no new save. An accepted map that was not kept is set aside "
+         "as /g/Saves/TerravaneMap 2023-03-15 12-00-00.sav: load it in the game from there"},
+        {"accepted maps set aside and lost", 250, {Outcome::Reject},
+         [this](MapSearch& s) {
+             atAnalysis = [this] {
+                 if (analyses < 3)
+                     search.SetAsideMaps.push_back("/g/Saves/TerravaneMap " + std::to_string(analyses) + ".sav");
+                 else ++search.LostMaps;
+             };
+             host.onPass = [&s, this] {
+                 if (analyses == 5) s.BtnStopClick();
+             };
+         },
+         "Search ended: Stop was pressed. 3 accepted maps that were not kept are set aside in /g/Saves/ as "
+         "\"TerravaneMap <date> <time>.sav\": load them in the game from there. 2 accepted maps could not be set "
+         "aside: they were lost"},
+        {"an accepted map lost", 0, {Outcome::Accept},
+         [this](MapSearch&) { atAnalysis = [this] { search.LostMaps = 1; }; },
+         "Search ended: 1 map kept, more than the maximum of 0. An accepted map could not be set aside: it was lost"},
+        {"the maps a search before set aside", 0, {Outcome::Accept},
+         [this](MapSearch&) {
+             search.SetAsideMaps = {"/g/Saves/TerravaneMap 1.sav"};
+             search.LostMaps = 1;
+         },
+         "Search ended: 1 map kept, more than the maximum of 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1237,6 +1270,49 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
         ASSERT_FALSE(view.status[0].empty());
         EXPECT_EQ(view.status[0].back(), c.ending);
         EXPECT_EQ(viewer.size(), 1u);
+    }
+    atAnalysis = nullptr;
+}
+
+// A map that cannot be kept ends the search with its error in place of the ending text: the error
+// names, after its own, the accepted maps that earlier passes set aside or lost.
+TEST_F(MapSearchTest, AKeepErrorThatEndsTheSearchNamesWhatEarlierPassesSetAside) {
+    const std::string error = "The accepted map 00000001 could not be kept in /o: Disk full.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> setAside;
+        int lost;
+        std::string said;
+    } cases[] = {
+        {"nothing set aside before", {}, 0, error},
+        {"one map set aside and one lost before",
+         {"/g/Saves/TerravaneMap 1.sav"},
+         1,
+         error + " Earlier in this search: An accepted map that was not kept is set aside as "
+                 "/g/Saves/TerravaneMap 1.sav: load it in the game from there. An accepted map could not be set "
+                 "aside: it was lost."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Reset();
+        host.windows[kTitleConquests] = 7;
+        config.MaxAcceptGame = 250;
+        config.NoRun2RestartC3C = 50;
+        outcomes = {Outcome::Fail};
+        analyses = 0;
+        Messages messages;
+        atAnalysis = [&] {
+            if (analyses == 1) throw EKeepMapError(error);
+            search.SetAsideMaps = c.setAside;
+            search.LostMaps = c.lost;
+        };
+        try {
+            Search().BtnStartClick();
+            ADD_FAILURE() << "the search ended without the error";
+        } catch (const EKeepMapError& e) {
+            EXPECT_EQ(e.what(), c.said);
+        }
+        EXPECT_EQ(analyses, 1);
     }
     atAnalysis = nullptr;
 }
