@@ -24,9 +24,7 @@ GameFound FindGameWindow(TConfigInfo& config, Host& host) {
     return GameFound::No;
 }
 
-namespace {
-
-void Fail(TSearchState& search, MainView& view, const std::string& cause, const std::string& status) {
+void FailPass(TSearchState& search, MainView& view, const std::string& cause, const std::string& status) {
     ++search.Failures;
     search.StopFlag = true;
     search.RetryFlag = true;
@@ -34,24 +32,45 @@ void Fail(TSearchState& search, MainView& view, const std::string& cause, const 
     view.SetStatusText(0, status);
 }
 
-} // namespace
-
 void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& host, MainView& view,
-                         const std::string& more, const std::string& typedBefore) {
+                         const KeysTyped& typed, const std::string& more, const std::string& typedBefore) {
     const std::string after = typedBefore.empty() ? std::string() : " after \"" + typedBefore + "\"";
-    if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
-        Fail(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
-             "No keys were typed" + after + ": the only window titled \"" + config.GameTitle +
-                 "\" is another program's" + more);
+    if (typed.window != 0)
+        FailPass(search, view, "another window took the keyboard from the game's", kGameWindowLostKeyboard + more);
+    else if (host.OnlyOtherProgramsTitled(config.GameTitle, config.GameProcess))
+        FailPass(search, view, "no game window, only another program's titled \"" + config.GameTitle + "\"",
+                 "No keys were typed" + after + ": the only window titled \"" + config.GameTitle +
+                     "\" is another program's" + more);
     else
-        Fail(search, view, "no game window", kGameWindowNotFound + after + more);
+        FailPass(search, view, "no game window", kGameWindowNotFound + after + more);
 }
 
 bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys) {
-    if (const TWindowHandle window = host.SendKeys(config.GameTitle, config.GameProcess, keys)) {
-        config.GameWindow = window;
-        return true;
-    }
-    FailForKeysNotTyped(config, search, host, view);
+    const KeysTyped typed = host.SendKeys(config.GameTitle, config.GameProcess, keys);
+    if (typed.window != 0) config.GameWindow = typed.window;
+    if (typed) return true;
+    FailForKeysNotTyped(config, search, host, view, typed);
     return false;
+}
+
+void GameKeyboard::Hiding(TWindowHandle game) { gameHadKeyboard_ = host_.HoldsKeyboard(game); }
+
+void GameKeyboard::Shown(TWindowHandle game, TWindowHandle shown) {
+    if (!gameHadKeyboard_) return;
+    gameHadKeyboard_ = false;
+    const auto waitWhile = [&](std::int64_t bound, const auto& pending) {
+        const std::int64_t end = host_.SteadyMilliseconds() + bound;
+        while (pending() && host_.SteadyMilliseconds() < end) {
+            // The toolkit maps the window as its events are handled.
+            host_.ProcessMessages();
+            host_.Sleep(kPoll);
+        }
+    };
+    waitWhile(kShowWait, [&] { return !host_.IsShown(shown); });
+    // A manager that gives the keyboard to the windows it shows does so as it shows them, or a
+    // little later on a loaded machine.
+    if (manager_ != Manager::LeavesIt) waitWhile(kManagerWait, [&] { return host_.HoldsKeyboard(game); });
+    const bool left = !host_.HoldsKeyboard(game);
+    if (left || manager_ == Manager::Unknown) manager_ = left ? Manager::TakesKeyboard : Manager::LeavesIt;
+    if (left) host_.ActivateWindow(game);
 }

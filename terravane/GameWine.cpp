@@ -27,8 +27,18 @@ std::string AmbiguousGameText(const std::string& title) {
            "press Start.";
 }
 
+std::vector<TitledWindow> FindTitledWindows(platform::keys::Desktop& desktop, const std::string& title) {
+    std::vector<TitledWindow> windows;
+    for (const platform::keys::WindowId w : desktop.FindWindows(title)) windows.push_back({w, desktop.WindowPid(w)});
+    return windows;
+}
+
+bool ValidProcess(long process) { return process > 0 && process <= 0x7fffffffL; }
+
+bool IsWineProcess(long process) { return ValidProcess(process) && platform::process::IsWineProgram(int(process)); }
+
 bool UseWineOfProcess(long pid) {
-    if (pid <= 0 || pid > 0x7fffffffL) return false;
+    if (!ValidProcess(pid)) return false;
     auto wine = platform::process::WineOfProcess(int(pid));
     if (!wine) return false;
     platform::fs::SetGameWinePrefix(wine->prefix);
@@ -40,12 +50,7 @@ bool UseWineOfRunningGame() {
     try {
         platform::keys::Desktop desktop;
         const GameWindowChoice game = ChooseGameWindow(
-            [&](const std::string& title) {
-                std::vector<TitledWindow> windows;
-                for (unsigned long w : desktop.FindWindows(title)) windows.push_back({w, desktop.WindowPid(w)});
-                return windows;
-            },
-            [](long pid) { return pid <= 0x7fffffffL && platform::process::IsWineProgram(int(pid)); });
+            [&](const std::string& title) { return FindTitledWindows(desktop, title); }, IsWineProcess);
         return game.window != 0 && UseWineOfProcess(game.process);
     } catch (const platform::keys::DesktopError&) {
         return false; // no X display: no game window either

@@ -18,11 +18,24 @@ inline constexpr const char* kTitleGold = "Civilization III: Gold Edition";
 inline constexpr std::array<const char*, 5> kGameTitles{kTitleBaseGame, kTitlePlayTheWorld, kTitleConquests,
                                                         kTitleComplete, kTitleGold};
 
+namespace platform::keys {
+class Desktop;
+}
+
 // A top-level window and the process that owns it as the window says (0 when it does not say).
 struct TitledWindow {
     unsigned long window = 0;
     long process = 0;
 };
+
+// The top-level windows of the desktop whose title equals `title`, as Desktop::FindWindows orders
+// them, each with its process.
+std::vector<TitledWindow> FindTitledWindows(platform::keys::Desktop& desktop, const std::string& title);
+
+// Whether the number can be a process's.
+bool ValidProcess(long process);
+// Whether the process is a Wine program (every program Wine runs is).
+bool IsWineProcess(long process);
 
 // The game's window as found among the windows of its captions.
 struct GameWindowChoice {

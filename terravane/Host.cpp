@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 Host::Host() = default;
 Host::~Host() = default;
@@ -41,19 +40,20 @@ double Host::Now() {
     return seconds / 86400.0 + 25569.0;
 }
 
+std::int64_t Host::SteadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::vector<TitledWindow> Host::WindowsTitled(const std::string& title) {
-    std::vector<TitledWindow> windows;
     try {
-        for (const platform::keys::WindowId w : Desktop().FindWindows(title)) windows.push_back({w, Desktop().WindowPid(w)});
+        return FindTitledWindows(Desktop(), title);
     } catch (const platform::keys::DesktopError&) {
-        // no X display: no game window either
+        return {}; // no X display: no game window either
     }
-    return windows;
 }
 
 namespace {
-
-bool ValidProcess(long process) { return process > 0 && process <= 0x7fffffffL; }
 
 // Whether the window's process is the program's or one it started.
 bool OfProgram(long windowProcess, long program) {
@@ -63,9 +63,7 @@ bool OfProgram(long windowProcess, long program) {
 
 } // namespace
 
-bool Host::IsWineProgram(long process) {
-    return ValidProcess(process) && platform::process::IsWineProgram(int(process));
-}
+bool Host::IsWineProgram(long process) { return IsWineProcess(process); }
 
 void Host::UseWineOfWindow(TWindowHandle window) {
     long pid = 0;
@@ -77,15 +75,15 @@ void Host::UseWineOfWindow(TWindowHandle window) {
     UseWineOfProcess(pid);
 }
 
-TWindowHandle Host::SendKeys(const std::string& title, long process, const std::string& keys) {
-    if (!ValidProcess(process)) return 0;
+KeysTyped Host::SendKeys(const std::string& title, long process, const std::string& keys) {
+    if (!ValidProcess(process)) return {};
     // The equal title alone, and the game's process: a window whose title merely begins like the
     // game's (notes in a terminal, a browser tab), or equals it (a terminal named so, a second
     // Wine program), is another program, and Enter typed there runs what it holds.
     const TWindowHandle window = Desktop().ActivateWindowOf(
         title, [&](platform::keys::WindowId w) { return OfProgram(Desktop().WindowPid(w), process); });
-    if (window) Desktop().SendKeys(keys, true);
-    return window;
+    if (!window) return {};
+    return {window, Desktop().SendKeys(keys, true, window)};
 }
 
 bool Host::OnlyOtherProgramsTitled(const std::string& title, long process) {
@@ -107,25 +105,19 @@ bool Host::HoldsKeyboard(TWindowHandle window) {
     }
 }
 
-void Host::KeepKeyboardWith(TWindowHandle window, TWindowHandle shown) {
-    using Clock = std::chrono::steady_clock;
+bool Host::IsShown(TWindowHandle window) {
     try {
-        // The toolkit maps the window as its events are handled; the window manager shows it then.
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (!Desktop().IsShown(shown) && Clock::now() < deadline) {
-            ProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        // A manager that gives the keyboard to the windows it shows does so as it shows them; a
-        // moment more tells it from one that leaves the keyboard where it is.
-        const auto settled = Clock::now() + std::chrono::milliseconds(300);
-        while (Desktop().HoldsKeyboard(window) && Clock::now() < settled) {
-            ProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!Desktop().HoldsKeyboard(window)) Desktop().ActivateWindow(window);
+        return window != 0 && Desktop().IsShown(window);
     } catch (const platform::keys::DesktopError&) {
-        // no X display: no keyboard to give back
+        return false;
+    }
+}
+
+bool Host::ActivateWindow(TWindowHandle window) {
+    try {
+        return window != 0 && Desktop().ActivateWindow(window);
+    } catch (const platform::keys::DesktopError&) {
+        return false; // no X display: no keyboard to give
     }
 }
 

@@ -19,6 +19,13 @@ namespace platform::keys {
 class Desktop;
 }
 
+// A key string meant for the game's window, as it went.
+struct KeysTyped {
+    TWindowHandle window = 0; // the game's window activated for it; 0 when none could be, and nothing was typed
+    bool whole = false;       // every key was typed: no other window took the keyboard meanwhile
+    explicit operator bool() const { return window != 0 && whole; }
+};
+
 class Host {
 public:
     Host();
@@ -32,6 +39,8 @@ public:
     virtual void ProcessMessages();
     // The local date and time as days since 1899-12-30, the time of day as the fraction.
     virtual double Now();
+    // Milliseconds of a clock that only goes forward, whatever the date does: for bounds on waits.
+    virtual std::int64_t SteadyMilliseconds();
 
     // The top-level windows whose title equals `title`, those shown or minimised first, each with
     // the process that owns it as the window says (0 when it does not say).
@@ -45,9 +54,11 @@ public:
     // Activates the game's own window, one whose title equals `title` (never one whose title
     // merely begins the same) of the process `process` or of a process it started (never
     // another program's of the same title), then types the key string into it and waits for its
-    // own key events. The window typed into; 0, with nothing typed, when no such window could
-    // be activated: the keys would go to whatever window has the keyboard.
-    virtual TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys);
+    // own key events. Each key is typed only while the window holds the keyboard: once another
+    // window took it, the rest of the string is not typed (`whole` is false). No window, and
+    // nothing typed, when no such window could be activated: the keys would go to whatever
+    // window has the keyboard.
+    virtual KeysTyped SendKeys(const std::string& title, long process, const std::string& keys);
     // Whether windows whose title equals `title` are there and none is of the process `process`
     // or of one it started (they are other programs', or do not say whose they are).
     virtual bool OnlyOtherProgramsTitled(const std::string& title, long process);
@@ -55,10 +66,10 @@ public:
     virtual bool ProcessRunning(long process);
     // Whether keys typed now reach the window.
     virtual bool HoldsKeyboard(TWindowHandle window);
-    // `shown` (a window of ours) has just been asked to show: once it is, and the window manager
-    // has had its say on the keyboard (some give it to every window they show, whatever it
-    // asks), the keyboard goes back to `window` when it left it.
-    virtual void KeepKeyboardWith(TWindowHandle window, TWindowHandle shown);
+    // Whether the window is shown.
+    virtual bool IsShown(TWindowHandle window);
+    // Activates the window; true once it holds the keyboard (bounded, as every activation).
+    virtual bool ActivateWindow(TWindowHandle window);
 
     // The whole screen as a JPEG image of the quality; raises when it cannot be read.
     virtual std::vector<std::uint8_t> ScreenShotJpeg(int quality);

@@ -20,11 +20,13 @@
 
 namespace {
 
-// The game's window could not be activated for the save dialog's keys: the analysis fails there,
-// after the dialog's key string `typedBefore` (empty: none). When it was lost while the game was to
-// save an accepted map again, that map's autosave is set aside under `setAside` (empty when it
-// could not be).
+// The game's window could not be activated for the save dialog's keys, or another window took the
+// keyboard from it while they were typed (`typed` says which): the analysis fails there, after the
+// dialog's key string `typedBefore` (empty: none). When it was lost while the game was to save an
+// accepted map again, that map's autosave is set aside under `setAside` (empty when it could not
+// be).
 struct GameWindowLost {
+    KeysTyped typed;
     std::string typedBefore;
     bool accepted = false;
     std::string setAside;
@@ -302,8 +304,8 @@ std::string MapAnalysis::FindNewestAutosave() {
 }
 
 void MapAnalysis::TypeToGame(const std::string& keys) {
-    if (!host_.SendKeys(config_.GameTitle, config_.GameProcess, keys))
-        throw GameWindowLost{typed_, false, std::string()};
+    const KeysTyped typed = host_.SendKeys(config_.GameTitle, config_.GameProcess, keys);
+    if (!typed) throw GameWindowLost{typed, typed_, false, std::string()};
     typed_ = keys;
 }
 
@@ -690,8 +692,8 @@ void MapAnalysis::ProcessGeneratedMap() {
     try {
         AnalyseGeneratedMap();
     } catch (const GameWindowLost& lost) {
-        FailForKeysNotTyped(config_, search_, host_, view_, lost.accepted ? NotKept(lost.setAside) : std::string(),
-                            lost.typedBefore);
+        FailForKeysNotTyped(config_, search_, host_, view_, lost.typed,
+                            lost.accepted ? NotKept(lost.setAside) : std::string(), lost.typedBefore);
     } catch (const AnotherWorldSaved& other) {
         // As a failed analysis: the search pauses and tries a new game.
         ++search_.Failures;

@@ -471,13 +471,22 @@ void MapSearch::RestartGame() {
     }
     Wait(keystrokes);
     if (!Type("~")) return;
-    // The game quits: its passes count anew, and started again it is at its main menu.
+    // Its passes count anew, also when it did not quit: it is tried again after as many.
     search_.PassesSinceRestart = 0;
-    gameAtMenu_ = true;
 
     view_.SetStatusText(0, "Waiting for C3C to terminate...sleepping " + std::to_string(restart) + "ms");
     Wait(restart);
     MessagePass();
+    // A copy started beside a game that did not quit (its exit keys went astray) would take the
+    // keys meant for it, and leave it another program's window of the game's title: the running
+    // game stays the game, and the next pass starts a new game in it.
+    if (host_.ProcessRunning(config_.GameProcess)) {
+        FailPass(search_, view_, "the game did not quit for its restart",
+                 "The game did not quit for its restart: it still runs, and no second copy was started");
+        return;
+    }
+    // Started again, it is at its main menu.
+    gameAtMenu_ = true;
     view_.SetStatusText(0, "Launching C3C...");
     MessagePass();
     // The game's own file, whatever the case of its name; quoted, as the folder may hold blanks.

@@ -64,7 +64,8 @@ public:
     void UpdateCounters();
     // Quits Conquests by keys and starts it again from its folder; the program started is the
     // game from then on. When it cannot be started (its folder or program missing, no Wine to run
-    // it, or it ends before its window shows) the search ends saying so.
+    // it, or it ends before its window shows) the search ends saying so. A game that still runs
+    // after the wait for it to quit stays the game, and the pass fails saying so.
     void RestartGame();
 
     // The game folder of an AutoSaveDir setting: two levels above the autosave folder, within its

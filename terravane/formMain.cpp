@@ -32,7 +32,8 @@ TfrmMain::TfrmMain(Host& host, TConfigInfo& config, TSearchState& search, TMapSt
       analysis_(config, search, statistics, library_, MemDataSet1, host, *this),
       search_logic_(config, search, MemDataSet1, host, *this, std::string(),
                     MapSearch::Actions{[this] { analysis_.ProcessGeneratedMap(); },
-                                       [this](const std::string& folder) { LaunchReportModule(folder); }}) {
+                                       [this](const std::string& folder) { LaunchReportModule(folder); }}),
+      gameKeyboard_(host) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -182,16 +183,13 @@ void TfrmMain::SetCounterText(CounterPanel panel, const std::string& text) {
 }
 
 void TfrmMain::HideMainWindow() {
-    gameHadKeyboard_ = host_.HoldsKeyboard(config_.GameWindow);
+    gameKeyboard_.Hiding(config_.GameWindow);
     hide();
 }
 
 void TfrmMain::ShowMainWindow() {
     show();
-    // Some window managers give the keyboard to every window they show, whatever it asks; the
-    // game, which had it, would lose it between two passes.
-    if (gameHadKeyboard_) host_.KeepKeyboardWith(config_.GameWindow, TWindowHandle(winId()));
-    gameHadKeyboard_ = false;
+    gameKeyboard_.Shown(config_.GameWindow, TWindowHandle(winId()));
 }
 
 void TfrmMain::MoveToTopCentre() {

@@ -4,6 +4,7 @@
 // classes it calls.
 
 #include "terravane/DataDefinition.h"
+#include "terravane/GameWindow.h"
 #include "terravane/Host.h"
 #include "terravane/MapAnalysis.h"
 #include "terravane/MapSearch.h"
@@ -80,6 +81,6 @@ private:
     MapAnalysis analysis_;
     MapSearch search_logic_;
     bool placedAfterShow_ = false;
-    // The game held the keyboard when the window was hidden for a picture.
-    bool gameHadKeyboard_ = false;
+    // The game's keyboard while the window is hidden for a picture.
+    GameKeyboard gameKeyboard_;
 };

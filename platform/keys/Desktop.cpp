@@ -537,7 +537,7 @@ void Desktop::SetRepeat(unsigned keycode, bool on) {
     XChangeKeyboardControl(display_, KBKey | KBAutoRepeatMode, &control);
 }
 
-bool Desktop::SendKeys(const std::string& keys, bool wait) {
+bool Desktop::SendKeys(const std::string& keys, bool wait, WindowId into) {
     auto strokes = ParseKeyString(keys);
     if (!strokes) return false;
     const unsigned shift = XKeysymToKeycode(display_, XK_Shift_L);
@@ -565,6 +565,9 @@ bool Desktop::SendKeys(const std::string& keys, bool wait) {
         const unsigned code = resolved[i].code;
         const bool needsShift = resolved[i].needsShift;
         if (!code) continue;
+        // A window that took the keyboard since the last key (the user's terminal) would get the
+        // rest of the string.
+        if (into && !HoldsKeyboard(into)) return false;
         unsigned mods = stroke.modifiers | (needsShift ? ModShift : 0u);
         std::vector<unsigned> down;
         if ((mods & ModCtrl) && ctrl) down.push_back(ctrl);

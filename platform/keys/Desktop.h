@@ -76,7 +76,9 @@ public:
     // the X server has taken its events (a round trip) and then the event pump runs. False,
     // with nothing typed, for a malformed string. While a key (or a modifier typed with it) is
     // down, the server's auto-repeat is off for that key alone; it is as it was once the key is up.
-    bool SendKeys(const std::string& keys, bool wait);
+    // With `into`, each key is typed only while that window holds the keyboard (HoldsKeyboard):
+    // once another window has taken it, nothing more of the string is typed, and false.
+    bool SendKeys(const std::string& keys, bool wait, WindowId into = 0);
 
     // The event pump of SendKeys. Its contract: it dispatches at most keyboard events of the
     // program's own windows, and never a click or other pointer input, so that no handler the

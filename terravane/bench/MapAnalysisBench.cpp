@@ -48,7 +48,7 @@ public:
 
     void Sleep(int) override {}
     void ProcessMessages() override {}
-    TWindowHandle SendKeys(const std::string&, long, const std::string& keys) override {
+    KeysTyped SendKeys(const std::string&, long, const std::string& keys) override {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const char key = keys[i];
             if (key == '^' || key == '%' || key == '+') {
@@ -61,7 +61,7 @@ public:
                 typed_ += key;
             }
         }
-        return 1;
+        return {1, true};
     }
     std::vector<std::uint8_t> ScreenShotJpeg(int) override { return {}; }
 

@@ -9,6 +9,7 @@
 #include "terravane/tests/support/XvfbTest.h"
 
 #include "platform/fs/FileSystem.h"
+#include "platform/keys/Desktop.h"
 #include "platform/process/Process.h"
 #include "platform/screen/Capture.h"
 #include "platform/screen/Jpeg.h"
@@ -20,8 +21,11 @@
 
 #include <QGuiApplication>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -123,6 +127,53 @@ TEST_F(DesktopTest, KeysGoOnlyToTheGamesOwnWindow) {
     EXPECT_TRUE(host.SendKeys(kTitleConquests, shell.Pid(), "c"));
     ASSERT_TRUE(WaitUntil([&] { return !KeysIn(log).empty(); }));
     EXPECT_EQ(KeysIn(log), std::vector<std::string>{"- c"});
+}
+
+// The real host, with something done after each key it types.
+class HostBetweenKeys : public Host {
+public:
+    explicit HostBetweenKeys(std::function<void()> afterKey) {
+        Desktop().SetEventPump(std::move(afterKey));
+    }
+};
+
+// Another window takes the keyboard while a key string is typed into the game (the user clicks
+// into a terminal titled like the game): no key after that reaches it, where the rest of the
+// string (an Enter) would run what it holds, and the string is told as not typed whole.
+TEST_F(DesktopTest, AWindowThatTakesTheKeyboardMidStringGetsNoKey) {
+    std::string gameLog, otherLog;
+    ChildProcess game = Game(kTitleConquests, "0,0,300,200", &gameLog);
+    ChildProcess other = Window(kTitleConquests, "400,0,300,200", "ffffff", StandinAs::Native, &otherLog);
+    const DisplayConnection connection = OpenDisplay(xvfb_.Display());
+    Display* probe = connection.get();
+    ASSERT_NE(probe, nullptr);
+    TWindowHandle otherWindow = 0;
+    for (const TitledWindow& w : Host().WindowsTitled(kTitleConquests))
+        if (w.process == other.Pid()) otherWindow = w.window;
+    ASSERT_NE(otherWindow, 0u);
+
+    int typed = 0, takenAfter = 2;
+    HostBetweenKeys host([&] {
+        if (++typed != takenAfter) return;
+        XSetInputFocus(probe, ::Window(otherWindow), RevertToParent, CurrentTime);
+        XSync(probe, False);
+    });
+    const KeysTyped keys = host.SendKeys(kTitleConquests, game.Pid(), "ab~c");
+    EXPECT_NE(keys.window, 0u) << "the game's window was activated";
+    EXPECT_FALSE(keys.whole);
+    EXPECT_FALSE(keys);
+    EXPECT_EQ(typed, 2);
+    // A key the other window is given now comes after anything the string could have sent it.
+    ASSERT_TRUE(host.SendKeys(kTitleConquests, other.Pid(), "z"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(otherLog).find("key - z") != std::string::npos; }));
+    EXPECT_EQ(KeysIn(otherLog), std::vector<std::string>{"- z"}) << ReadFile(otherLog);
+    EXPECT_EQ(ReadFile(otherLog).find("ignored"), std::string::npos) << ReadFile(otherLog);
+    EXPECT_EQ(KeysIn(gameLog), (std::vector<std::string>{"- a", "- b"})) << ReadFile(gameLog);
+
+    // Kept by the game, the whole string goes there.
+    takenAfter = 0;
+    ASSERT_TRUE(host.SendKeys(kTitleConquests, game.Pid(), "ab"));
+    EXPECT_TRUE(WaitUntil([&] { return KeysIn(gameLog).size() == 4; })) << ReadFile(gameLog);
 }
 
 TEST_F(DesktopTest, TheScreenshotIsTheWholeScreenAtTheQuality) {

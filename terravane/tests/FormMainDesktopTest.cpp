@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QApplication>
 
 #include <X11/Xlib.h>
 
@@ -31,17 +31,18 @@ namespace {
 class GameHost : public Host {
 public:
     std::string temporarySave;
-    TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys) override {
-        const TWindowHandle typed = Host::SendKeys(title, process, keys);
+    KeysTyped SendKeys(const std::string& title, long process, const std::string& keys) override {
+        const KeysTyped typed = Host::SendKeys(title, process, keys);
         if (typed && keys == "~") WriteFile(temporarySave, "the game's save");
         return typed;
     }
 };
 
-enum class Manager { Openbox, Fluxbox, Focusing };
+enum class Manager { Openbox, Fluxbox, Focusing, FocusingLate };
 
 // Openbox shows the window without the keyboard, as it asks; fluxbox and the tests' own small
-// manager give the keyboard to every window they show, whatever it asks.
+// manager give the keyboard to every window they show, whatever it asks; the small manager also
+// does so a second after it showed the window, as a manager on a loaded machine may.
 class FormMainDesktopTest : public ::testing::TestWithParam<Manager> {
 protected:
     void SetUp() override {
@@ -57,6 +58,9 @@ protected:
             windowManager_ = StartFluxbox(xvfb_.Display(), dir_ / "home");
             break;
         case Manager::Focusing: windowManager_ = StartTestWindowManager(TERRAVANE_TEST_WM, xvfb_.Display()); break;
+        case Manager::FocusingLate:
+            windowManager_ = StartTestWindowManager(TERRAVANE_TEST_WM, xvfb_.Display(), 1000);
+            break;
         }
         ASSERT_TRUE(windowManager_.Running()) << "the window manager did not start";
         if (const char* d = getenv("DISPLAY")) oldDisplay_ = d;
@@ -75,12 +79,14 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FormMainDesktopTest,
-                         ::testing::Values(Manager::Openbox, Manager::Fluxbox, Manager::Focusing),
+                         ::testing::Values(Manager::Openbox, Manager::Fluxbox, Manager::Focusing,
+                                           Manager::FocusingLate),
                          [](const ::testing::TestParamInfo<Manager>& info) {
                              switch (info.param) {
                              case Manager::Openbox: return "UnderOpenbox";
                              case Manager::Fluxbox: return "UnderFluxbox";
                              case Manager::Focusing: return "UnderAManagerThatFocusesEveryShownWindow";
+                             case Manager::FocusingLate: return "UnderAManagerThatFocusesEveryShownWindowLate";
                              }
                              return "";
                          });
@@ -130,17 +136,9 @@ TEST_P(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
     TfrmMain frmMain(host, config, search, statistics, {dir_ / "Terravane.INI"});
     ASSERT_TRUE(messages.shown.empty()) << messages.shown.front().second;
     ASSERT_EQ(config.GameProcess, game.Pid()) << "the game was found";
-    Display* probe = XOpenDisplay(xvfb_.Display().c_str());
+    const DisplayConnection connection = OpenDisplay(xvfb_.Display());
+    Display* probe = connection.get();
     ASSERT_NE(probe, nullptr);
-    struct Close {
-        Display* d;
-        ~Close() { XCloseDisplay(d); }
-    } closeProbe{probe};
-    const auto processEventsFor = [&](int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
     // Started by the user, the program's window takes the keyboard as any new window does.
     frmMain.show();
     EXPECT_TRUE(WaitUntil([&] {
@@ -149,7 +147,7 @@ TEST_P(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
     }));
 
     // The game has the keyboard, as after the keys of a pass.
-    const Window gameWindow = Window(host.SendKeys(kTitleConquests, config.GameProcess, "{DOWN}"));
+    const Window gameWindow = Window(host.SendKeys(kTitleConquests, config.GameProcess, "{DOWN}").window);
     ASSERT_NE(gameWindow, 0u);
     ASSERT_EQ(config.GameWindow, gameWindow) << "the window found at start";
     ASSERT_TRUE(KeyboardInside(probe, gameWindow));
@@ -175,10 +173,18 @@ TEST_P(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
         QApplication::processEvents();
         return Viewable(probe, Window(frmMain.winId()));
     })) << "the main window is shown again";
-    // The window manager has mapped it; whatever it does with the keyboard comes with that.
-    processEventsFor(500);
-    XSync(probe, False);
-    EXPECT_TRUE(KeyboardInside(probe, gameWindow)) << ReadFile(log);
+    // A manager that focuses the windows it shows takes the keyboard from the game, a moment or
+    // a second late; then it is back with the game. Openbox leaves it with the game throughout.
+    if (GetParam() != Manager::Openbox) {
+        EXPECT_TRUE(WaitUntil([&] {
+            QApplication::processEvents();
+            return ReadFile(log).rfind("focus out") != focusOuts;
+        })) << ReadFile(log);
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+        QApplication::processEvents();
+        return KeyboardInside(probe, gameWindow);
+    })) << ReadFile(log);
     // And the game takes a key typed now, without being activated first: it was asked to take the
     // keyboard, not merely given it.
     platform::keys::Desktop keys(xvfb_.Display());

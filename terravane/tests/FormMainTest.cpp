@@ -383,8 +383,9 @@ private slots:
         QVERIFY(p.search.StopFlag);
     }
 
-    // Shown again after a picture, the window gives the keyboard back to the game when the game
-    // had it as the window was hidden, and takes it from no other window.
+    // Shown again after a picture under a window manager that gives it the keyboard, the window
+    // gives the keyboard back to the game when the game had it as the window was hidden, and
+    // takes it from no other window.
     void theKeyboardGoesBackToTheGameOnlyWhenItHadIt() {
         Program p;
         p.host.windows[kTitleConquests] = 7;
@@ -394,9 +395,11 @@ private slots:
             p.host.keyboard = keyboard;
             p.host.events.clear();
             form->HideMainWindow();
+            p.host.onPass = [&] { p.host.keyboard = TWindowHandle(form->winId()); };
             form->ShowMainWindow();
-            const std::vector<std::string> kept{"keep keyboard 7|" + std::to_string(TWindowHandle(form->winId()))};
-            QCOMPARE(p.host.Events("keep keyboard"), keyboard == 7 ? kept : std::vector<std::string>{});
+            p.host.onPass = nullptr;
+            QCOMPARE(p.host.Events("activate"), keyboard == 7 ? std::vector<std::string>{"activate 7"}
+                                                                : std::vector<std::string>{});
         }
     }
 

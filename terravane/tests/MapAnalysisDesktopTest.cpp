@@ -26,8 +26,8 @@ namespace {
 class GameHost : public Host {
 public:
     std::function<void(const std::string&)> onKeys;
-    TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys) override {
-        const TWindowHandle typed = Host::SendKeys(title, process, keys);
+    KeysTyped SendKeys(const std::string& title, long process, const std::string& keys) override {
+        const KeysTyped typed = Host::SendKeys(title, process, keys);
         if (typed && onKeys) onKeys(keys);
         return typed;
     }

@@ -767,10 +767,11 @@ TEST_F(ProcessTest, TheSaveDialogsWaitsAreTheSettingsWithinNothingAndSetupsMaxim
     }
 }
 
-// The game's window cannot be activated for one key string of its save dialog: the rest is not
-// typed (it would go to another window), nothing is kept, and the analysis fails, so the search
-// pauses and tries a new game. A temporary save left from before is not taken for the game's. The
-// status says after which key string of the dialog nothing was typed.
+// The game's window cannot be activated for one key string of its save dialog, or another window
+// takes the keyboard from it while the string is typed: the rest is not typed (it would go to
+// another window), nothing is kept, and the analysis fails, so the search pauses and tries a new
+// game. A temporary save left from before is not taken for the game's. The status says which, and
+// after which key string of the dialog nothing was typed.
 TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
     const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
     TRuleStream* node = rules.Add("all.dat", {});
@@ -779,6 +780,7 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         const char* lost;
         std::vector<std::string> typed;
         bool noRoom = false; // the game's folder takes no copy of the autosave, nor the autosave
+        bool taken = false; // another window took the keyboard; else the game's window was missing
     } cases[] = {
         {false, "^s", {}},
         {false, "TerravaneTmp.sav", {"^s"}},
@@ -787,10 +789,12 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         {true, "TerravaneTmp.sav", {"^s"}},
         {true, "~", {"^s", "TerravaneTmp.sav"}},
         {true, "~", {"^s", "TerravaneTmp.sav"}, true},
+        {false, "TerravaneTmp.sav", {"^s"}, false, true},
+        {true, "TerravaneTmp.sav", {"^s"}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.autosave ? "saved again" : "temporary save") + ", lost at " + c.lost +
-                     (c.noRoom ? ", no room to set the autosave aside" : ""));
+                     (c.noRoom ? ", no room to set the autosave aside" : "") + (c.taken ? ", keyboard taken" : ""));
         std::filesystem::remove_all(dir / "auto");
         std::filesystem::create_directories(dir / "auto");
         if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
@@ -798,7 +802,8 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         std::filesystem::create_directories(dir / "game/Saves");
         WriteFile(temporary, "stale");
         host.events.clear();
-        host.activates = [&](const std::string& keys) { return keys != c.lost; };
+        host.activates = host.keepsKeyboard = nullptr;
+        (c.taken ? host.keepsKeyboard : host.activates) = [&](const std::string& keys) { return keys != c.lost; };
         host.beforeStep = [&](const std::string& step) {
             if (c.noRoom && step.find(" " + std::string(kSetAsidePrefix)) != std::string::npos)
                 throw platform::fs::EInOutError(101, "Disk full");
@@ -809,7 +814,8 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         std::vector<std::string> typed;
         for (const auto& e : host.Events("keys ")) typed.push_back(e.substr(e.find('|') + 1));
         EXPECT_EQ(typed, c.typed);
-        EXPECT_EQ(host.Events("no window "), std::vector<std::string>{"no window " + kConquests + "|" + c.lost});
+        const std::string lost = c.taken ? "keyboard taken " : "no window ";
+        EXPECT_EQ(host.Events(lost), std::vector<std::string>{lost + kConquests + "|" + c.lost});
         EXPECT_TRUE(Listing(dir / "out").empty());
         EXPECT_EQ(search.Accepted, 0);
         EXPECT_EQ(node->Accepted, 0);
@@ -818,8 +824,9 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         // The stale save was deleted before the game was asked to save, so it is never kept as the
         // game's. An accepted map's autosave, which the game writes over with its next world, stays
         // set aside, and the status says where, or that the map was lost; so does the search's end.
-        const std::string status = "status 0|" + std::string(kGameWindowNotFound) +
-                                   (c.typed.empty() ? "" : " after \"" + c.typed.back() + "\"");
+        const std::string status =
+            "status 0|" + (c.taken ? std::string(kGameWindowLostKeyboard)
+                                   : kGameWindowNotFound + (c.typed.empty() ? "" : " after \"" + c.typed.back() + "\""));
         const std::string aside = dir / ("game/Saves/" + kAside);
         if (c.autosave && !c.noRoom) {
             EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});

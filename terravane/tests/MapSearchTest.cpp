@@ -27,6 +27,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <tuple>
 
 using platform::test::ReadFile;
 using platform::test::TempDir;
@@ -425,6 +426,42 @@ TEST_F(MapSearchTest, ConquestsRestartsEveryFewPassesAndAnalysesTwoMaps) {
     EXPECT_TRUE(host.Events("start").empty());
 }
 
+// The game still runs after the wait for it to quit for its restart (its exit keys went astray,
+// or it would not quit): no second copy is started beside it, which would leave the game another
+// program's window of its title. The pass fails saying so, the running game stays the game, and
+// the retry's pass starts a new game in it; its next restart goes on as usual.
+TEST_F(MapSearchTest, AGameThatDidNotQuitForItsRestartStaysTheGame) {
+    config.NoRun2RestartC3C = 0; // every pass restarts
+    config.MaxAcceptGame = 2;    // three maps
+    host.quitsAtExitDialog = false;
+    const long game = host.gamePid;
+    std::string cause;
+    atAnalysis = [&] {
+        if (analyses == 1) {
+            cause = search.FailureCause;
+            host.quitsAtExitDialog = true; // it quits at its second restart
+        }
+    };
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(analyses, 3);
+    const std::string status = "The game did not quit for its restart: it still runs, and no second copy was started";
+    EXPECT_EQ(std::count(view.status[0].begin(), view.status[0].end(), status), 1);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 1);
+    EXPECT_EQ(cause, "the game did not quit for its restart");
+    // The restart's keys up to the game's exit, none for a started game; then the retry's pass
+    // leaves the running game's world for its menu, as every pass does.
+    std::vector<std::string> keys;
+    for (const auto& e : EventsOfPass(1))
+        if (e.rfind("keys ", 0) == 0) keys.push_back(e.substr(e.find('|') + 1));
+    EXPECT_EQ(keys, (std::vector<std::string>{"~", "~", "{ESC}", "{DOWN}", "~", "^+Q", "{DOWN}", "~", "~", "~"}));
+    ASSERT_EQ(host.Events("start").size(), 1u) << "only at the restart where the game quit";
+    EXPECT_NE(config.GameProcess, game);
+    EXPECT_EQ(search.Failures, 0);
+    EXPECT_EQ(viewer.size(), 1u);
+    atAnalysis = nullptr;
+}
+
 // The search keeps one map more than "MaxAcceptGame", the number as it stands: 0 keeps one, a
 // negative one none (no pass is made). The largest number there is ends the search too, where no
 // count of maps could be more than it.
@@ -687,10 +724,11 @@ TEST_F(MapSearchTest, FailuresPauseAndTheSixthInARowEndsTheSearch) {
     EXPECT_EQ(platform::IniFile(dir / "Terravane.INI").ReadInteger("Config", "Counter", 0), 10);
 }
 
-// The game's window cannot be activated for one key string: that string and the rest of its pass
-// are not typed (they would go to whatever window has the keyboard), the pass fails as a failed
-// analysis does, with the pause, and the search goes on. A game started again whose first key
-// was not typed is at its main menu: the retry goes on from there.
+// The game's window cannot be activated for one key string, or another window takes the keyboard
+// from it while the string is typed: the rest of that string and of its pass is not typed (it
+// would go to whatever window has the keyboard), the pass fails as a failed analysis does, with
+// the pause and a status saying which, and the search goes on. A game started again whose first
+// key was not typed is at its main menu: the retry goes on from there.
 TEST_F(MapSearchTest, KeysTheGamesWindowCannotTakeFailThePass) {
     using Strings = std::vector<std::string>;
     const Strings first{"^+Q", "{DOWN}", "~", "{DOWN}", "{DOWN}", "~", "~"};
@@ -714,12 +752,14 @@ TEST_F(MapSearchTest, KeysTheGamesWindowCannotTakeFailThePass) {
         {"a key of the restart", 1, 2, 15, Concat({first, later, {"~", "~"}, later, quit, {"~", "~"}}), 4, 1},
         {"the first key after the restart", 1, 2, 18, Concat({first, later, quit, {"~", "~"}}), 3, 1},
     };
+    for (const auto& [taken, lostEvent, status] :
+         {std::tuple{false, "no window ", kGameWindowNotFound}, std::tuple{true, "keyboard taken ", kGameWindowLostKeyboard}})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (taken ? ", keyboard taken" : ", no window"));
         host.Reset();
         host.windows[kTitleConquests] = 7;
         int sent = 0;
-        host.activates = [&](const std::string&) { return ++sent != c.lost; };
+        (taken ? host.keepsKeyboard : host.activates) = [&](const std::string&) { return ++sent != c.lost; };
         view = FakeView();
         analyses = 0;
         config.NoRun2RestartC3C = c.restartEvery;
@@ -730,16 +770,16 @@ TEST_F(MapSearchTest, KeysTheGamesWindowCannotTakeFailThePass) {
         EXPECT_EQ(Keys(), c.typed);
         EXPECT_EQ(analyses, c.analyses);
         EXPECT_EQ(host.Events("start").size(), size_t(c.starts));
-        ASSERT_EQ(host.Events("no window ").size(), 1u);
+        ASSERT_EQ(host.Events(lostEvent).size(), 1u);
         // Nothing is typed between the lost key string and the pause.
         const auto lost = std::find_if(host.events.begin(), host.events.end(),
-                                       [](const std::string& e) { return e.rfind("no window ", 0) == 0; });
+                                       [&](const std::string& e) { return e.rfind(lostEvent, 0) == 0; });
         const auto pause = std::find(lost, host.events.end(), "sleep 25000");
         ASSERT_NE(pause, host.events.end()) << "the retry's pause";
         EXPECT_EQ(std::count_if(lost, pause, [](const std::string& e) { return e.rfind("keys ", 0) == 0; }), 0);
         EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "sleep 25000"), 1);
         // The status says why, until the retry's pass begins.
-        const auto shown = std::find(view.status[0].begin(), view.status[0].end(), kGameWindowNotFound);
+        const auto shown = std::find(view.status[0].begin(), view.status[0].end(), status);
         ASSERT_NE(shown, view.status[0].end());
         ASSERT_NE(shown + 1, view.status[0].end());
         EXPECT_EQ(shown[1], "Starting New Game...");
@@ -1175,6 +1215,10 @@ TEST_F(MapSearchTest, EverySearchEndsWithAStatusSayingWhy) {
          },
          "Search ended: 6 failures in a row, the last: no game window, only another program's titled "
          "\"Civilization III: Conquests\""},
+        // The user's terminal takes the keyboard whenever the game is given it.
+        {"another window taking the keyboard from the game's", 250, {Outcome::Reject},
+         [this](MapSearch&) { host.keepsKeyboard = [](const std::string&) { return false; }; },
+         "Search ended: 6 failures in a row, the last: another window took the keyboard from the game's"},
         {"an accepted map set aside", 250, {Outcome::Fail},
          [this](MapSearch&) {
              atAnalysis = [this] {

@@ -334,7 +334,8 @@ TEST_P(DesktopTest, RestoresAMinimisedWindow) {
 // fail), also under a manager that does not ask it; the activation fails when it never takes
 // the focus. So also when the window was found while its program was still setting it up (titled,
 // but not yet saying how it takes the keyboard) and shown a moment later, as a game's window
-// coming up after its restart may be.
+// coming up after its restart may be: it is set up only once the activation has found it (its
+// request to the window manager is seen), however late the activation starts.
 TEST_P(DesktopTest, AWindowThatTakesTheFocusItselfIsAskedAndNeverGivenIt) {
     for (const bool setUpWhileLookedFor : {false, true}) {
         SCOPED_TRACE(setUpWhileLookedFor ? "set up while it is looked for" : "shown before it is looked for");
@@ -345,6 +346,8 @@ TEST_P(DesktopTest, AWindowThatTakesTheFocusItselfIsAskedAndNeverGivenIt) {
         } else {
             w = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 600, 0, 200, 200, 0, 0, 0);
             XStoreName(probe_, w, title.c_str());
+            // The activation's request goes to the root window, where the probe sees it.
+            XSelectInput(probe_, DefaultRootWindow(probe_), SubstructureNotifyMask);
             XSync(probe_, False);
         }
         XSetInputFocus(probe_, PointerRoot, RevertToPointerRoot, CurrentTime);
@@ -352,7 +355,15 @@ TEST_P(DesktopTest, AWindowThatTakesTheFocusItselfIsAskedAndNeverGivenIt) {
         bool activated = false;
         std::thread looking([&] { activated = desktop_->AppActivate(title); });
         if (setUpWhileLookedFor) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Atom activeWindow = XInternAtom(probe_, "_NET_ACTIVE_WINDOW", False);
+            bool found = false;
+            EXPECT_TRUE(WaitUntil([&] {
+                XEvent ev;
+                while (!found && XCheckTypedEvent(probe_, ClientMessage, &ev))
+                    found = ev.xclient.window == w && ev.xclient.message_type == activeWindow;
+                return found;
+            })) << "the activation did not find the window";
+            XSelectInput(probe_, DefaultRootWindow(probe_), NoEventMask);
             XWMHints hints{};
             hints.flags = InputHint;
             hints.input = False;

@@ -3,13 +3,20 @@
 // request, activation through _NET_ACTIVE_WINDOW, and windows that ask to stay above the others
 // (_NET_WM_STATE_ABOVE) kept on top when another is raised.
 //
-//   platform_test_window_manager DISPLAY
+//   platform_test_window_manager DISPLAY [FOCUS_DELAY_MS]
+//
+// With FOCUS_DELAY_MS it gives a newly shown window the keyboard that many milliseconds late, as
+// a manager on a loaded machine may; activation requests are answered at once.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
+#include <sys/select.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -19,6 +26,10 @@ Atom wmState, netActive, changeState, netState, netAbove;
 std::map<Window, Window> frames; // client -> frame
 std::map<Window, int> expectedUnmaps;
 bool redirectRefused = false;
+using Clock = std::chrono::steady_clock;
+std::chrono::milliseconds focusDelay{0};
+Window lateFocus = 0; // the newly shown window to get the keyboard at lateFocusAt
+Clock::time_point lateFocusAt;
 
 int OnError(Display*, XErrorEvent* e) {
     if (e->request_code == X_ChangeWindowAttributes && e->error_code == BadAccess)
@@ -46,12 +57,17 @@ bool StaysAbove(Window client) {
     return above;
 }
 
-void Show(Window client) {
+void Show(Window client, bool newlyShown = false) {
     Window frame = frames[client];
     XMapWindow(d, client);
     XMapRaised(d, frame);
     SetState(client, NormalState);
-    XSetInputFocus(d, client, RevertToParent, CurrentTime);
+    if (newlyShown && focusDelay.count() > 0) {
+        lateFocus = client;
+        lateFocusAt = Clock::now() + focusDelay;
+    } else {
+        XSetInputFocus(d, client, RevertToParent, CurrentTime);
+    }
     for (const auto& [other, otherFrame] : frames)
         if (other != client && StaysAbove(other)) XRaiseWindow(d, otherFrame);
 }
@@ -67,7 +83,25 @@ void Manage(Window client) {
         XReparentWindow(d, client, frame, 0, 20);
         frames[client] = frame;
     }
-    Show(client);
+    Show(client, true);
+}
+
+// The late focus, once its time has come; until then, waits at most that long for an event.
+void FocusLate() {
+    if (!lateFocus) return;
+    const auto left = lateFocusAt - Clock::now();
+    if (left > Clock::duration::zero()) {
+        if (XPending(d)) return;
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        timeval wait{micros / 1000000, micros % 1000000};
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(ConnectionNumber(d), &fds);
+        if (select(ConnectionNumber(d) + 1, &fds, nullptr, nullptr, &wait) > 0) return;
+    }
+    if (frames.count(lateFocus)) XSetInputFocus(d, lateFocus, RevertToParent, CurrentTime);
+    lateFocus = 0;
+    XFlush(d);
 }
 
 void Minimise(Window client) {
@@ -84,6 +118,7 @@ void Minimise(Window client) {
 int main(int argc, char** argv) {
     d = XOpenDisplay(argc > 1 ? argv[1] : nullptr);
     if (!d) return 1;
+    if (argc > 2) focusDelay = std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10));
     XSetErrorHandler(OnError);
     wmState = XInternAtom(d, "WM_STATE", False);
     netActive = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
@@ -101,6 +136,8 @@ int main(int argc, char** argv) {
     XSync(d, False);
 
     for (;;) {
+        FocusLate();
+        if (lateFocus && !XPending(d)) continue;
         XEvent ev;
         XNextEvent(d, &ev);
         switch (ev.type) {

@@ -149,8 +149,10 @@ ChildProcess StartFluxbox(const std::string& display, const std::string& home) {
     return WhenUp(ChildProcess({"/usr/bin/env", "DISPLAY=" + display, "HOME=" + home, fluxbox}), display, Managed);
 }
 
-ChildProcess StartTestWindowManager(const std::string& program, const std::string& display) {
-    return WhenUp(ChildProcess({program, display}), display, [](Display* d) {
+ChildProcess StartTestWindowManager(const std::string& program, const std::string& display, int focusDelayMs) {
+    std::vector<std::string> argv{program, display};
+    if (focusDelayMs > 0) argv.push_back(std::to_string(focusDelayMs));
+    return WhenUp(ChildProcess(argv), display, [](Display* d) {
         const Atom mark = XInternAtom(d, "TERRAVANE_TEST_WM", False);
         int n = 0;
         Atom* props = XListProperties(d, DefaultRootWindow(d), &n);
@@ -159,6 +161,10 @@ ChildProcess StartTestWindowManager(const std::string& program, const std::strin
         if (props) XFree(props);
         return found;
     });
+}
+
+DisplayConnection OpenDisplay(const std::string& display) {
+    return DisplayConnection(XOpenDisplay(display.c_str()), [](Display* d) { XCloseDisplay(d); });
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -5,12 +5,20 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 
+typedef struct _XDisplay Display;
+
 namespace platform::test {
+
+// A connection of the test's own to an X display, closed at the end of its scope.
+using DisplayConnection = std::unique_ptr<Display, void (*)(Display*)>;
+// Null when the display cannot be opened.
+DisplayConnection OpenDisplay(const std::string& display);
 
 // The Xvfb program on PATH; empty when it is not installed.
 std::string FindXvfb();
@@ -88,9 +96,10 @@ std::string FindFluxbox();
 ChildProcess StartFluxbox(const std::string& display, const std::string& home);
 
 // The tests' own small window manager (`program`), which gives the keyboard to every window it
-// shows and says nothing of the desktop conventions. Returns once it manages the screen; a
-// process that is not running when it did not come up in time.
-ChildProcess StartTestWindowManager(const std::string& program, const std::string& display);
+// shows (with `focusDelayMs`, that long after it showed a new one) and says nothing of the
+// desktop conventions. Returns once it manages the screen; a process that is not running when it
+// did not come up in time.
+ChildProcess StartTestWindowManager(const std::string& program, const std::string& display, int focusDelayMs = 0);
 
 // The stand-in's program, as it runs as `as`.
 std::string StandinProgram(StandinAs as);

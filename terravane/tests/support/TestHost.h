@@ -1,11 +1,12 @@
 #pragma once
-// A host for the logic's tests: no waiting, a fixed clock, game windows by title from a table,
-// keys and program starts recorded. Files are the real ones (tests use temporary folders)
-// unless a test replaces one operation.
+// A host for the logic's tests: no waiting (a steady clock that only its sleeps move), a fixed
+// date, game windows by title from a table, keys and program starts recorded. Files are the real
+// ones (tests use temporary folders) unless a test replaces one operation.
 
 #include "terravane/Host.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -40,9 +41,15 @@ public:
     };
     std::vector<Stranger> strangers;
     std::set<long> ended; // processes that have ended
+    // The game quits through its exit dialog ("{ESC}", then "~" in it), as for its restart; false:
+    // it goes on running (the Enter went astray, or it would not quit).
+    bool quitsAtExitDialog = true;
     TWindowHandle keyboard = 0; // the window that has the keyboard
+    // Whether a window is shown; unset: every window is.
+    std::function<bool(TWindowHandle)> isShown;
     std::vector<TWindowHandle> wineOf; // the windows whose Wine was taken
     double now = 45000.5; // 2023-03-15 12:00
+    std::int64_t steady = 0; // the steady clock, in milliseconds: each sleep moves it on
     // Run at each message pass (a press of Stop, say).
     std::function<void()> onPass;
     // Run after each key string is typed (the stand-in game's answer).
@@ -50,6 +57,10 @@ public:
     // Whether the game's window can be activated for this key string; unset: always. When it
     // cannot, nothing is typed.
     std::function<bool(const std::string& keys)> activates;
+    // Whether the game's window, activated, keeps the keyboard while this key string is typed;
+    // unset: always. When it does not, another window takes it before the first key: nothing is
+    // typed.
+    std::function<bool(const std::string& keys)> keepsKeyboard;
     bool startSucceeds = true;
     bool cdSucceeds = true; // false: no folder can be made current
     bool cdChanges = false; // true: a folder made current really becomes the current folder
@@ -67,11 +78,16 @@ public:
         restartShowsWindow = true;
         strangers.clear();
         ended.clear();
+        quitsAtExitDialog = true;
+        exitDialog_ = false;
         keyboard = 0;
+        isShown = nullptr;
+        steady = 0;
         wineOf.clear();
         onPass = nullptr;
         onKeys = nullptr;
         activates = nullptr;
+        keepsKeyboard = nullptr;
         startSucceeds = true;
         cdSucceeds = true;
         cdChanges = false;
@@ -81,6 +97,7 @@ public:
     void Sleep(int milliseconds) override {
         Spend();
         events.push_back("sleep " + std::to_string(milliseconds));
+        steady += milliseconds;
     }
     void ProcessMessages() override {
         Spend();
@@ -88,6 +105,7 @@ public:
         if (onPass) onPass();
     }
     double Now() override { return now; }
+    std::int64_t SteadyMilliseconds() override { return steady; }
     std::vector<TitledWindow> WindowsTitled(const std::string& title) override {
         std::vector<TitledWindow> found;
         for (const Stranger& s : strangers)
@@ -101,19 +119,30 @@ public:
         return process == gamePid;
     }
     void UseWineOfWindow(TWindowHandle window) override { wineOf.push_back(window); }
-    // Typed into the game's window of the title when `activates` lets it and the process is the
-    // game's (or not told: 0, as by a test that sets the game's title alone).
-    TWindowHandle SendKeys(const std::string& title, long process, const std::string& keys) override {
+    // Typed into the game's window of the title when `activates` and `keepsKeyboard` let it and
+    // the process is the game's (or not told: 0, as by a test that sets the game's title alone).
+    KeysTyped SendKeys(const std::string& title, long process, const std::string& keys) override {
         Spend();
         const auto window = windows.find(title);
         if ((activates && !activates(keys)) || (process != 0 && (process != gamePid || window == windows.end()))) {
             events.push_back("no window " + title + "|" + keys);
-            return 0;
+            return {};
+        }
+        const TWindowHandle activated = window != windows.end() ? window->second : 1;
+        if (keepsKeyboard && !keepsKeyboard(keys)) {
+            events.push_back("keyboard taken " + title + "|" + keys);
+            keyboard = 0;
+            return {activated, false};
         }
         events.push_back("keys " + title + "|" + keys);
-        if (window != windows.end()) keyboard = window->second;
+        keyboard = activated;
+        if (keys == "{ESC}") exitDialog_ = true;
+        if (keys == "~" && exitDialog_) {
+            exitDialog_ = false;
+            if (quitsAtExitDialog) ended.insert(gamePid);
+        }
         if (onKeys) onKeys(keys);
-        return window != windows.end() ? window->second : 1;
+        return {activated, true};
     }
     bool OnlyOtherProgramsTitled(const std::string& title, long process) override {
         const auto found = WindowsTitled(title);
@@ -123,15 +152,17 @@ public:
     }
     bool ProcessRunning(long process) override { return !ended.count(process); }
     bool HoldsKeyboard(TWindowHandle window) override { return window != 0 && window == keyboard; }
-    void KeepKeyboardWith(TWindowHandle window, TWindowHandle shown) override {
-        events.push_back("keep keyboard " + std::to_string(window) + "|" + std::to_string(shown));
+    bool IsShown(TWindowHandle window) override { return !isShown || isShown(window); }
+    bool ActivateWindow(TWindowHandle window) override {
+        events.push_back("activate " + std::to_string(window));
+        keyboard = window;
+        return true;
     }
     long StartProgram(const std::string& commandLine, const std::string& currentDir) override {
         events.push_back("start " + commandLine + "|" + currentDir);
         if (!startSucceeds) return 0;
         const long started = nextPid_++;
         if (commandLine.find("Civ3Conquests") != std::string::npos) {
-            ended.insert(gamePid); // it was quit before
             if (restartShowsWindow) gamePid = started;
             else ended.insert(started);
         }
@@ -162,6 +193,7 @@ public:
 private:
     std::size_t spent_ = 0;
     long nextPid_ = 5000;
+    bool exitDialog_ = false; // "{ESC}" opened the game's exit dialog
 };
 
 } // namespace tvtest
