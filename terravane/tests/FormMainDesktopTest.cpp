@@ -168,7 +168,7 @@ TEST_P(FormMainDesktopTest, TheGameKeepsTheKeyboardAcrossAKeep) {
     } forget{config};
     MapAnalysis analysis(config, search, statistics, frmMain.Library(), frmMain.RuleTable(), host, frmMain);
     analysis.ProcessGeneratedMap();
-    ASSERT_EQ(search.Accepted, 1) << "the map was kept";
+    ASSERT_EQ(search.Accepted, 1) << "the map was kept; the pass failed: " << search.FailureCause;
     ASSERT_TRUE(WaitUntil([&] {
         QApplication::processEvents();
         return Viewable(probe, Window(frmMain.winId()));

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <csignal>
 #include <set>
@@ -146,6 +148,11 @@ ChildProcess WhenUp(ChildProcess wm, const std::string& display, const std::func
 ChildProcess StartFluxbox(const std::string& display, const std::string& home) {
     const std::string fluxbox = FindFluxbox();
     if (fluxbox.empty()) return ChildProcess();
+    // Without a wallpaper setter installed, its style's background brings up a message box at a
+    // moment of its own, which takes the keyboard from the tests' windows.
+    std::error_code error;
+    std::filesystem::create_directories(home + "/.fluxbox", error);
+    std::ofstream(home + "/.fluxbox/overlay") << "background: none\n";
     return WhenUp(ChildProcess({"/usr/bin/env", "DISPLAY=" + display, "HOME=" + home, fluxbox}), display, Managed);
 }
 

@@ -90,7 +90,8 @@ enum class StandinAs { Native, WineProgram };
 // The fluxbox program on PATH; empty when it is not installed.
 std::string FindFluxbox();
 
-// Debian's fluxbox with its default settings, which it writes into `home` (its HOME) as it starts.
+// Debian's fluxbox with its default settings, which it writes into `home` (its HOME) as it starts,
+// but for a style's background, which it leaves alone.
 // It gives the keyboard to every window it shows, whatever the window asks. Returns once it
 // manages the screen; a process that is not running when it did not come up in time.
 ChildProcess StartFluxbox(const std::string& display, const std::string& home);
