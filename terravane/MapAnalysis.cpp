@@ -695,12 +695,7 @@ void MapAnalysis::ProcessGeneratedMap() {
         FailForKeysNotTyped(config_, search_, host_, view_, lost.typed,
                             lost.accepted ? NotKept(lost.setAside) : std::string(), lost.typedBefore);
     } catch (const AnotherWorldSaved& other) {
-        // As a failed analysis: the search pauses and tries a new game.
-        ++search_.Failures;
-        search_.StopFlag = true;
-        search_.RetryFlag = true;
-        search_.FailureCause = "another world saved";
-        view_.SetStatusText(0, kAnotherWorldSaved + NotKept(other.setAside));
+        FailPass(search_, view_, "another world saved", kAnotherWorldSaved + NotKept(other.setAside));
     }
 }
 
