@@ -41,8 +41,10 @@ GameFound FindGameWindow(TConfigInfo& config, Host& host);
 // GameProcess (or of one it started), never another program's of that title; GameWindow is the
 // window typed into. False, with nothing more typed, when the game has no window that could be
 // activated or another window took the keyboard from it: the attempt fails then
-// (FailForKeysNotTyped), and the status and the cause say which.
-bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys);
+// (FailForKeysNotTyped), and the status and the cause say which, and after which key string of
+// the same pass (`typedBefore`, empty: none) nothing was typed.
+bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys,
+                  const std::string& typedBefore = std::string());
 
 // The game's keyboard while Terravane's main window is hidden for a picture and shown again.
 // Some window managers give the keyboard to every window they show, whatever it asks; the game,
