@@ -22,8 +22,8 @@ void FailPass(TSearchState& search, MainView& view, const std::string& cause, co
 
 // Keys the game's window could not take fail the pass. The status says why (the game's window is
 // gone, only another program's window bears its title, or another window took the keyboard from
-// it while `typed` was typed), after which key string of the same dialog nothing was typed when
-// `typedBefore` names one, then `more`.
+// it while `typed` was typed), after which key string of the same dialog or pass nothing was
+// typed when `typedBefore` names one, then `more`.
 void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& host, MainView& view,
                          const KeysTyped& typed, const std::string& more = std::string(),
                          const std::string& typedBefore = std::string());
