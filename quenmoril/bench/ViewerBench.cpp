@@ -338,9 +338,10 @@ const Picture kPictures[] = {
          return platform::test::Recoded(Screenshot<2560, 1440, 70>(), {.progressive = false, .arithmetic = true});
      }},
     // 94,864 blocks of 16 + 64 x 160 steps, 24 to make each and 4 for each of its pixels: 999.5
-    // million, every coefficient as large as an arithmetic-coded one gets.
+    // million, every coefficient the largest a picture of 8-bit samples has (larger ones pass the
+    // file's limit).
     {"arithmetic_at_the_work_limit_2464x2464",
-     [] { return platform::test::GreyOfCoefficients(2464, 2464, 16383, {.progressive = false, .arithmetic = true}); }},
+     [] { return platform::test::GreyOfCoefficients(2464, 2464, 1023, {.progressive = false, .arithmetic = true}); }},
     // The most scans over the most blocks a picture in several scans has, Huffman-coded.
     {"textured_100_scans_6144x4096", [] { return GreyInScans(6144, 4096, 100, false); }},
 };
