@@ -26,8 +26,8 @@ struct ErrorManager {
     // Called between rows of the decoding, and before the first row of each scan; stops it past
     // the most scans, or before a scan that passes the most work.
     jpeg_progress_mgr progress;
-    // For a picture coded otherwise than Terravane codes its own: the work of its scans so far,
-    // and the last scan counted.
+    // For a picture coded otherwise than Terravane codes its own: the work of making it and of
+    // its scans so far, and the last scan counted.
     bool bounded = false;
     std::uint64_t work = 0;
     int scansCounted = 0;
@@ -128,9 +128,9 @@ void TooManyScans(char* message) {
     std::snprintf(message, JMSG_LENGTH_MAX, "JPEG picture of more than %d scans", kMaxJpegScans);
 }
 
-// Counts the work of the scans after the first one as libjpeg will (OnProgress), from their
-// headers in the file's markers, so that a picture whose scans pass the limits is refused before
-// any of them is decoded; true with the message then. Libjpeg reads the same markers, and what
+// Counts the work of every scan as OnProgress will, the first from libjpeg's reading of its
+// header and the others from theirs in the file's markers, so that a picture whose scans pass the
+// limits is refused before any of them is decoded; true with the message then. Libjpeg reads the same markers, and what
 // this reading stops at (a damaged marker, the end of the picture) ends libjpeg's too.
 bool ScansBeyondLimits(const jpeg_decompress_struct& c, std::uint64_t work, char* message) {
     const bool severalScans = jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&c));
@@ -162,9 +162,9 @@ bool ScansBeyondLimits(const jpeg_decompress_struct& c, std::uint64_t work, char
             const std::size_t length = std::size_t(p[0]) << 8 | p[1];
             if (length < 2 || std::size_t(end - p) < length) return false;
             if (code == 0xDA) {
+                if (length < 3) return false;
                 const int components = p[2];
-                if (length < 3 || components < 1 || components > MAX_COMPS_IN_SCAN ||
-                    length != std::size_t(6 + 2 * components))
+                if (components < 1 || components > MAX_COMPS_IN_SCAN || length != std::size_t(6 + 2 * components))
                     return false;
                 scan = Scan{};
                 scan.components = components;

@@ -360,6 +360,31 @@ TEST(JpegTest, PicturesWhoseDataCannotHoldTheirBlocksAreRefused) {
     for (const Case& c : cases) EXPECT_EQ(RefusalWithin(c.bytes), c.result) << c.name;
 }
 
+// The scans' headers are read from the file before libjpeg reads them: a picture cut anywhere,
+// or with any byte of its headers changed, is decoded or refused, and nothing is read past its
+// end (the sanitizers' build checks that).
+TEST(JpegTest, PicturesCutOrDamagedAnywhereAreDecodedOrRefused) {
+    using platform::test::Coding;
+    using platform::test::EncodeCoded;
+    const Image small = TestPicture(24, 16);
+    for (const Coding& coding : {Coding{}, Coding{.arithmetic = true}, Coding{.progressive = false, .arithmetic = true},
+                                 Coding{.progressive = false}}) {
+        const std::vector<std::uint8_t> bytes = EncodeCoded(small, coding);
+        for (std::size_t size = 0; size <= bytes.size(); ++size) {
+            const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + long(size));
+            const std::string result = Refusal(cut);
+            EXPECT_TRUE(result.starts_with("decoded") || result.starts_with("JPEG error")) << size << ": " << result;
+        }
+        for (std::size_t at = 0; at < bytes.size(); ++at)
+            for (const std::uint8_t value : {0x00, 0x01, 0x7F, 0xDA, 0xFF}) {
+                std::vector<std::uint8_t> damaged = bytes;
+                damaged[at] = value;
+                const std::string result = Refusal(damaged);
+                EXPECT_TRUE(result.starts_with("decoded") || result.starts_with("JPEG error")) << at << ": " << result;
+            }
+    }
+}
+
 // A file larger than any picture is refused from its size, before it is read; one at the limit
 // is read (here a small picture with zeros after it).
 TEST(JpegTest, FilesBeyondTheLimitAreRefusedFromTheirSize) {
