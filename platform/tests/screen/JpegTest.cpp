@@ -235,8 +235,8 @@ TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedHaveLimitsOfTheirOwn) {
 // 64 scans takes 196,608 x (16 + 160) steps, and 28 of them make 984.6 million. A damaged scan
 // header on the way changes nothing, as the refusal comes before libjpeg reads it. Empty scans
 // over the most blocks a picture in several scans has (6144 x 4096) are within the work up to the
-// most scans. A sequential arithmetic-coded block is 16 + 64 x 160 steps and 24 to make: with
-// its 32 pixels a row of 97 blocks at 776 pixels high is 127,749 steps a column of 8 pixels,
+// most scans. A sequential arithmetic-coded block is 16 + 64 x 160 steps and 24 to make, and a
+// pixel 4: a column of blocks 776 pixels high, 97 blocks and 8 x 776 pixels, is 1,021,992 steps,
 // so 978 columns are shown and 979 refused. The headers claim the sizes, so the test decodes
 // little.
 TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedAreBoundedByTheirWork) {
