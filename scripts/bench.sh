@@ -3,8 +3,8 @@
 # against Uncompress, the codec; and apart, with the heap's peak, Compress of large sources),
 # Terravane's (one map analysis, loading the largest rule sets, the setup dialog's grid over the
 # largest, the settings read from files far larger than real ones; with the heap's peak) and
-# Quenmoril's (the list over the most rule-set names, the largest pictures shown; with the heap's
-# peak). Each figure is the median of five
+# Quenmoril's (the list over the most rule-set names, the largest pictures shown and the costliest
+# refused; with the heap's peak). Each figure is the median of five
 # repetitions of a fixed number of rounds after untimed ones, on a heap that keeps its pages
 # (see brindlex/bench/steady/SteadyRun.h). They all run on one CPU, the last this shell may use:
 # on a virtual machine the cores can differ by half in speed, and a program the scheduler

@@ -26,8 +26,8 @@ struct ErrorManager {
     // Called between rows of the decoding, and before the first row of each scan; stops it past
     // the most scans, or before a scan that passes the most work.
     jpeg_progress_mgr progress;
-    // For a picture coded otherwise than Terravane codes its own: the work of its scans so far,
-    // and the last scan counted.
+    // For a picture coded otherwise than Terravane codes its own: the work of making it and of
+    // its scans so far, and the last scan counted.
     bool bounded = false;
     std::uint64_t work = 0;
     int scansCounted = 0;
@@ -39,25 +39,77 @@ void OnError(j_common_ptr c) {
     std::longjmp(m->jump, 1);
 }
 
-// The steps of the scan libjpeg has just read the header of (Jpeg.h): the blocks it passes over
-// (one component's, or the whole units of several interleaved) and their coefficients. A
-// sequential scan decodes every coefficient, whatever its header says.
-std::uint64_t ScanWork(const jpeg_decompress_struct& c) {
+// A scan as its header gives it: the components it codes, its band of coefficients and whether
+// it refines them.
+struct Scan {
+    int components = 0;
+    const jpeg_component_info* component[MAX_COMPS_IN_SCAN] = {};
+    int Ss = 0;
+    int Se = DCTSIZE2 - 1;
+    int Ah = 0;
+};
+
+// The scan libjpeg has just read the header of.
+Scan CurrentScan(const jpeg_decompress_struct& c) {
+    Scan scan;
+    scan.components = std::clamp(c.comps_in_scan, 0, MAX_COMPS_IN_SCAN);
+    for (int i = 0; i < scan.components; ++i) scan.component[i] = c.cur_comp_info[i];
+    scan.Ss = c.Ss;
+    scan.Se = c.Se;
+    scan.Ah = c.Ah;
+    return scan;
+}
+
+// The blocks of a component that a scan passes over: all of its own, or the whole units of
+// several interleaved.
+std::uint64_t ScanBlocks(const jpeg_decompress_struct& c, const Scan& scan, const jpeg_component_info& k) {
+    if (scan.components == 1) return std::uint64_t(k.width_in_blocks) * k.height_in_blocks;
+    auto ceilDiv = [](std::uint64_t n, std::uint64_t d) { return d == 0 ? n : (n + d - 1) / d; };
+    const std::uint64_t units = ceilDiv(c.image_width, std::uint64_t(c.max_h_samp_factor) * DCTSIZE) *
+                                ceilDiv(c.image_height, std::uint64_t(c.max_v_samp_factor) * DCTSIZE);
+    return units * std::uint64_t(k.h_samp_factor) * std::uint64_t(k.v_samp_factor);
+}
+
+// The steps of a scan (Jpeg.h) with `data` bytes of coded data. A sequential scan decodes every
+// coefficient, whatever its header says.
+std::uint64_t ScanWork(const jpeg_decompress_struct& c, const Scan& scan, std::uint64_t data) {
     std::uint64_t blocks = 0;
-    if (c.comps_in_scan == 1) {
-        blocks = std::uint64_t(c.cur_comp_info[0]->width_in_blocks) * c.cur_comp_info[0]->height_in_blocks;
-    } else {
-        auto ceilDiv = [](std::uint64_t n, std::uint64_t d) { return d == 0 ? n : (n + d - 1) / d; };
-        const std::uint64_t units = ceilDiv(c.image_width, std::uint64_t(c.max_h_samp_factor) * DCTSIZE) *
-                                    ceilDiv(c.image_height, std::uint64_t(c.max_v_samp_factor) * DCTSIZE);
-        for (int i = 0; i < c.comps_in_scan; ++i)
-            blocks += units * std::uint64_t(c.cur_comp_info[i]->h_samp_factor * c.cur_comp_info[i]->v_samp_factor);
-    }
+    for (int i = 0; i < scan.components; ++i) blocks += ScanBlocks(c, scan, *scan.component[i]);
+    if (!c.arith_code) return blocks * kJpegScanBlockWork + data * kJpegHuffmanByteWork;
     const bool progressive = c.progressive_mode;
     const std::uint64_t coefficients =
-        !progressive ? DCTSIZE2 : c.Se >= c.Ss ? std::uint64_t(c.Se - c.Ss + 1) : 0;
-    const bool first = !progressive || c.Ah == 0;
-    return blocks * (kJpegBlockWork + coefficients * (c.arith_code && first ? kJpegArithmeticFirstWork : 1));
+        !progressive ? DCTSIZE2 : scan.Se >= scan.Ss ? std::uint64_t(scan.Se - scan.Ss + 1) : 0;
+    const bool first = !progressive || scan.Ah == 0;
+    return blocks * (kJpegScanBlockWork + coefficients * (first ? kJpegArithmeticFirstWork : kJpegArithmeticRefineWork));
+}
+
+// The steps of making the picture from its blocks, once libjpeg's output size is set.
+std::uint64_t OutputWork(const jpeg_decompress_struct& c) {
+    const unsigned denominator = c.scale_denom;
+    const std::size_t reduction = denominator >= 8 ? 3 : denominator >= 4 ? 2 : denominator >= 2 ? 1 : 0;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < c.num_components; ++i)
+        blocks += std::uint64_t(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
+    return blocks * kJpegOutputBlockWork[reduction] +
+           std::uint64_t(c.output_width) * c.output_height * kJpegOutputPixelWork;
+}
+
+// The bytes of coded data from `at` up to the next marker (restart markers are part of the
+// data), or to the end.
+std::size_t DataBytes(const std::uint8_t* at, const std::uint8_t* end) {
+    for (const std::uint8_t* p = at;;) {
+        p = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, std::size_t(end - p)));
+        if (!p) return std::size_t(end - at);
+        const std::uint8_t* code = p + 1;
+        while (code < end && *code == 0xFF) ++code;
+        if (code == end) return std::size_t(end - at);
+        if (*code != 0x00 && (*code < 0xD0 || *code > 0xD7)) return std::size_t(p - at);
+        p = code + 1;
+    }
+}
+
+std::size_t DataBytes(const jpeg_decompress_struct& c) {
+    return DataBytes(c.src->next_input_byte, c.src->next_input_byte + c.src->bytes_in_buffer);
 }
 
 const char* CodingOf(const jpeg_decompress_struct& c) {
@@ -65,26 +117,88 @@ const char* CodingOf(const jpeg_decompress_struct& c) {
     return !c.arith_code ? "in several scans" : severalScans ? "arithmetic-coded in several scans" : "arithmetic-coded";
 }
 
-// Each scan passes over every block of the picture, even an empty one: a picture of thousands
-// of scans would hold the viewer for minutes. Libjpeg calls this before it reads the first row
-// of a scan, so a scan that would pass the most work is never decoded.
+void TooCostly(const jpeg_decompress_struct& c, int scan, char* message) {
+    std::snprintf(message, JMSG_LENGTH_MAX,
+                  "JPEG picture too costly to decode (%u x %u %s: its scan %d passes the limit for such a picture "
+                  "of %d million steps of work)",
+                  unsigned(c.image_width), unsigned(c.image_height), CodingOf(c), scan, int(kMaxJpegWork / 1'000'000));
+}
+
+void TooManyScans(char* message) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "JPEG picture of more than %d scans", kMaxJpegScans);
+}
+
+// Counts the work of every scan as OnProgress will, the first from libjpeg's reading of its
+// header and the others from theirs in the file's markers, so that a picture whose scans pass the
+// limits is refused before any of them is decoded; true with the message then. Libjpeg reads the same markers, and what
+// this reading stops at (a damaged marker, the end of the picture) ends libjpeg's too.
+bool ScansBeyondLimits(const jpeg_decompress_struct& c, std::uint64_t work, char* message) {
+    const bool severalScans = jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&c));
+    const std::uint8_t* p = c.src->next_input_byte;
+    const std::uint8_t* const end = p + c.src->bytes_in_buffer;
+    Scan scan = CurrentScan(c);
+    for (int number = 1;; ++number) {
+        if (number > kMaxJpegScans) {
+            TooManyScans(message);
+            return true;
+        }
+        const std::size_t data = DataBytes(p, end);
+        work += ScanWork(c, scan, data);
+        if (work > kMaxJpegWork) {
+            TooCostly(c, number, message);
+            return true;
+        }
+        if (!severalScans) return false;
+        p += data;
+        // The markers up to the next scan; bytes that are none are passed over, as libjpeg does.
+        for (bool found = false; !found;) {
+            p = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, std::size_t(end - p)));
+            if (!p) return false;
+            while (p < end && *p == 0xFF) ++p;
+            if (p == end) return false;
+            const std::uint8_t code = *p++;
+            if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue; // no segment
+            if (code == 0xD8 || code == 0xD9 || end - p < 2) return false;                // libjpeg ends there
+            const std::size_t length = std::size_t(p[0]) << 8 | p[1];
+            if (length < 2 || std::size_t(end - p) < length) return false;
+            if (code == 0xDA) {
+                if (length < 3) return false;
+                const int components = p[2];
+                if (components < 1 || components > MAX_COMPS_IN_SCAN || length != std::size_t(6 + 2 * components))
+                    return false;
+                scan = Scan{};
+                scan.components = components;
+                for (int i = 0; i < components; ++i) {
+                    for (int k = 0; k < c.num_components; ++k)
+                        if (c.comp_info[k].component_id == p[3 + 2 * i]) scan.component[i] = &c.comp_info[k];
+                    if (!scan.component[i]) return false;
+                }
+                scan.Ss = p[3 + 2 * components];
+                scan.Se = p[4 + 2 * components];
+                scan.Ah = p[5 + 2 * components] >> 4;
+                found = true;
+            }
+            p += length;
+        }
+    }
+}
+
+// Libjpeg calls this before it reads the first row of each scan, and between rows: a scan that
+// passes the most scans or the most work is never decoded. The scans were counted before the
+// decoding began (ScansBeyondLimits); they are counted again here as libjpeg reads them.
 void OnProgress(j_common_ptr c) {
     if (!c->is_decompressor) return;
     auto* d = reinterpret_cast<j_decompress_ptr>(c);
     auto* m = reinterpret_cast<ErrorManager*>(c->err);
     if (d->input_scan_number > kMaxJpegScans) {
-        std::snprintf(m->message, JMSG_LENGTH_MAX, "JPEG picture of more than %d scans", kMaxJpegScans);
+        TooManyScans(m->message);
         std::longjmp(m->jump, 1);
     }
     if (!m->bounded || d->input_scan_number == m->scansCounted) return;
     m->scansCounted = d->input_scan_number;
-    m->work += ScanWork(*d);
+    m->work += ScanWork(*d, CurrentScan(*d), DataBytes(*d));
     if (m->work <= kMaxJpegWork) return;
-    std::snprintf(m->message, JMSG_LENGTH_MAX,
-                  "JPEG picture too costly to decode (%u x %u %s: its scan %d passes the limit for such a picture "
-                  "of %d million steps of work)",
-                  unsigned(d->image_width), unsigned(d->image_height), CodingOf(*d), d->input_scan_number,
-                  int(kMaxJpegWork / 1'000'000));
+    TooCostly(*d, d->input_scan_number, m->message);
     std::longjmp(m->jump, 1);
 }
 
@@ -133,6 +247,38 @@ std::uint64_t CoefficientBytes(const jpeg_decompress_struct& c) {
     return bytes;
 }
 
+// The shortest code of a Huffman table; libjpeg's own tables, used where a picture has none,
+// have none shorter than a bit.
+int ShortestCode(const JHUFF_TBL* table) {
+    if (table)
+        for (int length = 1; length <= 16; ++length)
+            if (table->bits[length] != 0) return length;
+    return 1;
+}
+
+// A picture in one Huffman-coded scan costs by its blocks, whose making does not depend on the
+// data, but each block takes at least a DC code and an AC one: a picture whose data cannot hold
+// them is cut short, and what libjpeg would make of the rest is grey. Its message then.
+bool CutShort(const jpeg_decompress_struct& c, char* message) {
+    const Scan scan = CurrentScan(c);
+    std::uint64_t blocks = 0, bits = 0;
+    for (int i = 0; i < scan.components; ++i) {
+        const jpeg_component_info& k = *scan.component[i];
+        const std::uint64_t n = ScanBlocks(c, scan, k);
+        blocks += n;
+        bits += n * std::uint64_t(ShortestCode(c.dc_huff_tbl_ptrs[k.dc_tbl_no & 3]) +
+                                  ShortestCode(c.ac_huff_tbl_ptrs[k.ac_tbl_no & 3]));
+    }
+    const std::uint64_t least = (bits + 7) / 8, data = DataBytes(c);
+    if (data >= least) return false;
+    std::snprintf(message, JMSG_LENGTH_MAX,
+                  "JPEG picture cut short (%u x %u: its %llu blocks take at least %llu bytes of coded data, and it "
+                  "holds %llu)",
+                  unsigned(c.image_width), unsigned(c.image_height), static_cast<unsigned long long>(blocks),
+                  static_cast<unsigned long long>(least), static_cast<unsigned long long>(data));
+    return true;
+}
+
 // The refusal of a picture beyond the limits, before anything is allocated for it; false when
 // it is within them.
 bool BeyondLimits(const jpeg_decompress_struct& c, std::size_t size, char* message) {
@@ -142,7 +288,7 @@ bool BeyondLimits(const jpeg_decompress_struct& c, std::size_t size, char* messa
         return true;
     }
     const bool severalScans = jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&c));
-    if (!severalScans && !c.arith_code) return false;
+    if (!severalScans && !c.arith_code) return CutShort(c, message);
     if (std::int64_t(size) > kMaxJpegOtherwiseFileBytes) {
         std::snprintf(message, JMSG_LENGTH_MAX,
                       "JPEG picture too large (%s, %.1f MiB; the limit for such a picture is %d MiB)",
@@ -211,10 +357,18 @@ bool DecodeRaw(const std::uint8_t* data, std::size_t size, JpegFit fit, Image* i
         return false;
     }
     err.bounded = c.arith_code || jpeg_has_multiple_scans(&c);
-    c.progress = &err.progress;
     c.out_color_space = JCS_RGB;
     c.scale_num = 1;
     c.scale_denom = ScaleDenominator(c, fit);
+    if (err.bounded) {
+        jpeg_calc_output_dimensions(&c);
+        err.work = OutputWork(c);
+        if (ScansBeyondLimits(c, err.work, message)) {
+            jpeg_destroy_decompress(&c);
+            return false;
+        }
+    }
+    c.progress = &err.progress;
     jpeg_start_decompress(&c);
     if (c.output_components != 3) {
         jpeg_destroy_decompress(&c);

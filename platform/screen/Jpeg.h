@@ -29,15 +29,24 @@ constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{64} << 20;
 constexpr std::int64_t kMaxJpegOtherwiseFileBytes = std::int64_t{4} << 20;
 constexpr int kMaxJpegScans = 100;
 constexpr std::int64_t kMaxJpegCoefficientBytes = std::int64_t{48} << 20;
-// Within those limits the work of decoding such a picture still varies widely, so it is counted
-// in steps, scan by scan, and the decoding stops before the scan that would pass kMaxJpegWork. A
-// scan takes kJpegBlockWork steps for each block it passes over, as an empty block costs too, and
-// a step for each coefficient it decodes. An arithmetic-coded coefficient decoded for the first
-// time takes kJpegArithmeticFirstWork: its value comes one binary decision at a time, none of which
-// needs a whole bit of the file.
-constexpr std::uint64_t kMaxJpegWork = 250'000'000;
-constexpr std::uint64_t kJpegBlockWork = 8;
-constexpr std::uint64_t kJpegArithmeticFirstWork = 64;
+// Within those limits the work of decoding such a picture still varies widely, so it is estimated
+// from its scans' headers and data before any scan is decoded, and counted again scan by scan as
+// libjpeg reads them. The steps are about nanoseconds of libjpeg's own decoding, measured on its
+// costliest data of each kind:
+// - a scan passes over each of its blocks, an empty one too;
+// - Huffman-coded data costs by its bytes, every code taking at least a bit of them (once the data
+//   ends, libjpeg decodes nothing more);
+// - an arithmetic-coded coefficient costs by its binary decisions, which need almost no data: its
+//   first decoding takes up to about 30 of them, for the largest values, and a refinement a few;
+// - the picture is made from its blocks (at libjpeg's reduced size: 1, 1/2, 1/4 or 1/8) and each
+//   pixel it gives is converted to RGB and reduced to the fit.
+constexpr std::uint64_t kMaxJpegWork = 1'000'000'000;
+constexpr std::uint64_t kJpegScanBlockWork = 16;
+constexpr std::uint64_t kJpegHuffmanByteWork = 48;
+constexpr std::uint64_t kJpegArithmeticFirstWork = 160;
+constexpr std::uint64_t kJpegArithmeticRefineWork = 24;
+constexpr std::uint64_t kJpegOutputBlockWork[4] = {24, 16, 12, 10};
+constexpr std::uint64_t kJpegOutputPixelWork = 4;
 
 // The most a decoded picture may be, each side on its own; larger ones are reduced to it.
 struct JpegFit {

@@ -5,10 +5,12 @@
 // - showing pictures on a full-HD, a 4K and an 8K screen, painted once: textured screenshots of
 //   each screen as Terravane writes them (its default quality, and the best for 8K), the busiest
 //   screenshot of an 8K screen within the file's limit, the largest picture of all (32767 x
-//   32767, the largest screen it captures), the largest progressive one, and pictures coded
-//   otherwise at the limit of their work: arithmetic-coded with the costliest coefficients, and
-//   textured in as many scans as the limit lets through;
-// - refusing a textured picture whose work passes the limit (arithmetic-coded in 100 scans).
+//   32767, the largest screen it captures), the largest progressive one, a screenshot coded
+//   again arithmetic-coded (as jpegtran -arithmetic does), and pictures coded otherwise at the
+//   limits: arithmetic-coded with the costliest coefficients up to the work, and textured in as
+//   many scans over as many blocks as a picture may have;
+// - refusing a textured picture whose work passes the limit (arithmetic-coded in 100 scans), and
+//   a file of 600 bytes declaring a gigapixel.
 // How the figures are taken: brindlex/bench/steady/SteadyRun.h.
 #include "quenmoril/formColumnSelection.h"
 #include "quenmoril/formQuenmoril.h"
@@ -330,15 +332,32 @@ const Picture kPictures[] = {
              return platform::test::EncodeCoded(TexturedOnce(1920, 1080), {.arithmetic = true, .quality = quality});
          });
      }},
-    // 60,762 blocks of 8 + 64 x 64 steps: 249 million, every coefficient the largest there is.
-    {"arithmetic_at_the_work_limit_1976x1968",
-     [] { return platform::test::GreyOfCoefficients(1976, 1968, 1023, {.progressive = false, .arithmetic = true}); }},
-    // 70 scans of 393,216 blocks of 8 + 1 steps: 248 million.
-    {"textured_70_scans_at_the_work_limit_6144x4096", [] { return GreyInScans(6144, 4096, 70, false); }},
+    // A screenshot as Terravane writes it, coded again as jpegtran -arithmetic does.
+    {"arithmetic_screenshot_2560x1440",
+     [] {
+         return platform::test::Recoded(Screenshot<2560, 1440, 70>(), {.progressive = false, .arithmetic = true});
+     }},
+    // 94,864 blocks of 16 + 64 x 160 steps, 24 to make each and 4 for each of its pixels: 999.5
+    // million, every coefficient the largest a picture of 8-bit samples has (larger ones pass the
+    // file's limit).
+    {"arithmetic_at_the_work_limit_2464x2464",
+     [] { return platform::test::GreyOfCoefficients(2464, 2464, 1023, {.progressive = false, .arithmetic = true}); }},
+    // The most scans over the most blocks a picture in several scans has, Huffman-coded.
+    {"textured_100_scans_6144x4096", [] { return GreyInScans(6144, 4096, 100, false); }},
 };
 
-// Refused: its first scans are 393,216 blocks of 8 + 64 steps each, the 9th passes the limit.
-const Picture kRefused = {"textured_arithmetic_100_scans_6144x4096", [] { return GreyInScans(6144, 4096, 100, true); }};
+struct Refused {
+    Picture picture;
+    const char* why; // in the message
+};
+
+const Refused kRefused[] = {
+    // Its first scans are 393,216 blocks of 16 + 160 steps each: the 15th passes the limit.
+    {{"textured_arithmetic_100_scans_6144x4096", [] { return GreyInScans(6144, 4096, 100, true); }},
+     "too costly to decode"},
+    // 600 bytes declaring 32768 x 32768 pixels, whose 25 million blocks take 12 MiB at least.
+    {{"claiming_32768x32768", [] { return platform::test::JpegClaiming(32768, 32768); }}, "cut short"},
+};
 
 // The folder of a picture's map, its picture written once.
 std::string PictureFolder(const Picture& picture, fs::path& jpg) {
@@ -362,7 +381,12 @@ void ShowPicture(benchmark::State& state, const Picture* picture, int screen) {
     std::int64_t peak = 0;
     steady::Run(state, [&] {
         peakheap::Reset();
-        viewer.form->ShowScreenShot();
+        try {
+            viewer.form->ShowScreenShot();
+        } catch (const platform::screen::JpegError& e) {
+            state.SkipWithError((std::string("the picture was refused: ") + e.what()).c_str());
+            return false;
+        }
         page->repaint();
         peak = std::max(peak, peakheap::Peak());
         const QSize shown = page->pixmap().size();
@@ -376,10 +400,10 @@ void ShowPicture(benchmark::State& state, const Picture* picture, int screen) {
     ReportPeak(state, peak);
 }
 
-// A picture refused for its work: read, and decoded until the scan that passes the limit.
-void RefusePicture(benchmark::State& state, const Picture* picture) {
+// A picture refused for its work: read, and refused from its headers.
+void RefusePicture(benchmark::State& state, const Refused* refused) {
     fs::path jpg;
-    const std::string folder = PictureFolder(*picture, jpg);
+    const std::string folder = PictureFolder(refused->picture, jpg);
     Viewer viewer(folder);
     std::int64_t peak = 0;
     steady::Run(state, [&] {
@@ -388,9 +412,11 @@ void RefusePicture(benchmark::State& state, const Picture* picture) {
             viewer.form->ShowScreenShot();
         } catch (const platform::screen::JpegError& e) {
             peak = std::max(peak, peakheap::Peak());
-            return std::string(e.what()).find("too costly to decode") != std::string::npos;
+            if (std::string(e.what()).find(refused->why) != std::string::npos) return true;
+            state.SkipWithError((std::string("the picture was refused otherwise: ") + e.what()).c_str());
+            return false;
         }
-        state.SkipWithError("the picture was not refused for its work");
+        state.SkipWithError("the picture was not refused");
         return false;
     });
     state.counters["file_MiB"] = double(fs::file_size(jpg)) / (1 << 20);
@@ -398,11 +424,12 @@ void RefusePicture(benchmark::State& state, const Picture* picture) {
 }
 
 void RegisterPictures() {
-    benchmark::RegisterBenchmark((std::string("BM_ViewerRefusePicture/") + kRefused.name).c_str(), RefusePicture,
-                                 &kRefused)
-        ->Iterations(1)
-        ->Apply(steady::Repeated)
-        ->Unit(benchmark::kMillisecond);
+    for (const Refused& refused : kRefused)
+        benchmark::RegisterBenchmark((std::string("BM_ViewerRefusePicture/") + refused.picture.name).c_str(),
+                                     RefusePicture, &refused)
+            ->Iterations(1)
+            ->Apply(steady::Repeated)
+            ->Unit(benchmark::kMillisecond);
     for (const Picture& picture : kPictures)
         for (int screen = 0; screen < 3; ++screen)
             benchmark::RegisterBenchmark(

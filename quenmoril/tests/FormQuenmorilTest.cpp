@@ -644,11 +644,11 @@ private slots:
 
     // A picture is decoded no larger than the screen it is shown on, so the screenshot of any
     // screen Terravane captures is shown, an 8K one too. A picture beyond the limits, by its
-    // dimensions, its scans or its file's size, is refused with a message naming the limit and
-    // shown as none, and the page goes on to the next map.
+    // dimensions, its scans, its file's size or a size its data cannot hold, is refused with a
+    // message naming the limit and shown as none, and the page goes on to the next map.
     void picturesAreShownAtTheScreensSizeOrRefusedWithAMessage() {
         Viewer v;
-        for (int i = 1; i <= 4; ++i) WriteMap(v.maps, Map{i, 100 * i});
+        for (int i = 1; i <= 5; ++i) WriteMap(v.maps, Map{i, 100 * i});
         auto write = [&](int map, const std::vector<std::uint8_t>& bytes) {
             WriteFile(SetFile(v.maps, map, ".jpg"), std::string(bytes.begin(), bytes.end()));
         };
@@ -659,6 +659,7 @@ private slots:
         const std::string large = SetFile(v.maps, 4, ".jpg");
         platform::screen::SaveJpeg(large, platform::screen::Image{40, 30, std::vector<std::uint8_t>(40 * 30 * 3, 90)}, 90);
         std::filesystem::resize_file(large, std::uintmax_t(platform::screen::kMaxJpegFileBytes) + 1); // zeros, no disk
+        write(5, platform::test::JpegClaiming(32768, 32768));
         TfrmQuenmoril& form = v.Open();
         form.show();
 
@@ -671,6 +672,8 @@ private slots:
             "JPEG error: JPEG picture too large (65000 x 65000; the limit is 1024 megapixels)",
             "JPEG error: JPEG picture of more than 100 scans.",
             "Cannot read " + large + ": larger than the 64 MiB of a picture.",
+            "JPEG error: JPEG picture cut short (32768 x 32768: its 25165824 blocks take at least 12582912 bytes of "
+            "coded data, and it holds 4)",
         };
         for (std::size_t i = 0; i < refusals.size(); ++i) {
             v.messages.shown.clear();

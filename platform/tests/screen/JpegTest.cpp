@@ -226,17 +226,19 @@ TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedHaveLimitsOfTheirOwn) {
     for (const Case& c : cases) EXPECT_EQ(RefusalWithin(c.bytes), c.result) << c.name;
 }
 
-// Within those limits the work of decoding still varies a hundredfold: it is counted scan by
-// scan (Jpeg.h), and the decoding stops before the scan that would pass the limit, whatever
-// follows it. A grey picture of 4096 x 3072 in 100 scans, a coefficient at a time, is shown
-// Huffman-coded (each scan 196,608 blocks of 8 + 1 steps, 177 million in all) and refused
-// arithmetic-coded at its scan 18 (each of its first 64 scans 196,608 x (8 + 64) steps: 17 of
-// them make 241 million). A grey progressive picture of 6144 x 4096, the most blocks allowed, is
-// 94 million steps in libjpeg's six scans, and each empty scan added 3.5 million: with 44 added it
-// is shown, and the 45th is refused, at scan 51, whether or not 101 or 10,000 scans follow. A
-// block of a sequential arithmetic-coded picture is 8 + 64 x 64 steps: 60,916 of them are shown,
-// 61,013 refused at once. The pictures' headers claim their sizes (the steps are those of the
-// size), so the test decodes little; within the earlier limits each of them was decoded whole.
+// Within those limits the work of decoding still varies a hundredfold: it is estimated scan by
+// scan (Jpeg.h) from the headers of all the scans before any is decoded, and a picture whose
+// scans pass the limit is refused at once. Shown at fit 1920 x 1080, a grey picture of
+// 4096 x 3072 (196,608 blocks) is made at half its size: 16 steps a block and 4 a pixel,
+// 15.7 million. In 100 scans, a coefficient at a time, it is shown Huffman-coded, as its data are
+// few (each scan 16 steps a block), and refused arithmetic-coded at its scan 29: each of its first
+// 64 scans takes 196,608 x (16 + 160) steps, and 28 of them make 984.6 million. A damaged scan
+// header on the way changes nothing, as the refusal comes before libjpeg reads it. Empty scans
+// over the most blocks a picture in several scans has (6144 x 4096) are within the work up to the
+// most scans. A sequential arithmetic-coded block is 16 + 64 x 160 steps and 24 to make, and a
+// pixel 4: a column of blocks 776 pixels high, 97 blocks and 8 x 776 pixels, is 1,021,992 steps,
+// so 978 columns are shown and 979 refused. The headers claim the sizes, so the test decodes
+// little.
 TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedAreBoundedByTheirWork) {
     using platform::test::Claiming;
     using platform::test::Coding;
@@ -249,6 +251,16 @@ TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedAreBoundedByTheirWork) {
         EncodeCoded(small, Coding{.arithmetic = true, .grey = true, .scans = script});
     ASSERT_EQ(ScanCount(huffman), 100);
     ASSERT_EQ(ScanCount(arithmetic), 100);
+    // The second scan (the first AC coefficient) given a point transform no picture has: libjpeg
+    // refuses it when it comes to it.
+    std::vector<std::uint8_t> damaged = arithmetic;
+    for (std::size_t i = 0, scans = 0; i + 1 < damaged.size(); ++i)
+        if (damaged[i] == 0xFF && damaged[i + 1] == 0xDA && ++scans == 2) {
+            ASSERT_EQ(damaged[i + 9], 1); // its point transform, Al
+            damaged[i + 9] = 14;
+            break;
+        }
+    ASSERT_EQ(Refusal(damaged, {64, 48}), "JPEG error: Invalid progressive parameters Ss=1 Se=1 Ah=0 Al=14");
     ASSERT_EQ(ScanCount(EncodeCoded(small, Coding{.grey = true})), 6); // libjpeg's progression
     auto inScans = [&small](int scans) {
         return Claiming(EncodeCoded(small, Coding{.extraScans = scans - 6, .grey = true}), 6144, 4096);
@@ -257,7 +269,7 @@ TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedAreBoundedByTheirWork) {
         EncodeCoded(small, Coding{.progressive = false, .arithmetic = true, .grey = true});
     auto refused = [](const std::string& picture, int scan) {
         return "JPEG error: JPEG picture too costly to decode (" + picture + ": its scan " + std::to_string(scan) +
-               " passes the limit for such a picture of 250 million steps of work)";
+               " passes the limit for such a picture of 1000 million steps of work)";
     };
     struct Case {
         const char* name;
@@ -267,15 +279,110 @@ TEST(JpegTest, PicturesInSeveralScansOrArithmeticCodedAreBoundedByTheirWork) {
     const Case cases[] = {
         {"100 scans, Huffman-coded", Claiming(huffman, 4096, 3072), "decoded, 1920 x 1080"},
         {"100 scans, arithmetic-coded", Claiming(arithmetic, 4096, 3072),
-         refused("4096 x 3072 arithmetic-coded in several scans", 18)},
-        {"50 scans", inScans(50), "decoded, 1920 x 1080"},
-        {"51 scans", inScans(51), refused("6144 x 4096 in several scans", 51)},
-        {"101 scans", inScans(101), refused("6144 x 4096 in several scans", 51)},
-        {"10,000 scans", inScans(10000), refused("6144 x 4096 in several scans", 51)},
-        {"628 x 97 blocks arithmetic-coded", Claiming(sequential, 5024, 776), "decoded, 1920 x 776"},
-        {"629 x 97 blocks arithmetic-coded", Claiming(sequential, 5032, 776), refused("5032 x 776 arithmetic-coded", 1)},
+         refused("4096 x 3072 arithmetic-coded in several scans", 29)},
+        {"100 scans, arithmetic-coded, the second damaged", Claiming(damaged, 4096, 3072),
+         refused("4096 x 3072 arithmetic-coded in several scans", 29)},
+        {"100 scans over the most blocks", inScans(100), "decoded, 1920 x 1080"},
+        {"101 scans", inScans(101), "JPEG error: JPEG picture of more than 100 scans"},
+        {"10,000 scans", inScans(10000), "JPEG error: JPEG picture of more than 100 scans"},
+        {"978 x 97 blocks arithmetic-coded", Claiming(sequential, 7824, 776), "decoded, 1920 x 776"},
+        {"979 x 97 blocks arithmetic-coded", Claiming(sequential, 7832, 776), refused("7832 x 776 arithmetic-coded", 1)},
     };
     for (const Case& c : cases) EXPECT_EQ(RefusalWithin(c.bytes), c.result) << c.name;
+}
+
+// The work of an arithmetic-coded picture is estimated from its worst data, so a screenshot
+// coded again so (as jpegtran -arithmetic does) is shown: one of 2560 x 1440 in one scan or in a
+// scan for each component, and one of 1920 x 1080 in libjpeg's ten progressive scans.
+TEST(JpegTest, ScreenshotsCodedAgainArithmeticCodedAreShown) {
+    using platform::test::Coding;
+    using platform::test::Recoded;
+    using platform::test::ScanCount;
+    const std::vector<std::uint8_t> large = EncodeJpeg(TestPicture(2560, 1440), 70);
+    std::vector<jpeg_scan_info> byComponent(3);
+    for (int i = 0; i < 3; ++i) {
+        byComponent[std::size_t(i)].comps_in_scan = 1;
+        byComponent[std::size_t(i)].component_index[0] = i;
+        byComponent[std::size_t(i)].Se = DCTSIZE2 - 1;
+    }
+    const std::vector<std::uint8_t> inOne = Recoded(large, Coding{.progressive = false, .arithmetic = true});
+    const std::vector<std::uint8_t> inThree = Recoded(large, Coding{.arithmetic = true, .scans = byComponent});
+    const std::vector<std::uint8_t> progressive =
+        Recoded(EncodeJpeg(TestPicture(1920, 1080), 70), Coding{.arithmetic = true});
+    ASSERT_EQ(ScanCount(inThree), 3);
+    ASSERT_EQ(ScanCount(progressive), 10);
+    EXPECT_EQ(RefusalWithin(inOne), "decoded, 1920 x 1080");
+    EXPECT_EQ(RefusalWithin(inThree), "decoded, 1920 x 1080");
+    EXPECT_EQ(RefusalWithin(progressive), "decoded, 1920 x 1080");
+    // Coded again, the picture is the same.
+    const Image original = DecodeJpeg(large, {640, 360});
+    EXPECT_LT(MeanDifference(DecodeJpeg(inOne, {640, 360}), original), 0.5);
+}
+
+// A picture in one Huffman-coded scan costs by its blocks, whatever its data: each block takes at
+// least a code for its DC coefficient and one for its AC ones, so a file whose coded data cannot
+// hold them is refused from its header, before any of its blocks is made (libjpeg would make
+// the rest grey). Libjpeg's tables code a grey 16 x 16 unit of 6 blocks in 32 bits and have no
+// code shorter than 2 bits, so 4,096 units of 1024 x 1024 take 12,288 bytes at least.
+TEST(JpegTest, PicturesWhoseDataCannotHoldTheirBlocksAreRefused) {
+    // Where a picture's coded data begins (after its scan's header) and ends (before its end).
+    auto coded = [](const std::vector<std::uint8_t>& bytes) {
+        for (std::size_t i = 2; i + 3 < bytes.size(); ++i)
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+                return std::pair{i + 2 + (std::size_t(bytes[i + 2]) << 8 | bytes[i + 3]), bytes.size() - 2};
+        return std::pair{bytes.size(), bytes.size()};
+    };
+    auto cut = [&coded](std::vector<std::uint8_t> bytes, std::size_t data) {
+        bytes.resize(coded(bytes).first + data);
+        return bytes;
+    };
+    const std::vector<std::uint8_t> grey = platform::test::JpegOfOneColour(1024, 1024);
+    ASSERT_EQ(coded(grey).second - coded(grey).first, 16384u);
+    const std::vector<std::uint8_t> claiming = platform::test::JpegClaiming(32768, 32768);
+    const std::size_t claimed = coded(claiming).second - coded(claiming).first;
+    const std::vector<std::uint8_t> screenshot = EncodeJpeg(TestPicture(1920, 1080), 70);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"a gigapixel claimed", claiming,
+         "JPEG error: JPEG picture cut short (32768 x 32768: its 25165824 blocks take at least 12582912 bytes of "
+         "coded data, and it holds " + std::to_string(claimed) + ")"},
+        {"as much data as its blocks take", cut(grey, 12288), "decoded, 1024 x 1024"},
+        {"a byte less", cut(grey, 12287),
+         "JPEG error: JPEG picture cut short (1024 x 1024: its 24576 blocks take at least 12288 bytes of coded data, "
+         "and it holds 12287)"},
+        {"a screenshot cut in half", cut(screenshot, (coded(screenshot).second - coded(screenshot).first) / 2),
+         "decoded, 1920 x 1080"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RefusalWithin(c.bytes), c.result) << c.name;
+}
+
+// The scans' headers are read from the file before libjpeg reads them: a picture cut anywhere,
+// or with any byte of its headers changed, is decoded or refused, and nothing is read past its
+// end (the sanitizers' build checks that).
+TEST(JpegTest, PicturesCutOrDamagedAnywhereAreDecodedOrRefused) {
+    using platform::test::Coding;
+    using platform::test::EncodeCoded;
+    const Image small = TestPicture(24, 16);
+    for (const Coding& coding : {Coding{}, Coding{.arithmetic = true}, Coding{.progressive = false, .arithmetic = true},
+                                 Coding{.progressive = false}}) {
+        const std::vector<std::uint8_t> bytes = EncodeCoded(small, coding);
+        for (std::size_t size = 0; size <= bytes.size(); ++size) {
+            const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + long(size));
+            const std::string result = Refusal(cut);
+            EXPECT_TRUE(result.starts_with("decoded") || result.starts_with("JPEG error")) << size << ": " << result;
+        }
+        for (std::size_t at = 0; at < bytes.size(); ++at)
+            for (const std::uint8_t value : {0x00, 0x01, 0x7F, 0xDA, 0xFF}) {
+                std::vector<std::uint8_t> damaged = bytes;
+                damaged[at] = value;
+                const std::string result = Refusal(damaged);
+                EXPECT_TRUE(result.starts_with("decoded") || result.starts_with("JPEG error")) << at << ": " << result;
+            }
+    }
 }
 
 // A file larger than any picture is refused from its size, before it is read; one at the limit

@@ -169,6 +169,27 @@ inline std::vector<std::uint8_t> GreyOfCoefficients(int width, int height, int v
     return compressor.Finish();
 }
 
+// The same picture coded again as `coding` says, its coefficients unchanged, as jpegtran
+// -arithmetic or -progressive does (`coding.quality` and the colour settings are not used).
+inline std::vector<std::uint8_t> Recoded(const std::vector<std::uint8_t>& bytes, Coding coding) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr derr;
+    d.err = jpeg_std_error(&derr);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d);
+    MemoryCompressor compressor(1, 1, 1, JCS_GRAYSCALE);
+    jpeg_compress_struct& c = compressor.c;
+    jpeg_copy_critical_parameters(&d, &c);
+    ApplyCoding(c, coding);
+    jpeg_write_coefficients(&c, coefficients);
+    std::vector<std::uint8_t> recoded = compressor.Finish();
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return recoded;
+}
+
 // The number of scans of a picture: its start-of-scan markers.
 inline int ScanCount(const std::vector<std::uint8_t>& bytes) {
     int scans = 0;
