@@ -58,6 +58,13 @@ GameWindowChoice ChooseGameWindow(const std::function<std::vector<TitledWindow>(
 // program.
 std::string AmbiguousGameText(const std::string& title);
 
+// The folders the game's process runs from, as it shows them, the most telling first: the folder
+// of the Windows program it runs, as its command line names it (Wine shows that program's path,
+// "C:\...\Civ3Conquests.exe" or a native one, in place of its loader or after it), then its
+// current folder. A Windows path stays one ("C:\...\Conquests"); the others are native. Empty
+// when the process cannot be read.
+std::vector<std::string> GameProcessFolders(long process);
+
 // The Wine that runs process `pid` (its loader and prefix) becomes the one that drive paths
 // resolve through and that goes with every program started from here; false, changing
 // nothing, when it cannot be told.

@@ -83,6 +83,9 @@ protected:
         config.RulesDir = dir / "Rules";
         std::filesystem::create_directories(config.RulesDir);
         std::filesystem::create_directories(dir / "Game/Saves/Auto");
+        // The game folder holds the program of every edition a test plays, and no INI yet.
+        for (const char* program : {"Civilization3.exe", "Civ3PTW.exe", "Civ3Conquests.exe"})
+            WriteFile(dir / ("Game/" + std::string(program)), "MZ");
         std::filesystem::create_directories(dir / "maps");
         config.AutoSaveDir = dir / "Game/Saves/Auto";
         config.OutputDir = dir / "maps";
@@ -400,7 +403,7 @@ TEST_F(MapSearchTest, ConquestsRestartsEveryFewPassesAndAnalysesTwoMaps) {
     EXPECT_EQ(analyses, 8);
     EXPECT_EQ(search.MapsGenerated, 8);
     EXPECT_EQ(host.Events("start").size(), 2u);
-    EXPECT_EQ(host.Events("start")[0], "start \"" + config.GameDir + "Civ3Conquests.Exe\"|" + config.GameDir);
+    EXPECT_EQ(host.Events("start")[0], "start \"" + config.GameDir + "Civ3Conquests.exe\"|" + config.GameDir);
     EXPECT_EQ(config.GameDir, dir / "Game/");
     EXPECT_EQ(host.Events("cd ").front(), "cd " + config.GameDir);
     // The restart's keys come between the two analyses of the third pass.
@@ -1527,6 +1530,7 @@ TEST_F(MapSearchTest, TheGamesFolderIsOnTheGamesDrive) {
     const TestPrefix wine(dir / "wine/prefix");
     const std::string& prefix = wine.Path();
     std::filesystem::create_directories(prefix + "/drive_c/Civ3/Saves/Auto");
+    WriteFile(prefix + "/drive_c/Civ3/Civ3Conquests.exe", "MZ");
     std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/z:");
     auto files = [this] {
         std::set<std::string> out;

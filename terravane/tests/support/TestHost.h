@@ -48,6 +48,7 @@ public:
     // Whether a window is shown; unset: every window is.
     std::function<bool(TWindowHandle)> isShown;
     std::vector<TWindowHandle> wineOf; // the windows whose Wine was taken
+    std::vector<std::string> processFolders; // the folders the game's process runs from
     double now = 45000.5; // 2023-03-15 12:00
     std::int64_t steady = 0; // the steady clock, in milliseconds: each sleep moves it on
     // Run at each message pass (a press of Stop, say).
@@ -84,6 +85,7 @@ public:
         isShown = nullptr;
         steady = 0;
         wineOf.clear();
+        processFolders.clear();
         onPass = nullptr;
         onKeys = nullptr;
         activates = nullptr;
@@ -119,6 +121,9 @@ public:
         return process == gamePid;
     }
     void UseWineOfWindow(TWindowHandle window) override { wineOf.push_back(window); }
+    std::vector<std::string> ProcessFolders(long process) override {
+        return process == gamePid ? processFolders : std::vector<std::string>{};
+    }
     // Typed into the game's window of the title when `activates` and `keepsKeyboard` let it and
     // the process is the game's (or not told: 0, as by a test that sets the game's title alone).
     KeysTyped SendKeys(const std::string& title, long process, const std::string& keys) override {
