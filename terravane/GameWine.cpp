@@ -68,13 +68,12 @@ std::optional<std::string> ProgramFolder(const std::string& program, const std::
 
 } // namespace
 
-std::vector<std::string> GameProcessFolders(long process) {
+std::vector<std::string> ProgramFolders(const std::optional<std::vector<std::string>>& commandLine,
+                                        const std::optional<std::string>& current) {
     std::vector<std::string> folders;
-    if (!ValidProcess(process)) return folders;
-    const std::optional<std::string> current = platform::process::CurrentFolderOf(int(process));
-    if (const auto args = platform::process::CommandLineOf(int(process))) {
+    if (commandLine) {
         // The program is the first argument that is not Wine's loader.
-        for (const std::string& arg : *args) {
+        for (const std::string& arg : *commandLine) {
             const std::string name = arg.substr(arg.find_last_of("/\\") + 1); // npos + 1 == 0
             if (IsWineLoaderName(name)) continue;
             if (EndsWithExe(name))
@@ -84,6 +83,11 @@ std::vector<std::string> GameProcessFolders(long process) {
     }
     if (current && std::find(folders.begin(), folders.end(), *current) == folders.end()) folders.push_back(*current);
     return folders;
+}
+
+std::vector<std::string> GameProcessFolders(long process) {
+    if (!ValidProcess(process)) return {};
+    return ProgramFolders(platform::process::CommandLineOf(int(process)), platform::process::CurrentFolderOf(int(process)));
 }
 
 bool UseWineOfProcess(long pid) {

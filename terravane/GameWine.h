@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,11 +59,14 @@ GameWindowChoice ChooseGameWindow(const std::function<std::vector<TitledWindow>(
 // program.
 std::string AmbiguousGameText(const std::string& title);
 
-// The folders the game's process runs from, as it shows them, the most telling first: the folder
-// of the Windows program it runs, as its command line names it (Wine shows that program's path,
-// "C:\...\Civ3Conquests.exe" or a native one, in place of its loader or after it), then its
-// current folder. A Windows path stays one ("C:\...\Conquests"); the others are native. Empty
-// when the process cannot be read.
+// The folders a Wine program runs from, the most telling first: the folder of the Windows program
+// that its command line names (Wine shows that program's path, "C:\...\Civ3Conquests.exe" or a
+// native one, in place of its loader or after it; a relative one is taken from `current`), then
+// its current folder `current`. A Windows path stays one ("C:\...\Conquests"); the others are
+// native.
+std::vector<std::string> ProgramFolders(const std::optional<std::vector<std::string>>& commandLine,
+                                        const std::optional<std::string>& current);
+// The same for process `process` as it shows them now; empty when it cannot be read.
 std::vector<std::string> GameProcessFolders(long process);
 
 // The Wine that runs process `pid` (its loader and prefix) becomes the one that drive paths
