@@ -87,7 +87,8 @@ std::vector<std::string> ProgramFolders(const std::optional<std::vector<std::str
 
 std::vector<std::string> GameProcessFolders(long process) {
     if (!ValidProcess(process)) return {};
-    return ProgramFolders(platform::process::CommandLineOf(int(process)), platform::process::CurrentFolderOf(int(process)));
+    return ProgramFolders(platform::process::CommandLineOf(int(process)),
+                          platform::process::CurrentFolderOf(int(process)));
 }
 
 bool UseWineOfProcess(long pid) {

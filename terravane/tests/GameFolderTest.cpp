@@ -137,7 +137,8 @@ TEST_F(GameFolderTest, ARefusalNamesTheSettingItsFolderAndTheFolderTheGameRunsFr
          "it), which does not exist: it is not the folder of the running game, Civilization III: Play the World. "
          "The game runs from C:\\Civilization III\\Civ3PTW: set AutoSaveDir in Setup to "
          "C:\\Civilization III\\Civ3PTW\\Saves\\Auto, then press Start."},
-        {"a folder shown with its trailing separator", dir / "prefix/", 0, kTitleBaseGame, Folders{"C:\\Civilization III\\"},
+        {"a folder shown with its trailing separator", dir / "prefix/", 0, kTitleBaseGame,
+         Folders{"C:\\Civilization III\\"},
          "The setting AutoSaveDir \"" + setting + "\" gives the game folder " + dir / "prefix/" + " (two levels above "
          "it), which holds neither Civilization3.exe nor civilization3.ini: it is not the folder of the running game, "
          "Civilization III. The game runs from C:\\Civilization III\\: set AutoSaveDir in Setup to "
