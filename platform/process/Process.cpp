@@ -169,15 +169,18 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The executable process `pid` runs.
-std::optional<std::string> ExecutableOf(int pid) {
+// Where the link /proc/<pid>/<name> leads.
+std::optional<std::string> ProcLink(int pid, const char* name) {
     if (pid <= 0) return std::nullopt;
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const std::string link = "/proc/" + std::to_string(pid) + "/" + name;
     char target[PATH_MAX];
     ssize_t n = readlink(link.c_str(), target, sizeof target);
     if (n <= 0 || size_t(n) >= sizeof target) return std::nullopt;
     return std::string(target, size_t(n));
 }
+
+// The executable process `pid` runs.
+std::optional<std::string> ExecutableOf(int pid) { return ProcLink(pid, "exe"); }
 
 bool IsWineLoaderName(const std::string& name) { return name == "wine" || name == "wine64"; }
 bool IsWinePreloaderName(const std::string& name) { return name == "wine-preloader" || name == "wine64-preloader"; }
@@ -435,14 +438,7 @@ std::optional<std::vector<std::string>> CommandLineOf(int pid) {
     return ProcEntries(pid, "cmdline", kCommandLineReadLimit);
 }
 
-std::optional<std::string> CurrentFolderOf(int pid) {
-    if (pid <= 0) return std::nullopt;
-    const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
-    char target[PATH_MAX];
-    ssize_t n = readlink(link.c_str(), target, sizeof target);
-    if (n <= 0 || size_t(n) >= sizeof target) return std::nullopt;
-    return std::string(target, size_t(n));
-}
+std::optional<std::string> CurrentFolderOf(int pid) { return ProcLink(pid, "cwd"); }
 
 std::optional<WineRuntime> WineOfProcess(int pid) {
     // Any other program (a terminal titled like the game) has no Wine to tell: taking wine on
