@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,16 @@ GameWindowChoice ChooseGameWindow(const std::function<std::vector<TitledWindow>(
 // What the status and the messages say when windows of the caption belong to more than one Wine
 // program.
 std::string AmbiguousGameText(const std::string& title);
+
+// The folders a Wine program runs from, the most telling first: the folder of the Windows program
+// that its command line names (Wine shows that program's path, "C:\...\Civ3Conquests.exe" or a
+// native one, in place of its loader or after it; a relative one is taken from `current`), then
+// its current folder `current`. A Windows path stays one ("C:\...\Conquests"); the others are
+// native.
+std::vector<std::string> ProgramFolders(const std::optional<std::vector<std::string>>& commandLine,
+                                        const std::optional<std::string>& current);
+// The same for process `process` as it shows them now; empty when it cannot be read.
+std::vector<std::string> GameProcessFolders(long process);
 
 // The Wine that runs process `pid` (its loader and prefix) becomes the one that drive paths
 // resolve through and that goes with every program started from here; false, changing

@@ -75,6 +75,8 @@ void Host::UseWineOfWindow(TWindowHandle window) {
     UseWineOfProcess(pid);
 }
 
+std::vector<std::string> Host::ProcessFolders(long process) { return GameProcessFolders(process); }
+
 KeysTyped Host::SendKeys(const std::string& title, long process, const std::string& keys) {
     if (!ValidProcess(process)) return {};
     // The equal title alone, and the game's process: a window whose title merely begins like the

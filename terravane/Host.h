@@ -51,6 +51,8 @@ public:
     // that drive paths resolve through and that starts the game again; nothing when it cannot
     // be told from the window.
     virtual void UseWineOfWindow(TWindowHandle window);
+    // The folders the process runs from, as GameProcessFolders tells them.
+    virtual std::vector<std::string> ProcessFolders(long process);
     // Activates the game's own window, one whose title equals `title` (never one whose title
     // merely begins the same) of the process `process` or of a process it started (never
     // another program's of the same title), then types the key string into it and waits for its

@@ -1,6 +1,7 @@
 #include "terravane/MapSearch.h"
 
 #include "terravane/AppLib.h"
+#include "terravane/GameFolder.h"
 #include "terravane/GameWindow.h"
 #include "terravane/MapAnalysis.h"
 
@@ -117,11 +118,9 @@ TRuleStream* MapSearch::LoadRuleSets() {
 }
 
 std::string MapSearch::GameIniFile(const char** section) const {
-    const char* file = "civilization3.ini";
-    *section = "Civilization III";
-    if (search_.GameVersion == 1) file = "ptw.ini", *section = "Civ3PTW";
-    else if (search_.GameVersion == 2) file = "conquests.ini", *section = "Conquests";
-    return platform::fs::FindIgnoringCase(config_.GameDir + file);
+    const GameFiles& files = GameFilesOf(search_.GameVersion);
+    *section = files.section;
+    return platform::fs::FindIgnoringCase(config_.GameDir + files.ini);
 }
 
 int MapSearch::ReadGameTopMenu() {
@@ -216,6 +215,9 @@ bool MapSearch::Prepare(platform::fs::FolderLocks& locks) {
     const std::string outputDir = SettingPath(config_.OutputDir, "OutputDir");
     const std::string autoSaveDir = SettingPath(config_.AutoSaveDir, "AutoSaveDir");
     const std::string gameDir = GameDirOf(config_.AutoSaveDir);
+    // Another edition's folder, or none, would get the game's INI written into it and the menu
+    // keys counted from a "Top Menu" the game never wrote.
+    if (!CheckGameFolder(config_, search_, host_, gameDir)) return false;
 
     // One search at a time, and nothing written before that is sure: no folder made, no INI of
     // the game's written while another search drives it. The settings file's folder first, as it

@@ -116,13 +116,14 @@ std::optional<WineRuntime> CurrentWine() {
     return g_wine;
 }
 
-// The variables a process was started with (the first of each name). An entry cut by the
-// read limit is dropped rather than taken shortened.
-std::optional<std::map<std::string, std::string>> EnvironmentOf(int pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+// The NUL-separated entries of /proc/<pid>/<name> as far as `limit` bytes hold them: an entry
+// cut by the limit is dropped rather than taken shortened.
+std::optional<std::vector<std::string>> ProcEntries(int pid, const char* name, size_t limit) {
+    if (pid <= 0) return std::nullopt;
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::string bytes(kEnvironmentReadLimit + 1, '\0');
+    std::string bytes(limit + 1, '\0');
     size_t got = 0;
     bool failed = false;
     while (got < bytes.size()) {
@@ -134,22 +135,31 @@ std::optional<std::map<std::string, std::string>> EnvironmentOf(int pid) {
     }
     close(fd);
     if (failed) return std::nullopt;
-    if (got > kEnvironmentReadLimit) {
-        got = kEnvironmentReadLimit;
+    if (got > limit) {
+        got = limit;
         if (bytes[got - 1] != '\0') got = bytes.rfind('\0', got - 1) + 1; // npos + 1 == 0
     }
     bytes.resize(got);
 
-    std::map<std::string, std::string> vars;
+    std::vector<std::string> entries;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\0', start);
         if (end == std::string::npos) end = bytes.size();
-        size_t equals = bytes.find('=', start);
-        if (equals != std::string::npos && equals > start && equals < end)
-            vars.emplace(bytes.substr(start, equals - start),
-                         bytes.substr(equals + 1, end - equals - 1));
+        entries.push_back(bytes.substr(start, end - start));
         start = end + 1;
+    }
+    return entries;
+}
+
+// The variables a process was started with (the first of each name).
+std::optional<std::map<std::string, std::string>> EnvironmentOf(int pid) {
+    auto entries = ProcEntries(pid, "environ", kEnvironmentReadLimit);
+    if (!entries) return std::nullopt;
+    std::map<std::string, std::string> vars;
+    for (const std::string& entry : *entries) {
+        size_t equals = entry.find('=');
+        if (equals != std::string::npos && equals > 0) vars.emplace(entry.substr(0, equals), entry.substr(equals + 1));
     }
     return vars;
 }
@@ -159,15 +169,18 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The executable process `pid` runs.
-std::optional<std::string> ExecutableOf(int pid) {
+// Where the link /proc/<pid>/<name> leads.
+std::optional<std::string> ProcLink(int pid, const char* name) {
     if (pid <= 0) return std::nullopt;
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const std::string link = "/proc/" + std::to_string(pid) + "/" + name;
     char target[PATH_MAX];
     ssize_t n = readlink(link.c_str(), target, sizeof target);
     if (n <= 0 || size_t(n) >= sizeof target) return std::nullopt;
     return std::string(target, size_t(n));
 }
+
+// The executable process `pid` runs.
+std::optional<std::string> ExecutableOf(int pid) { return ProcLink(pid, "exe"); }
 
 bool IsWineLoaderName(const std::string& name) { return name == "wine" || name == "wine64"; }
 bool IsWinePreloaderName(const std::string& name) { return name == "wine-preloader" || name == "wine64-preloader"; }
@@ -420,6 +433,12 @@ bool IsWineProgram(int pid) {
     const std::string name = BaseName(*exe);
     return IsWineLoaderName(name) || IsWinePreloaderName(name);
 }
+
+std::optional<std::vector<std::string>> CommandLineOf(int pid) {
+    return ProcEntries(pid, "cmdline", kCommandLineReadLimit);
+}
+
+std::optional<std::string> CurrentFolderOf(int pid) { return ProcLink(pid, "cwd"); }
 
 std::optional<WineRuntime> WineOfProcess(int pid) {
     // Any other program (a terminal titled like the game) has no Wine to tell: taking wine on

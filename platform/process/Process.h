@@ -66,6 +66,17 @@ inline constexpr std::size_t kEnvironmentReadLimit = std::size_t(1) << 20;
 // neither variable is usable.
 std::optional<WineRuntime> WineOfProcess(int pid);
 
+// How much of a process's command line is read; arguments beyond it count as missing.
+inline constexpr std::size_t kCommandLineReadLimit = std::size_t(1) << 16;
+
+// The arguments of process `pid` as it shows them now (a program may rewrite them: Wine shows
+// the Windows program it runs first); an argument cut by the read limit is left out. None when
+// they cannot be read (no such process, another user's).
+std::optional<std::vector<std::string>> CommandLineOf(int pid);
+
+// The current folder of process `pid`; none when it cannot be read.
+std::optional<std::string> CurrentFolderOf(int pid);
+
 // Process-wide: while set, StartProgram runs Windows programs through this Wine, and every
 // program it starts gets WINEPREFIX set to its prefix (and WINELOADER to the loader when that
 // is an absolute path) in its environment; unset (the start), Windows programs run through

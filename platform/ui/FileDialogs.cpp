@@ -58,6 +58,20 @@ std::string QtNameFilters(const std::string& filter) {
 
 namespace {
 
+// The folder itself when it exists, else its nearest parent that does (empty when none does):
+// the dialogs open there. The open and save dialog would take a missing folder's name for a file
+// name; the folder browser would open at the root with nothing selected.
+std::string NearestExistingFolder(const std::string& folder) {
+    std::filesystem::path path(folder);
+    std::error_code ec;
+    while (!path.empty() && !std::filesystem::is_directory(path, ec)) {
+        std::filesystem::path parent = path.parent_path();
+        if (parent == path) return std::string();
+        path = std::move(parent);
+    }
+    return path.string();
+}
+
 std::optional<std::string> RunFolderBrowser(const FileDialogRequest& request, QWidget* parent)
 {
     FolderBrowseDialog dialog(parent);
@@ -70,25 +84,11 @@ std::optional<std::string> RunFolderBrowser(const FileDialogRequest& request, QW
         });
     }
     const std::string& start = request.fileName.empty() ? request.initialDir : request.fileName;
-    dialog.setSelectedFolder(QString::fromStdString(start));
+    dialog.setSelectedFolder(QString::fromStdString(NearestExistingFolder(start)));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QString chosen = dialog.selectedFolder();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.toStdString();
-}
-
-// The folder itself when it exists, else its nearest parent that does (empty when none does):
-// the dialog opens there with an empty name box, where it would take the missing folder's name
-// for a file name.
-std::string NearestExistingFolder(const std::string& folder) {
-    std::filesystem::path path(folder);
-    std::error_code ec;
-    while (!path.empty() && !std::filesystem::is_directory(path, ec)) {
-        std::filesystem::path parent = path.parent_path();
-        if (parent == path) return std::string();
-        path = std::move(parent);
-    }
-    return path.string();
 }
 
 // The open and save dialog. The places beside the file list get their width once the dialog is

@@ -20,7 +20,8 @@ struct FileDialogRequest {
                               // dialog finds the file with it in any case ("x" finds "x.SAV")
     std::string initialDir;   // native path (missing: its nearest existing parent); empty: the
                               // dialog's own choice
-    std::string fileName;     // the name offered (save) or the folder selected (folder; empty: initialDir)
+    std::string fileName;     // the name offered (save) or the folder selected (folder; empty:
+                              // initialDir; missing: its nearest existing parent)
     int width = 0;            // 0: the dialog's own size
     int height = 0;
     int splitterPosition = 0; // open and save: width of the places beside the file list; 0: own

@@ -82,6 +82,9 @@ protected:
         config.RulesDir = dir / "Rules";
         std::filesystem::create_directories(config.RulesDir);
         std::filesystem::create_directories(dir / "Game/Saves/Auto");
+        // The game folder holds the program of every edition a test plays, and no INI yet.
+        for (const char* program : {"Civilization3.exe", "Civ3PTW.exe", "Civ3Conquests.exe"})
+            WriteFile(dir / ("Game/" + std::string(program)), "MZ");
         std::filesystem::create_directories(dir / "maps");
         config.AutoSaveDir = dir / "Game/Saves/Auto";
         config.OutputDir = dir / "maps";
@@ -401,7 +404,7 @@ TEST_F(MapSearchTest, ConquestsRestartsEveryFewPassesAndAnalysesTwoMaps) {
     EXPECT_EQ(analyses, 8);
     EXPECT_EQ(search.MapsGenerated, 8);
     EXPECT_EQ(host.Events("start").size(), 2u);
-    EXPECT_EQ(host.Events("start")[0], "start \"" + config.GameDir + "Civ3Conquests.Exe\"|" + config.GameDir);
+    EXPECT_EQ(host.Events("start")[0], "start \"" + config.GameDir + "Civ3Conquests.exe\"|" + config.GameDir);
     EXPECT_EQ(config.GameDir, dir / "Game/");
     EXPECT_EQ(host.Events("cd ").front(), "cd " + config.GameDir);
     // The restart's keys come between the two analyses of the third pass.
@@ -1553,6 +1556,7 @@ TEST_F(MapSearchTest, TheGamesFolderIsOnTheGamesDrive) {
     const TestPrefix wine(dir / "wine/prefix");
     const std::string& prefix = wine.Path();
     std::filesystem::create_directories(prefix + "/drive_c/Civ3/Saves/Auto");
+    WriteFile(prefix + "/drive_c/Civ3/Civ3Conquests.exe", "MZ");
     std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/z:");
     auto files = [this] {
         std::set<std::string> out;
@@ -1600,6 +1604,69 @@ TEST_F(MapSearchTest, TheGamesFolderIsOnTheGamesDrive) {
             EXPECT_EQ(platform::IniFile(c.gameDir + "conquests.ini").ReadInteger("Conquests", "PlayIntro", 1), 0);
         }
         std::filesystem::remove(prefix + "/drive_c/Civ3/conquests.ini");
+    }
+}
+
+// A game folder that is not the running edition's (the base game's folder of a Complete install,
+// as the default AutoSaveDir gives it, while Conquests runs from the folder below it; a mistyped
+// one) is refused at Start before any key, naming AutoSaveDir and the folder the game runs from.
+// Nothing is written or created: the game's INI went into the base game's folder, with a "Top
+// Menu" the game never wrote, or could not be written at all; the output folder waits too.
+TEST_F(MapSearchTest, AGameFolderThatIsNotTheRunningGamesIsRefusedBeforeAnyKey) {
+    const std::string base = dir / "Civilization III/";
+    for (const char* folder : {"Saves/Auto", "Conquests/Saves/Auto"}) std::filesystem::create_directories(base + folder);
+    WriteFile(base + "Civilization3.exe", "MZ");
+    WriteFile(base + "civilization3.ini", "[Civilization III]\r\nTop Menu=0\r\n");
+    WriteFile(base + "Conquests/Civ3Conquests.exe", "MZ");
+    WriteFile(base + "Conquests/conquests.ini", "[Conquests]\r\nTop Menu=1\r\nPlayIntro=0\r\n");
+    config.OutputDir = dir / "new maps";
+    auto entries = [this] {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+            out.insert(e.path().string() + (e.is_regular_file() ? " " + ReadFile(e.path()) : std::string()));
+        return out;
+    };
+    struct Case {
+        std::string autoSaveDir;
+        std::vector<std::string> processFolders;
+        std::string error; // empty: the search runs
+    } cases[] = {
+        {base + "Saves/Auto", {base + "Conquests"},
+         "The setting AutoSaveDir \"" + base + "Saves/Auto\" gives the game folder " + base + " (two levels above it), "
+         "which holds neither Civ3Conquests.exe nor conquests.ini: it is not the folder of the running game, "
+         "Civilization III: Conquests. The game runs from " + base + "Conquests: set AutoSaveDir in Setup to " + base +
+         "Conquests/Saves/Auto, then press Start."},
+        {base + "Conquets/Saves/Auto", {},
+         "The setting AutoSaveDir \"" + base + "Conquets/Saves/Auto\" gives the game folder " + base + "Conquets/ (two "
+         "levels above it), which does not exist: it is not the folder of the running game, Civilization III: "
+         "Conquests. Set AutoSaveDir in Setup to the game's autosave folder, Saves\\Auto in the folder of its "
+         "Civ3Conquests.exe, then press Start."},
+        {base + "Conquests/Saves/Auto", {base + "Conquests"}, ""},
+    };
+    config.MaxAcceptGame = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoSaveDir);
+        host.Reset();
+        host.windows[kTitleConquests] = 7;
+        host.processFolders = c.processFolders;
+        config.AutoSaveDir = c.autoSaveDir;
+        const std::set<std::string> before = entries();
+        Messages messages;
+        viewer.clear();
+        Search().BtnStartClick();
+        if (c.error.empty()) {
+            // The output folder's question, then the search, from the game's own "Top Menu".
+            EXPECT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(config.GameDir, base + "Conquests/");
+            EXPECT_EQ(search.TopMenu, 1);
+            EXPECT_EQ(viewer.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(messages.shown,
+                  (std::vector<std::pair<Messages::Kind, std::string>>{{Messages::Kind::Error, c.error}}));
+        EXPECT_TRUE(Keys().empty());
+        EXPECT_TRUE(viewer.empty());
+        EXPECT_EQ(entries(), before);
     }
 }
 

@@ -379,6 +379,21 @@ TEST_F(SearchTest, ATopMenuFarBeforeTheFirstEntryIsRefusedAtStart) {
     EXPECT_TRUE(KeptFiles().empty());
 }
 
+// On a Complete install the game plays Conquests from the folder "Conquests" below the base
+// game's, and the default AutoSaveDir names the base game's autosave folder. Start is refused
+// with an error box before any key: the game's menu keys counted from a "Top Menu" read from no
+// INI went to the wrong entry pass after pass, and the base game's folder got a conquests.ini.
+TEST_F(SearchTest, TheBaseGamesFolderOfACompleteInstallIsRefusedAtStart) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    const std::string kept = dir / "work";
+    EXPECT_TRUE(Run({"--complete-install", "--keep", kept, "--until-window", "Error"}, Saves(), 60));
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_TRUE(KeptFiles().empty());
+    EXPECT_TRUE(fs::exists(kept + "/Civilization III/civilization3.ini"));
+    EXPECT_FALSE(fs::exists(kept + "/Civilization III/conquests.ini")) << "written into the base game's folder";
+    EXPECT_EQ(ReadFile(kept + "/Civilization III/Conquests/conquests.ini"), "[Conquests]\r\nTop Menu=0\r\n");
+}
+
 // A rule set whose count of rules damage lowered to 0, its two rules still there, would load as
 // no rule and accept every map. Beside two rule sets that accept none, the Start is refused with
 // an error box: no key reaches the game and no map is kept.

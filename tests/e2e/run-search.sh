@@ -8,6 +8,7 @@
 #       [--game-prefix DIR] [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS]
 #       [--record-keys] [--relative-folders] [--decoy TITLE]... [--damaged-restart] [--display-from-env]
 #       [--cut-saves BYTES] [--out-in-program-folder] [--lose-keyboard-at-save MS]
+#       [--complete-install]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game (as a Wine program, see below) handing out the
@@ -66,6 +67,10 @@
 # --lose-keyboard-at-save MS has another window take the keyboard from the stand-in game whenever
 # it is asked to save ("^s"), before its save dialog opens; the game takes it back only MS
 # milliseconds later.
+# --complete-install lays the game out as a Complete install: the base game's folder
+# "Civilization III" (its program, its INI and its autosave folder) with Conquests, which the
+# game plays, in the folder "Conquests" below it; AutoSaveDir stays the base game's autosave
+# folder, as the default setting names it.
 # --out-in-program-folder makes Terravane's own folder, where its settings file is, the output
 # folder (OutputDir names it); the kept maps are copied from there into --out when the run ends.
 set -euo pipefail
@@ -76,7 +81,7 @@ saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=3 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
-out_disk="" relative_folders=0 decoys=() damaged_restart=0 cut_saves="" out_in_program=0 lose_keyboard=""
+out_disk="" relative_folders=0 decoys=() damaged_restart=0 cut_saves="" out_in_program=0 lose_keyboard="" complete_install=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -112,6 +117,7 @@ while (($#)); do
     --cut-saves) cut_saves=$2; shift 2 ;;
     --out-in-program-folder) out_in_program=1; shift ;;
     --lose-keyboard-at-save) lose_keyboard=$2; shift 2 ;;
+    --complete-install) complete_install=1; shift ;;
     -h|--help) sed -n '2,/^set -euo pipefail/p' "$0" | sed '$d'; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
@@ -256,6 +262,14 @@ if ((wine)); then
   terravane_env=(-u WINEPREFIX -u WINELOADER HOME="$work/home" WINEDEBUG=-all)
   # A Wine program starts in a second or two; keys may reach it half a second late.
   restart_delay=5000 dialog_delay=1500 save_delay=1500
+fi
+if ((complete_install)); then
+  [[ "$edition" == conquests ]] && ((!wine && !relative_folders)) && [[ -z "$game_prefix" ]] ||
+    die "--complete-install plays Conquests in folders of this machine"
+  mkdir -p "$game/Saves/Auto"
+  printf '[Civilization III]\r\nTop Menu=0\r\n' > "$game/civilization3.ini"
+  printf 'MZ' > "$game/Civilization3.exe"
+  game="$game/Conquests"
 fi
 mkdir -p "$game/Saves/Auto"
 printf '[%s]\r\nTop Menu=%s\r\n' "$section" "$top_menu" > "$game/$ini"

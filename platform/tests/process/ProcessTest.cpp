@@ -209,28 +209,36 @@ TEST_F(StartProgramTest, RunsWindowsProgramsThroughWine) {
 }
 
 // A process that only sleeps, running as the executable `exe` with exactly the environment
-// `env`; killed at the end.
+// `env`; killed at the end. Its arguments are `args` (a copy of `sleep` sums those after the
+// first) when given, else `exe` and "60"; its current folder `folder` when given.
 class FakeProcess {
 public:
-    FakeProcess(const std::string& exe, const std::vector<std::string>& env) {
-        std::vector<std::string> args{exe, "60"};
+    FakeProcess(const std::string& exe, const std::vector<std::string>& env, std::vector<std::string> args = {},
+                const std::string& folder = std::string()) {
+        if (args.empty()) args = {exe, "60"};
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> vars = env;
         for (auto& v : vars) envp.push_back(v.data());
         envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         // Returns once the child runs `exe` (or failed to).
-        if (posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        const int failed = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) {
             pid_ = -1;
             return;
         }
-        // The kernel shows the new environment a moment after the exec.
+        // The kernel shows the new environment and arguments a moment after the exec.
         size_t size = 0;
         for (const auto& v : env) size += v.size() + 1;
-        const std::string environ = "/proc/" + std::to_string(pid_) + "/environ";
+        const std::string proc = "/proc/" + std::to_string(pid_);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (ReadFile(environ).size() != size && std::chrono::steady_clock::now() < deadline)
+        while ((ReadFile(proc + "/environ").size() != size || ReadFile(proc + "/cmdline").empty()) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~FakeProcess() {
@@ -373,6 +381,28 @@ TEST_F(WineTest, ReadsAnEnvironmentOnlyUpToItsLimit) {
         auto wine = proc::WineOfProcess(process.Pid());
         ASSERT_TRUE(wine);
         EXPECT_EQ(wine->prefix, beyond == 0 ? root_ + "/pfx" : root_ + "/home/.wine") << beyond;
+    }
+}
+
+// A process's arguments as it shows them, whatever names its first (Wine names the Windows
+// program it runs there), and its current folder. Only so much of a command line is read, and
+// an argument cut by that limit is not taken in part.
+TEST_F(WineTest, TellsTheCommandLineAndCurrentFolderOfAProcess) {
+    const std::string folder = root_ + "/Civilization III/Conquests";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> args{"C:\\Civilization III\\Conquests\\Civ3Conquests.exe", "60", "0"};
+    FakeProcess game(root_ + "/app/game", {}, args, folder);
+    ASSERT_GT(game.Pid(), 0);
+    EXPECT_EQ(proc::CommandLineOf(game.Pid()), args);
+    EXPECT_EQ(proc::CurrentFolderOf(game.Pid()), folder);
+
+    FakeProcess cut(root_ + "/app/game", {}, {"game", "60", std::string(proc::kCommandLineReadLimit, '0')});
+    ASSERT_GT(cut.Pid(), 0);
+    EXPECT_EQ(proc::CommandLineOf(cut.Pid()), (std::vector<std::string>{"game", "60"}));
+
+    for (int pid : {0, 999999999}) {
+        EXPECT_EQ(proc::CommandLineOf(pid), std::nullopt) << pid;
+        EXPECT_EQ(proc::CurrentFolderOf(pid), std::nullopt) << pid;
     }
 }
 

@@ -254,4 +254,41 @@ TEST_F(FolderBrowserTest, AFolderRequestShowsTheBrowser)
     SetFileDialogHook(nullptr);
 }
 
+// A folder that does not exist (a setting's default folder on a machine where it is not there)
+// opens the browser at its nearest existing parent, selected and in view, as the open dialog
+// opens; OK chooses that folder.
+TEST_F(FolderBrowserTest, AMissingFolderOpensTheBrowserAtItsNearestExistingParent)
+{
+    struct Case {
+        std::string initialDir, fileName;
+        std::string opened;
+    } cases[] = {
+        {"", dir / "b/c/Saves/Auto", dir / "b/c"},
+        {dir / "a/Maps/", "", dir / "a"},
+        {"", dir / "b/file.txt", dir / "b"},
+        {"", dir / "b", dir / "b"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.fileName.empty() ? c.initialDir : c.fileName;
+        QString selected, status;
+        bool shown = false;
+        platform::test::AnswerNextModal<FolderBrowseDialog>([&](FolderBrowseDialog* dialog) {
+            selected = dialog->selectedFolder();
+            status = dialog->statusText();
+            auto* model = qobject_cast<QFileSystemModel*>(Tree(dialog)->model());
+            shown = Tree(dialog)->currentIndex() == model->index(Native(c.opened));
+            dialog->accept();
+        });
+        FileDialogRequest request;
+        request.kind = FileDialogRequest::Kind::Folder;
+        request.initialDir = c.initialDir;
+        request.fileName = c.fileName;
+        request.statusText = [](const std::string& folder) { return folder; };
+        EXPECT_EQ(RunFileDialog(request), std::optional<std::string>(c.opened)) << label;
+        EXPECT_EQ(selected, Native(c.opened)) << label;
+        EXPECT_EQ(status, Native(c.opened)) << label;
+        EXPECT_TRUE(shown) << label;
+    }
+}
+
 } // namespace

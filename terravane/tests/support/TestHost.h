@@ -52,6 +52,7 @@ public:
     std::vector<TWindowHandle> wineOf; // the windows whose Wine was taken
     // Run after a window's Wine was taken, as each look that finds the game does.
     std::function<void()> onUseWine;
+    std::vector<std::string> processFolders; // the folders the game's process runs from
     double now = 45000.5; // 2023-03-15 12:00
     std::int64_t steady = 0; // the steady clock, in milliseconds: each sleep moves it on
     // Run at each message pass (a press of Stop, say).
@@ -90,6 +91,7 @@ public:
         steady = 0;
         wineOf.clear();
         onUseWine = nullptr;
+        processFolders.clear();
         onPass = nullptr;
         onKeys = nullptr;
         activates = nullptr;
@@ -127,6 +129,9 @@ public:
     void UseWineOfWindow(TWindowHandle window) override {
         wineOf.push_back(window);
         if (onUseWine) onUseWine();
+    }
+    std::vector<std::string> ProcessFolders(long process) override {
+        return process == gamePid ? processFolders : std::vector<std::string>{};
     }
     // Typed into the game's window of the title when `activates` and `keepsKeyboard` let it and
     // the process is the game's (or not told: 0, as by a test that sets the game's title alone).
