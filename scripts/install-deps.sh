@@ -13,7 +13,7 @@ RUN_PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick openbox fluxbox
+  xvfb xauth xdotool x11-utils x11-apps imagemagick openbox fluxbox python3
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine64 gcc-mingw-w64-x86-64
@@ -36,7 +36,8 @@ if ((${#missing[@]} == 0)); then
 fi
 
 # Whether installing is possible at all is found out before anything is said to be installed.
-SUDO=""
+# debconf asks no question: sudo resets the environment, so apt-get is given its front end by env.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [[ $(id -u) -ne 0 ]]; then
   if ! command -v sudo >/dev/null; then
     echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
@@ -44,9 +45,8 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "install-deps: (su -c 'apt-get install ${missing[*]}'), then run the same command again." >&2
     exit 1
   fi
-  SUDO="sudo"
+  as_root=(sudo "${as_root[@]}")
 fi
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

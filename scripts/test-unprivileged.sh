@@ -5,7 +5,9 @@
 #   scripts/test-unprivileged.sh [USER]      USER defaults to terravane-ci, made when missing
 # The user is given the build folder for the run (ctest and the install test write there) and
 # gets it back to its owner afterwards. Where the user cannot reach the project (a clone in
-# root's home), a copy of it is built and tested in a folder of the user's instead.
+# root's home), a copy of it is built and tested in a folder of the user's instead. It ends, as the
+# test command does, with the skipped tests and their reasons and `N passed, N failed, N skipped`
+# (with TERRAVANE_TEST_RESULTS=DIR, its results left in DIR and only its line, named).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -25,8 +27,20 @@ mkdir -m 700 "$run_tmp/runtime"
 mkdir -m 755 "$run_tmp/home" "$run_tmp/tmp"
 chown "$user:" "$run_tmp/runtime" "$run_tmp/home" "$run_tmp/tmp"
 build_owner=$(stat -c %u:%g build/ci)
+# ctest's results, in a folder the user writes, every test's output whole (for the skip reasons).
+results="$run_tmp/tmp/ci-not-root.xml"
 finish() {
+  local status=$?
   [[ -n "${given:-}" ]] && chown -R "$build_owner" build/ci
+  if [[ -f "$results" ]]; then
+    local part=()
+    if [[ -n "${TERRAVANE_TEST_RESULTS:-}" ]]; then
+      cp "$results" "$TERRAVANE_TEST_RESULTS/" && part=(--part)
+    fi
+    python3 scripts/test-summary.py --name test-unprivileged.sh --status "$status" "${part[@]}" "$results" || true
+  else
+    echo "test-unprivileged.sh: stopped with exit status $status before any test ran"
+  fi
   rm -rf "$run_tmp"
 }
 trap finish EXIT
@@ -44,7 +58,7 @@ if as_user test -r "$repo/CMakeLists.txt" -a -x "$repo/build/ci/bin"; then
   echo "== the tests again as $user, who is not root (ci preset)"
   given=1
   chown -R "$user:" build/ci
-  as_user ctest --preset ci -j"$jobs"
+  as_user ctest --preset ci -j"$jobs" --output-junit "$results" --test-output-size-passed 4000000
 else
   # A copy without the builds, beside the test data as the project is (when the user may read them).
   copy="$run_tmp/home/work"
@@ -56,5 +70,6 @@ else
   chown -R "$user:" "$copy"
   echo "== $user cannot reach $repo: the ci preset built and tested as $user in a copy"
   as_user bash -c 'cd "$1" && cmake --preset ci >/dev/null && cmake --build --preset ci -j"$2" &&
-    ctest --preset ci -j"$2"' build-as-user "$copy/terravane" "$jobs"
+    ctest --preset ci -j"$2" --output-junit "$3" --test-output-size-passed 4000000' build-as-user \
+    "$copy/terravane" "$jobs" "$results"
 fi

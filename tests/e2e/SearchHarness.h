@@ -68,7 +68,8 @@ protected:
     // the harness saw it end with the viewer (or the window of its --until-window). A deadline in
     // seconds bounds each wait of the harness and, a minute later, the whole run.
     bool Run(const std::vector<std::string>& options, const std::string& saves = "", int deadline = 400) {
-        std::string command = "timeout -k 10 " + std::to_string(deadline + 60) + " " + Quoted(TERRAVANE_RUN_SEARCH) +
+        std::string command = runTmpDir.empty() ? std::string() : "TMPDIR=" + Quoted(runTmpDir) + " ";
+        command += "timeout -k 10 " + std::to_string(deadline + 60) + " " + Quoted(TERRAVANE_RUN_SEARCH) +
                               " --bin " + Quoted(TERRAVANE_BIN) + " --saves " +
                               Quoted(saves.empty() ? Saves() : saves) + " --rules " +
                               Quoted(dir / "rules") + " --out " + Quoted(Out()) + " --timeout " +
@@ -176,6 +177,8 @@ protected:
     }
 
     TempDir dir;
+    // The TMPDIR a search runs with, when not this process's own.
+    std::string runTmpDir;
 };
 
 // The keys of one pass of Conquests with quick start, with `downs` extra {DOWN}s on the menu.

@@ -8,12 +8,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
+
+#include <unistd.h>
 
 using namespace e2etest;
 
 namespace {
 
-// Skips without Wine or without the Windows stand-in.
+// Skips without Wine or without the Windows stand-in. A search under Wine leaves no server folder
+// of Wine's behind (Debian's Wine keeps them in /run/user/<uid>/wine, or in TMPDIR where that is
+// missing, and leaves them when its server ends).
 class WineSearchTest : public SearchTest {
 protected:
     void SetUp() override {
@@ -23,7 +29,29 @@ protected:
 #ifndef TERRAVANE_WINE_GAME
         GTEST_SKIP() << "the Windows stand-in was not built: no x86_64 mingw-w64 cross compiler";
 #endif
+        runTmpDir = dir / "tmp";
+        fs::create_directories(runTmpDir);
+        serversBefore_ = WineServerFolders();
     }
+    void TearDown() override {
+        if (IsSkipped()) return;
+        std::string left;
+        for (const auto& e : fs::recursive_directory_iterator(runTmpDir))
+            if (e.path().string().find("/wine-") != std::string::npos) left += e.path().string() + "\n";
+        EXPECT_EQ(left, "") << "Wine's folders left in the search's temporary folder";
+        for (const std::string& name : WineServerFolders())
+            EXPECT_TRUE(serversBefore_.count(name)) << "Wine's server folder " << name << " left in " << RunFolder();
+    }
+
+private:
+    static std::string RunFolder() { return "/run/user/" + std::to_string(getuid()) + "/wine"; }
+    static std::set<std::string> WineServerFolders() {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(RunFolder(), ec)) names.insert(e.path().filename().string());
+        return names;
+    }
+    std::set<std::string> serversBefore_;
 };
 
 // Under Wine: Terravane finds the game's prefix and loader through the game's process, activates

@@ -158,7 +158,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/terravane-e2e.XXXXXX")
-pids=()
+pids=() wine_run_dir="" wine_run_dir_made=0
 out_mounted=0
 cleanup() {
   local code=$?
@@ -190,10 +190,20 @@ cleanup() {
       [[ -f "$f" ]] && cp "$f" "$out/"
     done
   fi
-  if ((wine)); then
-    # Ends every program of the prefix, the game and Wine's own.
-    [[ -d "$work/prefix" ]] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  if ((wine)) && [[ -d "$work/prefix" ]]; then
+    # Ends every program of the prefix, the game and Wine's own, and waits for its server to end.
+    WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$work/prefix" wineserver -w 2>/dev/null || true
     [[ -d "$work/prefix/drive_c/Civ3Maps" ]] && cp -r "$work/prefix/drive_c/Civ3Maps/." "$out/"
+    # The server's folder stays when it ends: Debian's Wine names it after the prefix's device and
+    # inode, in /run/user/<uid>/wine where /run/user/<uid> exists, else in a wine-XXXXXX folder of
+    # TMPDIR. This prefix's goes, and the folders around it when the run made them.
+    server="server-$(stat -c %D "$work/prefix")-$(printf %x "$(stat -c %i "$work/prefix")")"
+    rm -rf "$wine_run_dir/$server"
+    ((wine_run_dir_made)) && rmdir "$wine_run_dir" 2>/dev/null || true
+    for folder in "${TMPDIR:-/tmp}"/wine-*/"$server"; do
+      [[ -d "$folder" ]] && rm -rf "$folder" && rmdir "${folder%/*}" 2>/dev/null || true
+    done
   fi
   if [[ -n "$keep" ]]; then mkdir -p "$keep" && cp -r "$work/." "$keep/"; fi
   rm -rf "$work"
@@ -245,6 +255,8 @@ if ((wine)); then
   # share the one its services made.
   prefix="$work/prefix"
   wine_env=(WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+  wine_run_dir="/run/user/$(id -u)/wine"
+  [[ -d "$wine_run_dir" ]] || wine_run_dir_made=1
   env "${wine_env[@]}" "$wine_loader" wineboot --init > "$work/wineboot.out" 2>&1 ||
     { cat "$work/wineboot.out" >&2; die "wineboot could not make the prefix"; }
   # Wine ends its own services with the prefix's last program and starts them again with the
