@@ -40,7 +40,8 @@ bool IsWrittenNumber(std::string_view text, std::int64_t limit)
 // A line the loader reads as a definition, not as a section header.
 bool HoldsNoMarker(std::string_view line)
 {
-    return std::none_of(std::begin(kMarkers), std::end(kMarkers),
+    return line.find('[') == std::string_view::npos ||
+           std::none_of(std::begin(kMarkers), std::end(kMarkers),
                         [line](std::string_view marker) { return line.find(marker) != std::string_view::npos; });
 }
 
@@ -180,7 +181,7 @@ std::string TCustomMemDataSet::WriteIndexDefinitionLine(const TMemIndexDef& inde
     return line;
 }
 
-TMemDataFileHeader TCustomMemDataSet::ReadDataFileHeader(std::string_view bytes)
+TMemDataFileHeader TCustomMemDataSet::ReadDataFileHeader(std::string_view bytes, bool lines)
 {
     TMemDataFileHeader header;
     std::size_t at = 0;
@@ -220,13 +221,13 @@ TMemDataFileHeader TCustomMemDataSet::ReadDataFileHeader(std::string_view bytes)
         if (!(wrong = take()).empty()) return fail(wrong);
         if (line == "[INDEX]") break;
         if (!IsFieldLine(line) || !HoldsNoMarker(line)) return fail("is neither a field definition nor \"[INDEX]\"");
-        header.FieldLines.emplace_back(line);
+        if (lines) header.FieldLines.emplace_back(line);
     }
     for (;;) {
         if (!(wrong = take()).empty()) return fail(wrong);
         if (line == "[DATA]") break;
         if (!IsIndexLine(line) || !HoldsNoMarker(line)) return fail("is neither an index definition nor \"[DATA]\"");
-        header.IndexLines.emplace_back(line);
+        if (lines) header.IndexLines.emplace_back(line);
     }
     header.Whole = true;
     header.Line = 0;
@@ -370,7 +371,7 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
 {
     const auto fileBytes = static_cast<std::int64_t>(rest.size());
     // The loader reads more than the table writes; what it reads beyond that is reported.
-    const TMemDataFileHeader header = ReadDataFileHeader(rest);
+    const TMemDataFileHeader header = ReadDataFileHeader(rest, false);
     TMemFieldDefs definitions;
     TMemIndexDefs prepared(this, nullptr);
 

@@ -293,8 +293,9 @@ public:
     static void ReadIndexDefinitionLine(TMemIndexDefs& indexes, const std::string& line);
     static std::string WriteIndexDefinitionLine(const TMemIndexDef& index, bool withCR);
     // The header of a data file's bytes; not whole at the first line that the table does not
-    // write there, or when the bytes end before the [DATA] line.
-    static TMemDataFileHeader ReadDataFileHeader(std::string_view bytes);
+    // write there, or when the bytes end before the [DATA] line. Without `lines`, the definition
+    // lines are checked but not kept (every load checks its header).
+    static TMemDataFileHeader ReadDataFileHeader(std::string_view bytes, bool lines = true);
     // Bytes of a field's slot in a record; "Field '%s' is of an unsupported type" otherwise.
     static int FieldSlotSize(const platform::db::TFieldDef& definition);
     // Bytes of a record buffer for these definitions (64-bit, however many there are).
