@@ -21,11 +21,12 @@
 // record and no index line, the record count and the empty [BLOB] section), and of each rule.
 inline constexpr std::int64_t kRuleSetHeaderBytes = 114;
 inline constexpr std::int64_t kRuleBytes = 63;
-// The rules one rule-set file holds: a plain one, as Setup writes it.
+// The rules one rule-set file holds: a plain one, as Setup writes it (or a copy of it with CR LF
+// line ends, or of the first version).
 inline constexpr int kMaxRules = int((TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes) / kRuleBytes);
 static_assert(kMaxRules == 16642);
 // A rule set that is not plain (with index lines, whose sorts every load makes again, or with
-// fields other than the rule record's four as the rule table writes them) holds no more bytes
+// fields beyond the rule record's four) holds no more bytes
 // than this; written or read, and in a search's Rules folder together.
 inline constexpr std::int64_t kMaxOtherRuleSetBytes = TCustomMemDataSet::MaxIndexedDataFileBytes;
 
