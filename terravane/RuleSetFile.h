@@ -2,8 +2,13 @@
 // Rule-set files as Terravane reads and writes them: whole or not at all. A file is refused,
 // naming it and what is wrong, when it cannot be read, lacks part of its rules or holds more than
 // its count gives (a rule set missing some of its "And" rules would accept maps that no rule
-// chose), or lacks the rule fields with the types the rule table writes (the search reads them
-// for every map); a rule set is written only as a file that loads again.
+// chose), has a byte of its structure out of place (a header the rule table cannot have written,
+// which is read as another version, or rules that do not end at the line end before [BLOB]: read
+// shifted, every rule would be garbled), or lacks the rule fields with the types and sizes the
+// rule table writes (the search reads them for every map). A copy with CR LF line ends, and a
+// file of the first version (without a count of rules, ended by its [BLOB] line), are read as the
+// file itself. The values are not checked: they are the user's. A rule set is written only as a
+// file that loads again.
 
 #include "terravane/memdset/MemDataSet.h"
 
@@ -16,16 +21,17 @@
 // record and no index line, the record count and the empty [BLOB] section), and of each rule.
 inline constexpr std::int64_t kRuleSetHeaderBytes = 114;
 inline constexpr std::int64_t kRuleBytes = 63;
-// The rules one rule-set file holds: a plain one, as Setup writes it.
+// The rules one rule-set file holds: a plain one, as Setup writes it (or a copy of it with CR LF
+// line ends, or of the first version).
 inline constexpr int kMaxRules = int((TCustomMemDataSet::MaxDataFileBytes - kRuleSetHeaderBytes) / kRuleBytes);
 static_assert(kMaxRules == 16642);
 // A rule set that is not plain (with index lines, whose sorts every load makes again, or with
-// fields other than the rule record's four as the rule table writes them) holds no more bytes
+// fields beyond the rule record's four) holds no more bytes
 // than this; written or read, and in a search's Rules folder together.
 inline constexpr std::int64_t kMaxOtherRuleSetBytes = TCustomMemDataSet::MaxIndexedDataFileBytes;
 
-// The bytes of a rule-set file begin as a plain rule set's: the rule record's field lines and no
-// index line.
+// The bytes of a rule-set file have the header of a plain rule set: the rule record's field lines
+// and no index line, whatever its line ends or version.
 bool IsPlainRuleSet(std::string_view bytes);
 
 // A rule-set file refused; the text names the file.

@@ -76,24 +76,23 @@ inline std::string EveryRuleTested(int rules) {
     return Bytes(table);
 }
 
-// Rule sets without rules (they accept every map) with the shortest lines the loader takes, for
-// the most work for the least a Rules folder counts: index lines of a one-letter name over no
-// field, and field lines beyond the rule record's of a name alone (the loader gives the type and
-// size).
+// Rule sets without rules (they accept every map) with the shortest lines the loader takes (lines
+// as the table writes them), for the most work for the least a Rules folder counts: index lines
+// of a one-letter name over no field, and field lines beyond the rule record's of one character.
 inline std::string EmptyWithLines(int indexLines, int fields) {
     TMemDataSet table;
     DefineRuleFields(table);
     table.Open();
     std::string bytes = Bytes(table);
     std::string lines;
-    for (int i = 0; i < indexLines; ++i) lines.append(1, char('A' + i)).append("\r");
+    for (int i = 0; i < indexLines; ++i) lines.append(1, char('A' + i)).append(";;0\r");
     bytes.insert(bytes.find("[DATA]\r"), lines);
     lines.clear();
     // Field names are told apart ignoring case.
     const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (std::size_t i = 0; i < std::size_t(fields); ++i) {
         if (i >= letters.size()) lines += letters[i / letters.size() - 1];
-        lines.append(1, letters[i % letters.size()]).append("\r");
+        lines.append(1, letters[i % letters.size()]).append(";1;1;0\r");
     }
     return bytes.insert(bytes.find("[INDEX]\r"), lines);
 }

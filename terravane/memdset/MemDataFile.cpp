@@ -23,27 +23,82 @@ void AppendInt32(std::string& out, std::int32_t v)
     out.append(bytes, 4);
 }
 
-// Where the line that holds "[BLOB]" begins in `text`: its size when there is none.
-std::size_t BlobLineAt(std::string_view text)
+constexpr std::string_view kMarkers[] = {"[INFO]", "[FIELD]", "[INDEX]", "[DATA]", "[BLOB]"};
+
+// A number as std::to_string writes a non-negative int: no sign, no leading zero.
+bool IsWrittenNumber(std::string_view text, std::int64_t limit)
 {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t cr = std::min(text.find(kCR, at), text.size());
-        if (text.substr(at, cr - at).find("[BLOB]") != std::string_view::npos) return at;
-        at = cr + 1;
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == '0')) return false;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
     }
-    return text.size();
+    return value <= limit;
 }
 
-// The bytes before the [BLOB] line, without the CR that ends the line before it; 0 when the
-// lines there are empty, as the loader reads lines (a line feed that begins one is no part of it).
-std::int64_t BytesBeforeBlobLine(std::string_view text)
+// A line the loader reads as a definition, not as a section header.
+bool HoldsNoMarker(std::string_view line)
 {
-    const std::string_view before = text.substr(0, BlobLineAt(text));
-    bool content = false;
-    for (std::size_t at = 0; at < before.size() && !content; ++at)
-        content = before[at] != kCR && !(before[at] == '\n' && (at == 0 || before[at - 1] == kCR));
-    if (!content) return 0;
-    return static_cast<std::int64_t>(before.size()) - (before.back() == kCR ? 1 : 0);
+    return line.find('[') == std::string_view::npos ||
+           std::none_of(std::begin(kMarkers), std::end(kMarkers),
+                        [line](std::string_view marker) { return line.find(marker) != std::string_view::npos; });
+}
+
+// "name;type;size;required", as WriteFieldDefinitionLine writes it.
+bool IsFieldLine(std::string_view line)
+{
+    std::string_view parts[4];
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t semicolon = line.find(';');
+        if (semicolon == std::string_view::npos) return false;
+        parts[i] = line.substr(0, semicolon);
+        line.remove_prefix(semicolon + 1);
+    }
+    parts[3] = line;
+    return !parts[0].empty() && IsWrittenNumber(parts[1], INT32_MAX) && IsWrittenNumber(parts[2], INT32_MAX) &&
+           (parts[3] == "0" || parts[3] == "1");
+}
+
+// "name;fields;options", as WriteIndexDefinitionLine writes it (the fields may hold ";").
+bool IsIndexLine(std::string_view line)
+{
+    const std::size_t first = line.find(';'), last = line.rfind(';');
+    return first != std::string_view::npos && first > 0 && first != last && IsWrittenNumber(line.substr(last + 1), 255);
+}
+
+// What is wrong where the records end: the table writes a line end, "[BLOB]" and a line end right
+// after them. `data` begins with the records, of which `end` bytes were read; `counted` is the
+// record count, -1 for a file without one. Without blob fields, the [BLOB] line ends the file.
+TMemLoadCheck RecordsEndCheck(std::string_view data, std::size_t end, bool lineFeeds, std::int64_t counted,
+                              bool blobFields)
+{
+    const std::string_view eol = lineFeeds ? "\r\n" : "\r";
+    const std::string blobLine = std::string(eol) + "[BLOB]" + std::string(eol);
+    const std::string_view rest = data.substr(end);
+    if (rest.starts_with(blobLine)) {
+        if (blobFields || rest.size() == blobLine.size()) return {};
+        return {TMemLoadDefect::BytesAfterBlobs, 0, static_cast<std::int64_t>(rest.size() - blobLine.size()), {}};
+    }
+    if (std::string_view(blobLine).starts_with(rest)) return {TMemLoadDefect::BlobLineMissing, counted, 0, {}}; // cut there
+    const std::size_t blob = data.find("[BLOB]");
+    const std::size_t expected = end + eol.size(); // where "[BLOB]" begins in a whole file
+    const bool lineEndBefore =
+        blob != std::string_view::npos && blob >= eol.size() && data.substr(blob - eol.size(), eol.size()) == eol;
+    if (lineEndBefore && blob < expected)
+        return {TMemLoadDefect::RecordsOverrun, 0, static_cast<std::int64_t>(expected - blob), {}};
+    if (lineEndBefore && blob > expected) {
+        const auto beyond = static_cast<std::int64_t>(blob - expected);
+        if (counted < 0) return {TMemLoadDefect::BytesBeforeBlobLine, 0, beyond, {}};
+        return {TMemLoadDefect::BytesBeyondCount, counted, beyond, {}};
+    }
+    if (blob == std::string_view::npos) {
+        // Without a count, a file cut anywhere after its last whole record.
+        if (counted < 0 && !rest.starts_with(eol)) return {TMemLoadDefect::BlobLineMissing, counted, 0, {}};
+        if (!rest.starts_with(eol))
+            return {TMemLoadDefect::BytesBeyondCount, counted, static_cast<std::int64_t>(rest.size()), {}};
+    }
+    return {TMemLoadDefect::BlobLineDamaged, 0, 0, {}};
 }
 
 } // namespace
@@ -124,6 +179,59 @@ std::string TCustomMemDataSet::WriteIndexDefinitionLine(const TMemIndexDef& inde
     std::string line = index.Name() + ";" + index.Fields() + ";" + std::to_string(index.Options());
     if (withCR) line += kCR;
     return line;
+}
+
+TMemDataFileHeader TCustomMemDataSet::ReadDataFileHeader(std::string_view bytes, bool lines)
+{
+    TMemDataFileHeader header;
+    std::size_t at = 0;
+    std::string_view line;
+    // Takes the next line without its line end; what is wrong with it otherwise.
+    auto take = [&]() -> std::string {
+        ++header.Line;
+        const std::size_t cr = bytes.find(kCR, at);
+        if (cr == std::string_view::npos) return "is cut short: the file ends before its [DATA] line";
+        line = bytes.substr(at, cr - at);
+        at = cr + 1;
+        const bool lineFeed = at < bytes.size() && bytes[at] == '\n';
+        if (header.Line == 1) header.LineFeeds = lineFeed;
+        if (header.LineFeeds) {
+            if (!lineFeed) return "does not end in CR LF as its first line does";
+            ++at;
+        } else if (lineFeed && line != "[DATA]") { // the record count may begin with a line feed
+            return "ends in CR LF, its first line in CR alone";
+        }
+        if (!line.empty() && line.front() == '\n') return "begins with a line feed";
+        return {};
+    };
+    auto fail = [&header](std::string wanted) {
+        header.Wanted = std::move(wanted);
+        return header;
+    };
+    std::string wrong;
+    if (!(wrong = take()).empty()) return fail(wrong);
+    if (line != "[INFO]") return fail("is not \"[INFO]\"");
+    if (!(wrong = take()).empty()) return fail(wrong);
+    if (line == "Version=2") header.Version = 2;
+    else if (line == "Version=1") header.Version = 1;
+    else return fail("is not \"Version=2\" or \"Version=1\"");
+    if (!(wrong = take()).empty()) return fail(wrong);
+    if (line != "[FIELD]") return fail("is not \"[FIELD]\"");
+    for (;;) {
+        if (!(wrong = take()).empty()) return fail(wrong);
+        if (line == "[INDEX]") break;
+        if (!IsFieldLine(line) || !HoldsNoMarker(line)) return fail("is neither a field definition nor \"[INDEX]\"");
+        if (lines) header.FieldLines.emplace_back(line);
+    }
+    for (;;) {
+        if (!(wrong = take()).empty()) return fail(wrong);
+        if (line == "[DATA]") break;
+        if (!IsIndexLine(line) || !HoldsNoMarker(line)) return fail("is neither an index definition nor \"[DATA]\"");
+        if (lines) header.IndexLines.emplace_back(line);
+    }
+    header.Whole = true;
+    header.Line = 0;
+    return header;
 }
 
 void TCustomMemDataSet::DefineProperties(TFiler& filer)
@@ -262,6 +370,8 @@ void TCustomMemDataSet::LoadFromStream(TStream& stream)
 void TCustomMemDataSet::LoadText(std::string_view rest)
 {
     const auto fileBytes = static_cast<std::int64_t>(rest.size());
+    // The loader reads more than the table writes; what it reads beyond that is reported.
+    const TMemDataFileHeader header = ReadDataFileHeader(rest, false);
     TMemFieldDefs definitions;
     TMemIndexDefs prepared(this, nullptr);
 
@@ -344,21 +454,22 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
             std::int64_t count = INT64_MAX;
             if (version >= 2) {
                 if (rest.size() < 4) {
-                    lastLoad_ = {TMemLoadDefect::CountCut, 0, 0};
+                    lastLoad_ = {TMemLoadDefect::CountCut, 0, 0, {}};
                     rest = {};
                     break;
                 }
                 count = ReadInt32(reinterpret_cast<const std::uint8_t*>(rest.data()));
                 rest.remove_prefix(4);
-                if (count < 0) lastLoad_ = {TMemLoadDefect::CountNegative, count, 0};
+                if (count < 0) lastLoad_ = {TMemLoadDefect::CountNegative, count, 0, {}};
             }
+            const std::string_view data = rest; // the records and what follows them
             const auto recordSize = static_cast<std::size_t>(layout_.bufferSize);
             // Never more than the bytes left can hold, whatever the count says; a count they
             // cannot hold ends with a record cut short, which goes with the rest of the text.
             const auto whole = static_cast<std::int64_t>(rest.size() / recordSize);
             const bool cut = count > whole;
             // A file of the first version has no count: its records end where the bytes do.
-            if (cut && version >= 2) lastLoad_ = {TMemLoadDefect::RecordsMissing, count, whole};
+            if (cut && version >= 2) lastLoad_ = {TMemLoadDefect::RecordsMissing, count, whole, {}};
             count = std::min(count, whole);
             natural_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
             try {
@@ -373,14 +484,13 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
                 indexes_->FillRecords();
                 throw;
             }
-            // Without a count, only the [BLOB] line after them shows that no record was cut off.
-            if (version < 2 && BlobLineAt(rest) == rest.size()) lastLoad_ = {TMemLoadDefect::BlobLineMissing, 0, 0};
-            if (cut) rest = {};
             // The table writes nothing but a line end between its records and the [BLOB] line:
-            // more there means the count leaves rules out.
-            if (lastLoad_.Defect == TMemLoadDefect::None && version >= 2)
-                if (const std::int64_t beyond = BytesBeforeBlobLine(rest); beyond > 0)
-                    lastLoad_ = {TMemLoadDefect::BytesBeyondCount, count, beyond};
+            // more there means the count leaves records out, less that bytes are missing from
+            // them; without a count, only the [BLOB] line shows that no record was cut off.
+            if (lastLoad_.Defect == TMemLoadDefect::None)
+                lastLoad_ = RecordsEndCheck(data, data.size() - rest.size(), lineFeeds, version >= 2 ? count : -1,
+                                            !layout_.blobDefs.empty());
+            if (cut) rest = {};
             // One sort per index instead of a sorted insertion per record.
             indexes_->FillRecords();
             break;
@@ -409,15 +519,20 @@ void TCustomMemDataSet::LoadText(std::string_view rest)
                 if (!complete) break;
             }
             blobsRead = complete;
+            if (complete && !rest.empty() && lastLoad_.Defect == TMemLoadDefect::None)
+                lastLoad_ = {TMemLoadDefect::BytesAfterBlobs, 0, static_cast<std::int64_t>(rest.size()), {}};
             rest = {};
             break;
         }
         case Section::None: break;
         }
     }
-    if (section != Section::Data && section != Section::Blob) lastLoad_ = {TMemLoadDefect::NoDataSection, 0, 0};
+    if (section != Section::Data && section != Section::Blob) lastLoad_ = {TMemLoadDefect::NoDataSection, 0, 0, {}};
+    // A header other than the table writes may have been read as another one: what the load
+    // found after it says little.
+    else if (!header.Whole) lastLoad_ = {TMemLoadDefect::HeaderDamaged, 0, header.Line, header.Wanted};
     else if (lastLoad_.Defect == TMemLoadDefect::None && version >= 2 && !layout_.blobDefs.empty() && !blobsRead)
-        lastLoad_ = {TMemLoadDefect::BlobsCut, 0, 0};
+        lastLoad_ = {TMemLoadDefect::BlobsCut, 0, 0, {}};
 }
 
 void TCustomMemDataSet::SaveToFile(const std::string& fileName)

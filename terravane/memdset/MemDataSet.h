@@ -63,22 +63,45 @@ private:
 // A data file's limit as messages give it: "1 MiB", "64 KiB".
 std::string DataFileLimitText(std::int64_t bytes);
 
-// What a load found missing of a data file whose readable part it took: the table keeps the
-// whole records of a cut data part, and a caller that needs the whole file refuses it by this.
+// What a load found missing or out of place in a data file whose readable part it took: the table
+// keeps the whole records of a cut data part, and a caller that needs the file as the table wrote
+// it refuses it by this.
 enum class TMemLoadDefect {
     None,
-    NoDataSection,    // the table stays closed
-    CountCut,         // the file ends inside the record count
-    CountNegative,    // Expected: the count
-    RecordsMissing,   // Expected: the count, Found: the whole records there were
-    BytesBeyondCount, // Expected: the count, Found: the bytes after its records, before [BLOB]
-    BlobLineMissing,  // a file without a count (a version below 2) ends before its [BLOB] line
-    BlobsCut,         // the [BLOB] section of a table with blob fields is missing or cut short
+    NoDataSection,       // the table stays closed
+    HeaderDamaged,       // Found: the first header line not as the table writes it; Text: what is wrong
+    CountCut,            // the file ends inside the record count
+    CountNegative,       // Expected: the count
+    RecordsMissing,      // Expected: the count, Found: the whole records there were
+    BytesBeyondCount,    // Expected: the count, Found: the bytes after its records, before [BLOB]
+    BytesBeforeBlobLine, // a file without a count: Found, the bytes after its records, before [BLOB]
+    RecordsOverrun,      // the records run Found bytes into the line end before [BLOB]: bytes are
+                         // missing from them
+    BlobLineMissing,     // the file ends before the end of its [BLOB] line; Expected: the count,
+                         // -1 for a file without one (a version below 2)
+    BlobLineDamaged,     // the records are not followed by a line end, "[BLOB]" and a line end
+    BlobsCut,            // the [BLOB] section of a table with blob fields is missing or cut short
+    BytesAfterBlobs,     // Found: the bytes after the [BLOB] section
 };
 struct TMemLoadCheck {
     TMemLoadDefect Defect = TMemLoadDefect::None;
     std::int64_t Expected = 0;
     std::int64_t Found = 0;
+    std::string Text;
+};
+
+// The header of a data file (its lines up to [DATA]) read as the table writes it: "[INFO]", the
+// version 2 (or 1, of a file without a record count), "[FIELD]", the field definition lines,
+// "[INDEX]", the index definition lines and "[DATA]", every line ended by the CR of the first
+// line or, in a copy with converted line ends, by CR LF.
+struct TMemDataFileHeader {
+    bool Whole = false;                  // every line is one the table writes there
+    int Line = 0;                        // not whole: the first line that is not, counted from 1
+    std::string Wanted;                  // and what it should be, as a message says it
+    int Version = 0;
+    bool LineFeeds = false;              // its lines end in CR LF
+    std::vector<std::string> FieldLines; // without their line ends
+    std::vector<std::string> IndexLines;
 };
 
 class TMemFieldDefs : public platform::db::TFieldDefs {};
@@ -269,6 +292,10 @@ public:
     static std::string WriteFieldDefinitionLine(const platform::db::TFieldDef& definition, bool withCR);
     static void ReadIndexDefinitionLine(TMemIndexDefs& indexes, const std::string& line);
     static std::string WriteIndexDefinitionLine(const TMemIndexDef& index, bool withCR);
+    // The header of a data file's bytes; not whole at the first line that the table does not
+    // write there, or when the bytes end before the [DATA] line. Without `lines`, the definition
+    // lines are checked but not kept (every load checks its header).
+    static TMemDataFileHeader ReadDataFileHeader(std::string_view bytes, bool lines = true);
     // Bytes of a field's slot in a record; "Field '%s' is of an unsupported type" otherwise.
     static int FieldSlotSize(const platform::db::TFieldDef& definition);
     // Bytes of a record buffer for these definitions (64-bit, however many there are).

@@ -613,6 +613,25 @@ private slots:
         QVERIFY(messages.shown.empty());
     }
 
+    // A plain rule set is known by its content: a "default.dat" of 1,100 rules with CR LF line
+    // ends or of the first version opens with its rules, and the close writes them back as Setup
+    // writes a rule set.
+    void copiesOfAPlainRuleSetAreOpened() {
+        Program p;
+        Messages messages;
+        const std::vector<Rule> rules(1100, Rule{"Or", "hut", ">", 0});
+        const std::string plain = RuleSetFile(rules);
+        for (const std::string& copy : {tvtest::CrLfCopy(plain), tvtest::VersionOneCopy(plain)}) {
+            WriteFile(p.DefaultDat(), copy);
+            RunSetupDialog(p.config, [&](TfrmMapConfig& d) {
+                QVERIFY(d.RuleTable().Active());
+                QCOMPARE(d.RuleTable().RecordCount(), 1100);
+            });
+            QVERIFY(messages.shown.empty());
+            QVERIFY(ReadFile(p.DefaultDat()) == plain);
+        }
+    }
+
     void filesThatAreNoRuleSetsAreShownAndChangeNothing() {
         Program p;
         Messages messages;

@@ -992,13 +992,11 @@ TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {
 // the rule set where it was passed.
 TEST_F(MapSearchTest, RuleSetsTogetherHoldTheRulesOfOneFile) {
     config.MaxAcceptGame = 0;
-    // Rule sets whose Variable is one character wider than the rule record's (64-byte rules).
+    // Rule sets with a fifth field of one character ("Note;1;1;0", 66-byte rules).
     auto writeWide = [&](const std::string& name, int rules) {
         TMemDataSet table;
-        table.FieldsDefinition().Add(kRuleOperatorField, platform::db::ftString, 3);
-        table.FieldsDefinition().Add(kVariableField, platform::db::ftString, 33);
-        table.FieldsDefinition().Add(kOperatorField, platform::db::ftString, 1);
-        table.FieldsDefinition().Add(kValueField, platform::db::ftInteger);
+        DefineRuleFields(table);
+        table.FieldsDefinition().Add("Note", platform::db::ftString, 1);
         table.Open();
         tvtest::AddRules(table, std::vector<tvtest::Rule>(std::size_t(rules), {"And", "river", ">", 1}));
         SaveRuleSetFile(table, config.RulesDir + "/" + name);
@@ -1047,8 +1045,8 @@ TEST_F(MapSearchTest, RuleSetsTogetherHoldTheRulesOfOneFile) {
              WriteRuleSet("b.dat", 1);
          },
          "b.dat"},
-        {"a rule set with other fields of 38514 bytes", [&] { writeWide("a.dat", 600); }, ""},
-        {"two rule sets with other fields of 38514 bytes",
+        {"a rule set with other fields of 39725 bytes", [&] { writeWide("a.dat", 600); }, ""},
+        {"two rule sets with other fields of 39725 bytes",
          [&] {
              writeWide("a.dat", 600);
              writeWide("b.dat", 600);
@@ -1134,6 +1132,31 @@ TEST_F(MapSearchTest, ARuleSetThatCannotBeReadWholeRefusesTheStart) {
     WriteFile(config.RulesDir + "/a.dat", three);
     Search().BtnStartClick();
     EXPECT_EQ(analyses, 1);
+}
+
+// A plain rule set is known by its content: copies of 1,100 plain rules (69,414 bytes as Setup
+// writes them) with CR LF line ends and of the first version start the search, each kept as the
+// rules themselves and counted as the file Setup writes, not held to the 64 KiB of a rule set with
+// index lines.
+TEST_F(MapSearchTest, CopiesOfAPlainRuleSetWithCrLfOrOfTheFirstVersionStartTheSearch) {
+    config.MaxAcceptGame = 0;
+    std::vector<tvtest::Rule> rules;
+    for (int i = 0; i < 1100; ++i) rules.push_back({"And", "river", ">", i});
+    const std::string plain = tvtest::RuleSetBytes(rules);
+    std::filesystem::remove(config.RulesDir + "/a.dat");
+    WriteFile(config.RulesDir + "/crlf.dat", tvtest::CrLfCopy(plain));
+    WriteFile(config.RulesDir + "/first.dat", tvtest::VersionOneCopy(plain));
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(analyses, 1);
+    std::set<std::string> names;
+    for (TRuleStream* node = config.RuleStreams; node; node = node->Next) {
+        names.insert(node->FileName);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->Stream->Memory()), std::size_t(node->Stream->Size())),
+                  plain);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"crlf.dat", "first.dat"}));
 }
 
 // Entries outside the usual kinds (here a link that leads nowhere) are no rule sets.

@@ -6,6 +6,7 @@
 #include "tests/e2e/SearchHarness.h"
 
 #include "terravane/DataDefinition.h"
+#include "terravane/tests/support/DamagedRuleSets.h"
 #include "platform/screen/Jpeg.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,23 @@ TEST_F(SearchTest, TheBaseGamesFolderOfACompleteInstallIsRefusedAtStart) {
     EXPECT_TRUE(fs::exists(kept + "/Civilization III/civilization3.ini"));
     EXPECT_FALSE(fs::exists(kept + "/Civilization III/conquests.ini")) << "written into the base game's folder";
     EXPECT_EQ(ReadFile(kept + "/Civilization III/Conquests/conquests.ini"), "[Conquests]\r\nTop Menu=0\r\n");
+}
+
+// A plain rule set is known by its content: a copy of 1,100 plain rules with CR LF line ends
+// (69,425 bytes) and one of the first version, without a count of rules (69,410 bytes), both past
+// the 64 KiB of a rule set with index lines, start a search that keeps the maps both accept.
+TEST_F(SearchTest, CopiesOfPlainRulesWithCrLfAndOfTheFirstVersionKeepMaps) {
+    const std::string plain = tvtest::RuleSetBytes(std::vector<Rule>(1100, Rule{"And", "domination limit", ">", 0}));
+    platform::test::WriteFile(dir / "rules/crlf.dat", tvtest::CrLfCopy(plain));
+    platform::test::WriteFile(dir / "rules/first.dat", tvtest::VersionOneCopy(plain));
+    ASSERT_EQ(fs::file_size(dir / "rules/crlf.dat"), 69425u);
+    ASSERT_EQ(fs::file_size(dir / "rules/first.dat"), 69410u);
+    ASSERT_TRUE(Run({"--max-accept", "1"}));
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 2; ++n)
+        for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
+    EXPECT_EQ(KeptFiles(), kept);
+    for (int n = 1; n <= 2; ++n) ExpectKeptAsBuilt(n, HandedOut(n), HandedOutSave(n).world, "crlf.dat\tfirst.dat");
 }
 
 // A rule set whose count of rules damage lowered to 0, its two rules still there, would load as

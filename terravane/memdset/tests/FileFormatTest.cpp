@@ -123,13 +123,18 @@ std::string BlobImage(char id, char number)
 const std::string kTwoBlobs = kBlobHeader + "\x02" + Z(3) + BlobImage(7, 1) + BlobImage(3, 2) + "\r[BLOB]\r" +
                               "\x05" + Z(3) + "seven" + Z(4);
 
-// The table keeps what a cut or miscounted file still holds, and says what it lacked, so that a
-// caller that needs the whole file can refuse it; a whole file, in either line ending or of the
-// first version (ended by its [BLOB] line), lacks nothing.
+// The table keeps what a cut, miscounted or damaged file still holds, and says what it lacked or
+// what is not where the table puts it, so that a caller that needs the file as it was written can
+// refuse it; a whole file, in either line ending or of the first version (ended by its [BLOB]
+// line), lacks nothing.
 TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
 {
     const std::string records = RuleImage("And", "lake", "=", 1, 1) + RuleImage("Or", "wines", "<", 3, 2);
     const std::string blobRecords = kBlobHeader + "\x02" + Z(3) + BlobImage(7, 1) + BlobImage(3, 2);
+    const std::string crlfHeader = "[INFO]\r\nVersion=2\r\n[FIELD]\r\nRuleOperator;1;3;0\r\nVariable;1;32;0\r\n"
+                                   "Operator;1;1;0\r\nValue;3;0;0\r\n[INDEX]\r\n[DATA]\r\n";
+    const std::string firstVersion = "[INFO]\rVersion=1\r" + kRuleHeader.substr(17);
+    const std::string lostByte = records.substr(0, 70) + records.substr(71); // in the second record
     struct Case {
         const char* what;
         std::string bytes;
@@ -138,15 +143,16 @@ TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
         int kept; // records; -1: the table stays closed
     } cases[] = {
         {"whole", kTwoRules, TMemLoadDefect::None, 0, 0, 2},
-        {"whole, CR LF", "[INFO]\r\nVersion=2\r\n[FIELD]\r\nRuleOperator;1;3;0\r\nVariable;1;32;0\r\nOperator;1;1;0\r\n"
-                         "Value;3;0;0\r\n[INDEX]\r\n[DATA]\r\n\x02" + Z(3) + records + "\r\n[BLOB]\r\n",
+        {"whole, CR LF", crlfHeader + "\x02" + Z(3) + records + "\r\n[BLOB]\r\n", TMemLoadDefect::None, 0, 0, 2},
+        {"first version", firstVersion + records + "\r[BLOB]\r", TMemLoadDefect::None, 0, 0, 2},
+        {"first version, CR LF", "[INFO]\r\nVersion=1" + crlfHeader.substr(17) + records + "\r\n[BLOB]\r\n",
          TMemLoadDefect::None, 0, 0, 2},
-        {"first version", "[INFO]\rVersion=1\r" + kRuleHeader.substr(17) + records + "\r[BLOB]\r", TMemLoadDefect::None, 0, 0, 2},
         // Without a count, only the [BLOB] line shows that no record was cut off the end.
-        {"first version, a record cut", "[INFO]\rVersion=1\r" + kRuleHeader.substr(17) + records + records.substr(0, 9),
-         TMemLoadDefect::BlobLineMissing, 0, 0, 2},
-        {"first version, cut after a record", "[INFO]\rVersion=0\r" + kRuleHeader.substr(17) + records,
-         TMemLoadDefect::BlobLineMissing, 0, 0, 2},
+        {"first version, a record cut", firstVersion + records + records.substr(0, 9), TMemLoadDefect::BlobLineMissing,
+         -1, 0, 2},
+        {"first version, cut after a record", firstVersion + records, TMemLoadDefect::BlobLineMissing, -1, 0, 2},
+        {"first version, bytes before [BLOB]", firstVersion + records + "xyz\r[BLOB]\r",
+         TMemLoadDefect::BytesBeforeBlobLine, 0, 3, 2},
         {"no [DATA]", kRuleHeader.substr(0, kRuleHeader.size() - 7), TMemLoadDefect::NoDataSection, 0, 0, -1},
         {"text", "These are no rules.\nNone at all.\n", TMemLoadDefect::NoDataSection, 0, 0, -1},
         {"cut after [DATA]", kRuleHeader, TMemLoadDefect::CountCut, 0, 0, 0},
@@ -154,22 +160,56 @@ TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
         {"negative count", kRuleHeader + "\xfe\xff\xff\xff" + records + "\r[BLOB]\r", TMemLoadDefect::CountNegative, -2, 0, 0},
         {"one record of three", kRuleHeader + "\x03" + Z(3) + records.substr(0, 100), TMemLoadDefect::RecordsMissing, 3, 1, 1},
         {"two records of three", kRuleHeader + "\x03" + Z(3) + records + "\r[BLOB]\r", TMemLoadDefect::RecordsMissing, 3, 2, 2},
-        {"rules without their [BLOB] section", kRuleHeader + "\x02" + Z(3) + records, TMemLoadDefect::None, 0, 0, 2},
-        {"empty lines before [BLOB]", kRuleHeader + "\x02" + Z(3) + records + "\r\r\r[BLOB]\r", TMemLoadDefect::None, 0, 0, 2},
+        {"rules without their [BLOB] line", kRuleHeader + "\x02" + Z(3) + records, TMemLoadDefect::BlobLineMissing, 2, 0, 2},
+        {"cut inside the [BLOB] line", kRuleHeader + "\x02" + Z(3) + records + "\r[BL", TMemLoadDefect::BlobLineMissing,
+         2, 0, 2},
         // A count lowered by damage: the records it leaves out lie before the [BLOB] line.
         {"a count of 1 over 2 records", kRuleHeader + "\x01" + Z(3) + records + "\r[BLOB]\r",
          TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
         {"a count of 0 over 2 records", kRuleHeader + Z(4) + records + "\r[BLOB]\r", TMemLoadDefect::BytesBeyondCount, 0, 126, 0},
         {"a count of 1 over 2 records, no [BLOB]", kRuleHeader + "\x01" + Z(3) + records,
          TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
-        {"a count of 1 over 2 records, CR LF", "[INFO]\r\nVersion=2\r\n[FIELD]\r\nRuleOperator;1;3;0\r\nVariable;1;32;0\r\n"
-                                                "Operator;1;1;0\r\nValue;3;0;0\r\n[INDEX]\r\n[DATA]\r\n\x01" + Z(3) + records +
-                                                "\r\n[BLOB]\r\n",
+        {"a count of 1 over 2 records, CR LF", crlfHeader + "\x01" + Z(3) + records + "\r\n[BLOB]\r\n",
          TMemLoadDefect::BytesBeyondCount, 1, 63, 1},
         {"a count of 1 over 1.5 records", kRuleHeader + "\x01" + Z(3) + records.substr(0, 90) + "\r[BLOB]\r",
          TMemLoadDefect::BytesBeyondCount, 1, 27, 1},
-        {"blobs without their [BLOB] section", blobRecords, TMemLoadDefect::BlobsCut, 0, 0, 2},
+        {"empty lines before [BLOB]", kRuleHeader + "\x02" + Z(3) + records + "\r\r\r[BLOB]\r",
+         TMemLoadDefect::BytesBeyondCount, 2, 2, 2},
+        // A byte lost inside the records: the last one swallows the line end before [BLOB].
+        {"a byte lost in a record", kRuleHeader + "\x02" + Z(3) + lostByte + "\r[BLOB]\r", TMemLoadDefect::RecordsOverrun,
+         0, 1, 2},
+        {"a byte lost in a record, CR LF", crlfHeader + "\x02" + Z(3) + lostByte + "\r\n[BLOB]\r\n",
+         TMemLoadDefect::RecordsOverrun, 0, 1, 2},
+        {"first version, a byte lost in a record", firstVersion + lostByte + "\r[BLOB]\r", TMemLoadDefect::RecordsOverrun,
+         0, 1, 2},
+        {"three bytes lost in a record", kRuleHeader + "\x02" + Z(3) + records.substr(3) + "\r[BLOB]\r\r\r\r",
+         TMemLoadDefect::RecordsOverrun, 0, 3, 2},
+        {"the line end before [BLOB] lost", kRuleHeader + "\x02" + Z(3) + records + "[BLOB]\r",
+         TMemLoadDefect::BlobLineDamaged, 0, 0, 2},
+        {"the line end before [BLOB] changed", kRuleHeader + "\x02" + Z(3) + records + "\x0c[BLOB]\r",
+         TMemLoadDefect::BlobLineDamaged, 0, 0, 2},
+        {"[BLOB] changed", kRuleHeader + "\x02" + Z(3) + records + "\r[BLOC]\r", TMemLoadDefect::BlobLineDamaged, 0, 0, 2},
+        {"the line end after [BLOB] lost", kRuleHeader + "\x02" + Z(3) + records + "\r[BLOB]",
+         TMemLoadDefect::BlobLineMissing, 2, 0, 2},
+        {"a line feed missing before [BLOB], CR LF", crlfHeader + "\x02" + Z(3) + records + "\r[BLOB]\r\n",
+         TMemLoadDefect::BlobLineDamaged, 0, 0, 2},
+        {"bytes after [BLOB]", kTwoRules + "more", TMemLoadDefect::BytesAfterBlobs, 0, 4, 2},
+        {"bytes after the blob values", kTwoBlobs + "xy", TMemLoadDefect::BytesAfterBlobs, 0, 2, 2},
+        {"blobs without their [BLOB] section", blobRecords, TMemLoadDefect::BlobLineMissing, 2, 0, 2},
         {"a blob value cut", kTwoBlobs.substr(0, kTwoBlobs.size() - 5), TMemLoadDefect::BlobsCut, 0, 0, 2},
+        // A header other than the table writes: the first line lost a byte, so the file reads as
+        // one of the first version whose first record begins with the count.
+        {"the first byte lost", kTwoRules.substr(1), TMemLoadDefect::HeaderDamaged, 0, 1, 2},
+        {"version 0", "[INFO]\rVersion=0\r" + kTwoRules.substr(17), TMemLoadDefect::HeaderDamaged, 0, 2, 2},
+        {"the line end after the version changed", "[INFO]\rVersion=2\x0c" + kTwoRules.substr(17),
+         TMemLoadDefect::HeaderDamaged, 0, 2, 2},
+        {"a size that is no number", "[INFO]\rVersion=2\r[FIELD]\rRuleOperator;1;s;0" + kTwoRules.substr(43),
+         TMemLoadDefect::HeaderDamaged, 0, 4, 2},
+        {"a line feed after one line alone", "[INFO]\rVersion=2\r\n" + kTwoRules.substr(17), TMemLoadDefect::HeaderDamaged,
+         0, 2, 2},
+        {"CR LF but one line", crlfHeader.substr(0, 40) + crlfHeader.substr(41) + "\x02" + Z(3) + records +
+                                   "\r\n[BLOB]\r\n",
+         TMemLoadDefect::HeaderDamaged, 0, 4, 2},
     };
     for (const auto& c : cases) {
         TMemDataSet table;
@@ -182,6 +222,60 @@ TEST(RuleSetFile, ALoadSaysWhatTheFileLacked)
         table.Close();
         Load(table, kTwoRules);
         EXPECT_EQ(table.LastLoadCheck().Defect, TMemLoadDefect::None) << c.what;
+    }
+}
+
+// The header as the table writes it, in either line ending and of either version, and where it
+// first differs: the line, and what it should be.
+TEST(RuleSetFile, TheHeaderIsReadAsTheTableWritesIt)
+{
+    const TMemDataFileHeader cr = TCustomMemDataSet::ReadDataFileHeader(kTwoRules);
+    EXPECT_TRUE(cr.Whole);
+    EXPECT_EQ(cr.Version, 2);
+    EXPECT_FALSE(cr.LineFeeds);
+    EXPECT_EQ(cr.FieldLines,
+              (std::vector<std::string>{"RuleOperator;1;3;0", "Variable;1;32;0", "Operator;1;1;0", "Value;3;0;0"}));
+    EXPECT_TRUE(cr.IndexLines.empty());
+    const TMemDataFileHeader crlf =
+        TCustomMemDataSet::ReadDataFileHeader("[INFO]\r\nVersion=1\r\n[FIELD]\r\nA;3;0;1\r\n[INDEX]\r\nI;A;B;4\r\n"
+                                              "X;;0\r\n[DATA]\r\n");
+    EXPECT_TRUE(crlf.Whole);
+    EXPECT_EQ(crlf.Version, 1);
+    EXPECT_TRUE(crlf.LineFeeds);
+    EXPECT_EQ(crlf.FieldLines, std::vector<std::string>{"A;3;0;1"});
+    EXPECT_EQ(crlf.IndexLines, (std::vector<std::string>{"I;A;B;4", "X;;0"}));
+    // The count after [DATA] may begin with a line feed.
+    EXPECT_TRUE(TCustomMemDataSet::ReadDataFileHeader(kRuleHeader + "\x0a" + Z(3)).Whole);
+
+    const std::string head = "[INFO]\rVersion=2\r[FIELD]\r";
+    struct Case {
+        std::string bytes;
+        int line;
+        const char* wanted;
+    } cases[] = {
+        {"INFO]\rVersion=2\r", 1, "is not \"[INFO]\""},
+        {"[INFO]\rVersion=3\r", 2, "is not \"Version=2\" or \"Version=1\""},
+        {"[INFO]\rVersion=2\r[FIELD\r", 3, "is not \"[FIELD]\""},
+        {head + "A;3;0;2\r", 4, "is neither a field definition nor \"[INDEX]\""},
+        {head + "A;03;0;0\r", 4, "is neither a field definition nor \"[INDEX]\""},
+        {head + "A;3;0\r", 4, "is neither a field definition nor \"[INDEX]\""},
+        {head + ";3;0;0\r", 4, "is neither a field definition nor \"[INDEX]\""},
+        {head + "A;3;0;0;0\r", 4, "is neither a field definition nor \"[INDEX]\""},
+        {head + "A;3;4294967296;0\r", 4, "is neither a field definition nor \"[INDEX]\""},
+        {head + "[INDEX]x;1;1;0\r", 4, "is neither a field definition nor \"[INDEX]\""},
+        {head + "[INDEX]\rI;A;256\r", 5, "is neither an index definition nor \"[DATA]\""},
+        {head + "[INDEX]\rI;A\r", 5, "is neither an index definition nor \"[DATA]\""},
+        {head + "[INDEX]\r[DATA]x\r", 5, "is neither an index definition nor \"[DATA]\""},
+        {head + "[INDEX]\r", 5, "is cut short: the file ends before its [DATA] line"},
+        {"[INFO]\r\nVersion=2\r[FIELD]\r\n", 2, "does not end in CR LF as its first line does"},
+        {"[INFO]\rVersion=2\r\n[FIELD]\r", 2, "ends in CR LF, its first line in CR alone"},
+        {"[INFO]\r\n\nVersion=2\r\n", 2, "begins with a line feed"},
+    };
+    for (const Case& c : cases) {
+        const TMemDataFileHeader header = TCustomMemDataSet::ReadDataFileHeader(c.bytes);
+        EXPECT_FALSE(header.Whole) << c.bytes;
+        EXPECT_EQ(header.Line, c.line) << c.bytes;
+        EXPECT_EQ(header.Wanted, c.wanted) << c.bytes;
     }
 }
 
