@@ -1570,14 +1570,20 @@ TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
 
 // At Start the search holds its lock: every temporary file of a kept map's name in the output
 // folder, and of a set-aside save's in the game's folder, is a dead search's, also one whose
-// process id another process has now (after a restart), ours included. The map whose save is in
-// place is finished, the other temporaries of kept maps and set-aside saves go, and other files'
-// temporaries stay.
+// process id another process has now (after a restart), ours included. The maps whose saves are in
+// place are finished (from the staged files of the keep, not from the part of a copy of one that
+// a kill left beside it; from the plain temporary files of an earlier version's keep), the other
+// temporaries of kept maps and set-aside saves go, and other files' temporaries stay.
 TEST_F(ProcessTest, UnderTheLockEveryTemporaryOfAKeptMapIsADeadSearchs) {
     const std::string running = std::to_string(getpid());
     WriteFile(Out("00000007.sav"), "save 7");
     WriteFile(Out(".00000007.jpg.1-0~"), "picture 7");
     WriteFile(Out(".00000007.set." + running + "-0~"), std::string(1248, 'r'));
+    WriteFile(Out("00000009.sav"), "save 9");
+    WriteFile(Out(".00000009.set.1-0~"), "part of a copy");
+    WriteFile(Out(".00000009.set.1+0~"), std::string(1248, 's'));
+    WriteFile(Out(".00000009.jpg.1-0~"), "part");
+    WriteFile(Out(".00000009.jpg.1+0~"), "picture 9");
     WriteFile(Out(".00000008.set.1-0~"), "record of a map never put in place");
     WriteFile(Out(".Terravane.INI.1-0~"), "another writer's");
     const std::string saves = dir / "game/Saves/";
@@ -1586,9 +1592,12 @@ TEST_F(ProcessTest, UnderTheLockEveryTemporaryOfAKeptMapIsADeadSearchs) {
     FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
     EXPECT_EQ(Listing(saves), std::vector<std::string>{".notes.txt.1-0~"});
     EXPECT_EQ(Listing(dir / "out"),
-              (std::vector<std::string>{".Terravane.INI.1-0~", "00000007.jpg", "00000007.sav", "00000007.set"}));
+              (std::vector<std::string>{".Terravane.INI.1-0~", "00000007.jpg", "00000007.sav", "00000007.set",
+                                        "00000009.jpg", "00000009.sav", "00000009.set"}));
     EXPECT_EQ(ReadFile(Out("00000007.jpg")), "picture 7");
     EXPECT_EQ(ReadFile(Out("00000007.set")), std::string(1248, 'r'));
+    EXPECT_EQ(ReadFile(Out("00000009.jpg")), "picture 9");
+    EXPECT_EQ(ReadFile(Out("00000009.set")), std::string(1248, 's'));
 }
 
 // A search killed before its map's record was moved in leaves the picture in place and the record
