@@ -39,12 +39,11 @@ bool IsTemporary(const char* path) {
     return n > 0 && path[n - 1] == '~';
 }
 
-int Opened(const char* path, int flags) {
-    if (refuseTemporaries && (flags & O_CREAT) && IsTemporary(path)) {
-        errno = refuseTemporaries;
-        return -1;
-    }
-    return 0;
+// True when the creation is refused; errno then tells why.
+bool Refused(const char* path, int flags) {
+    if (!refuseTemporaries || !(flags & O_CREAT) || !IsTemporary(path)) return false;
+    errno = refuseTemporaries;
+    return true;
 }
 
 } // namespace
@@ -63,25 +62,18 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
     return real(fromDir, from, toDir, to, flags);
 }
 
-int open(const char* path, int flags, ...) {
-    static const auto real = Real<int (*)(const char*, int, ...)>("open");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = (flags & O_CREAT) ? mode_t(va_arg(args, unsigned)) : 0;
-    va_end(args);
-    if (Opened(path, flags) != 0) return -1;
-    return real(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-    static const auto real = Real<int (*)(const char*, int, ...)>("open64");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = (flags & O_CREAT) ? mode_t(va_arg(args, unsigned)) : 0;
-    va_end(args);
-    if (Opened(path, flags) != 0) return -1;
-    return real(path, flags, mode);
-}
+// open and open64 (which of them a call reaches depends on the build's file offset size).
+#define WRAPPED_OPEN(name)                                                          \
+    int name(const char* path, int flags, ...) {                                    \
+        static const auto real = Real<int (*)(const char*, int, ...)>(#name);       \
+        va_list args;                                                               \
+        va_start(args, flags);                                                      \
+        const mode_t mode = (flags & O_CREAT) ? mode_t(va_arg(args, unsigned)) : 0; \
+        va_end(args);                                                               \
+        return Refused(path, flags) ? -1 : real(path, flags, mode);                 \
+    }
+WRAPPED_OPEN(open)
+WRAPPED_OPEN(open64)
 
 } // extern "C"
 
