@@ -45,11 +45,12 @@ void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& 
         FailPass(search, view, "no game window", kGameWindowNotFound + after + more);
 }
 
-bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys) {
+bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys,
+                  const std::string& typedBefore) {
     const KeysTyped typed = host.SendKeys(config.GameTitle, config.GameProcess, keys);
     if (typed.window != 0) config.GameWindow = typed.window;
     if (typed) return true;
-    FailForKeysNotTyped(config, search, host, view, typed);
+    FailForKeysNotTyped(config, search, host, view, typed, std::string(), typedBefore);
     return false;
 }
 

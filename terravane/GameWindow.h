@@ -22,8 +22,8 @@ void FailPass(TSearchState& search, MainView& view, const std::string& cause, co
 
 // Keys the game's window could not take fail the pass. The status says why (the game's window is
 // gone, only another program's window bears its title, or another window took the keyboard from
-// it while `typed` was typed), after which key string of the same dialog nothing was typed when
-// `typedBefore` names one, then `more`.
+// it while `typed` was typed), after which key string of the same dialog or pass nothing was
+// typed when `typedBefore` names one, then `more`.
 void FailForKeysNotTyped(const TConfigInfo& config, TSearchState& search, Host& host, MainView& view,
                          const KeysTyped& typed, const std::string& more = std::string(),
                          const std::string& typedBefore = std::string());
@@ -41,8 +41,10 @@ GameFound FindGameWindow(TConfigInfo& config, Host& host);
 // GameProcess (or of one it started), never another program's of that title; GameWindow is the
 // window typed into. False, with nothing more typed, when the game has no window that could be
 // activated or another window took the keyboard from it: the attempt fails then
-// (FailForKeysNotTyped), and the status and the cause say which.
-bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys);
+// (FailForKeysNotTyped), and the status and the cause say which, and after which key string of
+// the same pass (`typedBefore`, empty: none) nothing was typed.
+bool TypeIntoGame(TConfigInfo& config, TSearchState& search, Host& host, MainView& view, const std::string& keys,
+                  const std::string& typedBefore = std::string());
 
 // The game's keyboard while Terravane's main window is hidden for a picture and shown again.
 // Some window managers give the keyboard to every window they show, whatever it asks; the game,

@@ -763,7 +763,6 @@ void MapAnalysis::AnalyseGeneratedMap() {
     }
 
     search_.LastSaveAge = age;
-    search_.Failures = 0;
     ResetMapStatistics(statistics_);
     if (!library_.OpenSavFile) return;
     ReadSave(savePath);
@@ -785,6 +784,9 @@ void MapAnalysis::AnalyseGeneratedMap() {
     if (accepting.empty()) {
         view_.SetStatusText(0, "Rejecting Map...");
         ++search_.Rejected;
+        // Only a pass whose map is kept or rejected ends a run of failures: one that fails at
+        // the keep, after a new save was read, counts with the others.
+        search_.Failures = 0;
         if (temporarySave) {
             host_.DeleteFile(savePath);
             host_.ProcessMessages();
@@ -793,5 +795,6 @@ void MapAnalysis::AnalyseGeneratedMap() {
     }
     for (const TRuleStream* node : accepting) AppendRuleSetName(statistics_, node->FileName);
     KeepMap(outputFolder, temporarySave, savePath);
+    search_.Failures = 0;
     for (TRuleStream* node : accepting) ++node->Accepted;
 }

@@ -34,7 +34,7 @@ bool MapSearch::Type(const std::string& keys) {
     // Nothing more of a failed pass is typed.
     if (search_.RetryFlag) return false;
     // Keys typed without the game's window activated would go to whatever window has the keyboard.
-    if (!TypeIntoGame(config_, search_, host_, view_, keys)) {
+    if (!TypeIntoGame(config_, search_, host_, view_, keys, typedInPass_)) {
         // A game started again that ended without a window will show none: retrying would only
         // wait, pass after pass.
         if (!startedGame_.empty() && !host_.ProcessRunning(config_.GameProcess))
@@ -43,6 +43,7 @@ bool MapSearch::Type(const std::string& keys) {
     }
     startedGame_.clear();
     gameAtMenu_ = false;
+    typedInPass_ = keys;
     return true;
 }
 
@@ -218,10 +219,14 @@ bool MapSearch::Prepare(platform::fs::FolderLocks& locks) {
 
     // One search at a time, and nothing written before that is sure: no folder made, no INI of
     // the game's written while another search drives it. The settings file's folder first, as it
-    // exists; the output folder once it does.
+    // exists; the game's Saves folder, where a search's saves of the game wait, as a second
+    // Terravane with settings and maps of its own would drive the same game; the output folder
+    // once it exists.
     const std::string settingsFolder = ExtractFilePath(iniFileName_);
     if (!LockSearch(locks, settingsFolder, "the settings file " + iniFileName_ + " (or another one in its folder)"))
         return false;
+    const std::string savesFolder = platform::fs::FindIgnoringCase(IncludeTrailingSeparator(gameDir) + "Saves");
+    if (!LockSearch(locks, savesFolder, "the game's Saves folder " + savesFolder)) return false;
     if (!host_.DirectoryExists(outputDir)) {
         MessagePass();
         if (platform::ui::AskConfirmation("Directory \"" + config_.OutputDir +
@@ -389,6 +394,7 @@ bool MapSearch::Pass() {
     const int keystrokes = SettingDelay(config_, &TConfigInfo::Delay4Keystrokes);
     const int dialogs = SettingDelay(config_, &TConfigInfo::Delay4CivDialogs);
     view_.SetStatusText(0, "Starting New Game...");
+    typedInPass_.clear();
     // Leave the running game for the main menu; a game started again that has not had its first
     // key (its window came too late) is there already.
     for (const char* keys : {"^+Q", "{DOWN}", "~"}) {
@@ -509,6 +515,7 @@ void MapSearch::RestartGame() {
     config_.GameProcess = started;
     config_.GameWindow = 0;
     startedGame_ = program;
+    typedInPass_.clear(); // nothing typed into this game yet
     MessagePass();
     view_.RedrawPanelMain();
     Wait(restart);

@@ -79,9 +79,10 @@ private:
     // The checks and settings before the first pass; the locks it took stay in `locks` for the
     // search.
     bool Prepare(platform::fs::FolderLocks& locks);
-    // One search at a time: the settings file's folder and the output folder stay locked while it
-    // runs, by one set of locks, so that one folder that is both is this search's alone. False,
-    // after a message naming the folder as `named`, when another search holds it.
+    // One search at a time: the settings file's folder, the game's Saves folder and the output
+    // folder stay locked while it runs, by one set of locks, so that one folder that is two of them
+    // is this search's alone. False, after a message naming the folder as `named`, when another
+    // search holds it.
     bool LockSearch(platform::fs::FolderLocks& locks, const std::string& folder, const std::string& named);
     // The game's INI file of the edition, and its section.
     std::string GameIniFile(const char** section) const;
@@ -121,4 +122,7 @@ private:
     // The game's program started again, until its window took a key: should the program end
     // before, it could not be started.
     std::string startedGame_;
+    // The last key string of this pass the game took (empty: none yet, or none since it was
+    // started again): a status of keys not typed says after which one.
+    std::string typedInPass_;
 };

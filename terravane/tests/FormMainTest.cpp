@@ -2,8 +2,10 @@
 
 #include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
+#include "terravane/MapSearch.h"
 #include "terravane/formMain.h"
 #include "terravane/tests/support/Messages.h"
+#include "terravane/tests/support/Rules.h"
 #include "terravane/tests/support/SetupDialog.h"
 #include "terravane/tests/support/TestHost.h"
 
@@ -401,6 +403,47 @@ private slots:
             QCOMPARE(p.host.Events("activate"), keyboard == 7 ? std::vector<std::string>{"activate 7"}
                                                                 : std::vector<std::string>{});
         }
+    }
+
+    // The game's window is another one once the game has been started again: at every picture
+    // after the restart the keyboard goes back to that window, which had it, as before the
+    // restart it went to the first one.
+    void theKeyboardGoesBackToTheGamesWindowOfTheMomentAfterARestart() {
+        Program p;
+        p.host.windows[kTitleConquests] = 7;
+        p.host.restartWindow = 8;
+        Messages messages;
+        auto form = p.Create();
+        std::filesystem::create_directories(p.dir / "Game/Saves/Auto");
+        p.config.AutoSaveDir = p.dir / "Game/Saves/Auto";
+        p.config.OutputDir = p.dir / "maps";
+        std::filesystem::create_directories(p.config.OutputDir);
+        tvtest::WriteRuleSetFile(p.config.RulesDir + "/a.dat", {{"And", "river", ">", 0}});
+        p.config.QuickStartGame = true;
+        p.config.NoRun2RestartC3C = 1; // the second pass restarts the game
+        p.config.MaxAcceptGame = 3;    // four maps
+        MapSearch::Actions actions;
+        // Each map accepted and its picture taken, as the analysis does: the window manager gives
+        // the shown window the keyboard.
+        actions.processGeneratedMap = [&] {
+            form->HideMainWindow();
+            p.host.onPass = [&] { p.host.keyboard = TWindowHandle(form->winId()); };
+            form->ShowMainWindow();
+            p.host.onPass = nullptr;
+            ++p.search.Accepted;
+        };
+        std::vector<std::string> viewer;
+        actions.launchReportModule = [&](const std::string& folder) { viewer.push_back(folder); };
+        TMemDataSet table;
+        MapSearch search(p.config, p.search, table, p.host, *form, p.ini, actions);
+        search.BtnStartClick();
+        FreeRuleStreams(p.config.RuleStreams);
+        QCOMPARE(messages.Texts(), std::vector<std::string>{});
+        QCOMPARE(p.host.Events("start").size(), std::size_t(1));
+        QCOMPARE(p.search.Accepted, 4);
+        QCOMPARE(p.host.Events("activate"),
+                 (std::vector<std::string>{"activate 7", "activate 7", "activate 8", "activate 8"}));
+        QCOMPARE(viewer.size(), std::size_t(1));
     }
 
     void destructionFreesTheRuleSetsAndUnloadsTheLibrary() {

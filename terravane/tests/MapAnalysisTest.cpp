@@ -4,6 +4,7 @@
 #include "terravane/AppLib.h"
 #include "terravane/GameWindow.h"
 #include "terravane/MapAnalysis.h"
+#include "terravane/MapSearch.h"
 #include "terravane/tests/support/Analysis.h"
 #include "terravane/tests/support/Messages.h"
 #include "terravane/tests/support/TestHost.h"
@@ -770,16 +771,19 @@ TEST_F(ProcessTest, TheSaveDialogsWaitsAreTheSettingsWithinNothingAndSetupsMaxim
 // The game's window cannot be activated for one key string of its save dialog, or another window
 // takes the keyboard from it while the string is typed: the rest is not typed (it would go to
 // another window), nothing is kept, and the analysis fails, so the search pauses and tries a new
-// game. A temporary save left from before is not taken for the game's. The status says which, and
-// after which key string of the dialog nothing was typed.
+// game; the failure counts with those before it, also after a new save was read. A temporary save
+// left from before is not taken for the game's. The status says which, and after which key
+// string of the dialog nothing was typed.
 TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
     const std::string temporary = dir / "game/Saves/TerravaneTmp.sav";
     TRuleStream* node = rules.Add("all.dat", {});
+    // Room in the game's folder to set the autosave aside: for its copy; only to rename it; none.
+    enum class Room { copy, rename, none };
     struct Case {
         bool autosave; // the game saves again for the kept map; else it makes the temporary save
         const char* lost;
         std::vector<std::string> typed;
-        bool noRoom = false; // the game's folder takes no copy of the autosave, nor the autosave
+        Room room = Room::copy;
         bool taken = false; // another window took the keyboard; else the game's window was missing
     } cases[] = {
         {false, "^s", {}},
@@ -788,13 +792,18 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         {true, "^s", {}},
         {true, "TerravaneTmp.sav", {"^s"}},
         {true, "~", {"^s", "TerravaneTmp.sav"}},
-        {true, "~", {"^s", "TerravaneTmp.sav"}, true},
-        {false, "TerravaneTmp.sav", {"^s"}, false, true},
-        {true, "TerravaneTmp.sav", {"^s"}, false, true},
+        {true, "~", {"^s", "TerravaneTmp.sav"}, Room::rename},
+        {true, "~", {"^s", "TerravaneTmp.sav"}, Room::none},
+        {false, "TerravaneTmp.sav", {"^s"}, Room::copy, true},
+        {true, "TerravaneTmp.sav", {"^s"}, Room::copy, true},
     };
     for (const Case& c : cases) {
+        const bool noRoom = c.room == Room::none;
         SCOPED_TRACE(std::string(c.autosave ? "saved again" : "temporary save") + ", lost at " + c.lost +
-                     (c.noRoom ? ", no room to set the autosave aside" : "") + (c.taken ? ", keyboard taken" : ""));
+                     (c.room == Room::rename ? ", no room to copy the autosave"
+                      : noRoom               ? ", no room to set the autosave aside"
+                                             : "") +
+                     (c.taken ? ", keyboard taken" : ""));
         std::filesystem::remove_all(dir / "auto");
         std::filesystem::create_directories(dir / "auto");
         if (c.autosave) Autosave("a.SAV", std::time(nullptr) - 60);
@@ -805,10 +814,12 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         host.activates = host.keepsKeyboard = nullptr;
         (c.taken ? host.keepsKeyboard : host.activates) = [&](const std::string& keys) { return keys != c.lost; };
         host.beforeStep = [&](const std::string& step) {
-            if (c.noRoom && step.find(" " + std::string(kSetAsidePrefix)) != std::string::npos)
+            if ((noRoom || (c.room == Room::rename && step.rfind("copy ", 0) == 0)) &&
+                step.find(" " + std::string(kSetAsidePrefix)) != std::string::npos)
                 throw platform::fs::EInOutError(101, "Disk full");
         };
         search = TSearchState{};
+        search.Failures = 2;
         Analysis().ProcessGeneratedMap();
 
         std::vector<std::string> typed;
@@ -819,7 +830,7 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
         EXPECT_TRUE(Listing(dir / "out").empty());
         EXPECT_EQ(search.Accepted, 0);
         EXPECT_EQ(node->Accepted, 0);
-        EXPECT_EQ(search.Failures, 1);
+        EXPECT_EQ(search.Failures, 3);
         EXPECT_TRUE(search.StopFlag && search.RetryFlag);
         // The stale save was deleted before the game was asked to save, so it is never kept as the
         // game's. An accepted map's autosave, which the game writes over with its next world, stays
@@ -828,9 +839,12 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
             "status 0|" + (c.taken ? std::string(kGameWindowLostKeyboard)
                                    : kGameWindowNotFound + (c.typed.empty() ? "" : " after \"" + c.typed.back() + "\""));
         const std::string aside = dir / ("game/Saves/" + kAside);
-        if (c.autosave && !c.noRoom) {
+        if (c.autosave && !noRoom) {
             EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside});
             EXPECT_EQ(ReadFile(aside), "autosave a.SAV");
+            // Renamed when it could not be copied.
+            EXPECT_EQ(Listing(dir / "auto"),
+                      c.room == Room::rename ? std::vector<std::string>{} : std::vector<std::string>{"a.SAV"});
             EXPECT_EQ(host.events.back(), status + SetAsideNote(aside));
             EXPECT_EQ(search.SetAsideMaps, std::vector<std::string>{aside});
         } else {
@@ -838,8 +852,62 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
             EXPECT_EQ(host.events.back(), status + (c.autosave ? kLostNote : ""));
             EXPECT_TRUE(search.SetAsideMaps.empty());
         }
-        EXPECT_EQ(search.LostMaps, c.noRoom ? 1 : 0);
+        EXPECT_EQ(search.LostMaps, noRoom ? 1 : 0);
     }
+}
+
+// A whole search in which another window takes the keyboard from the game at every save for
+// keeping: each pass reads a new autosave and accepts its map, fails at the keep and sets the map
+// aside. The passes fail in a row, and the sixth ends the search, saying why and where the maps
+// wait.
+TEST_F(ProcessTest, ASearchWhosePassesAllFailAtTheSaveForKeepingEnds) {
+    config.AutoSaveDir = dir / "game/Saves/Auto";
+    std::filesystem::create_directories(config.AutoSaveDir);
+    config.RulesDir = dir / "Rules";
+    std::filesystem::create_directories(config.RulesDir);
+    tvtest::WriteRuleSetFile(config.RulesDir + "/a.dat", {{"And", "river", ">", 0}});
+    config.QuickStartGame = true;
+    config.MaxAcceptGame = 250;
+    config.NoRun2RestartC3C = 50;
+    host.windows[kConquests] = 7;
+    host.keepsKeyboard = [](const std::string& keys) { return keys != kTemporarySaveName; };
+    MapAnalysis analysis = Analysis();
+    int analyses = 0;
+    MapSearch::Actions actions;
+    actions.processGeneratedMap = [&] {
+        if (++analyses > 10) {
+            ADD_FAILURE() << "the search went on past 10 failed passes";
+            search.StopFlag = true;
+            search.RetryFlag = false;
+            return;
+        }
+        // The game autosaved the pass's new world over the last one.
+        const std::string autosave = config.AutoSaveDir + "/Conquests Autosave 4000 BC.SAV";
+        WriteFile(autosave, "autosave " + std::to_string(analyses));
+        SetAge(autosave, std::time(nullptr) - 600 + 10 * analyses);
+        analysis.ProcessGeneratedMap();
+    };
+    std::vector<std::string> viewer;
+    actions.launchReportModule = [&](const std::string& folder) { viewer.push_back(folder); };
+    MapSearch(config, search, ruleTable, host, view, Ini(), actions).BtnStartClick();
+    FreeRuleStreams(config.RuleStreams);
+
+    EXPECT_EQ(analyses, 6);
+    EXPECT_EQ(search.Failures, 6);
+    EXPECT_EQ(search.Accepted, 0);
+    EXPECT_TRUE(Listing(dir / "out").empty());
+    ASSERT_EQ(search.SetAsideMaps.size(), 6u);
+    for (int pass = 1; pass <= 6; ++pass)
+        EXPECT_EQ(ReadFile(search.SetAsideMaps[std::size_t(pass - 1)]), "autosave " + std::to_string(pass));
+    EXPECT_EQ(viewer, std::vector<std::string>{config.OutputDir});
+    const std::vector<std::string> status = host.Events("status 0|Search ended: ");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].rfind("status 0|Search ended: 6 failures in a row, the last: another window took the "
+                              "keyboard from the game's. 6 accepted maps that were not kept are set aside in " +
+                                  dir / "game/Saves/",
+                              0),
+              0u)
+        << status[0];
 }
 
 TEST_F(ProcessTest, WithoutTheLibraryTheRecordIsOnlyCleared) {
@@ -1261,7 +1329,7 @@ TEST_F(ProcessTest, AMapIsKeptWholeOrItsSaveIsSetAside) {
             EXPECT_NE(error.find("could not be kept in " + config.OutputDir), std::string::npos) << error;
             // Nothing of the map in the output folder; a link the test put there stays as it was.
             if (std::string(c.what).rfind("a link put", 0) == 0) {
-                EXPECT_EQ(outFiles, std::vector<std::string>{std::string(c.step).substr(5)});
+                ASSERT_EQ(outFiles, std::vector<std::string>{std::string(c.step).substr(5)});
                 EXPECT_TRUE(std::filesystem::is_symlink(config.OutputDir + "/" + outFiles[0]));
             } else {
                 EXPECT_EQ(outFiles, std::vector<std::string>{});

@@ -27,7 +27,6 @@
 #include <limits>
 #include <optional>
 #include <set>
-#include <tuple>
 
 using platform::test::ReadFile;
 using platform::test::TempDir;
@@ -196,8 +195,10 @@ TEST_F(MapSearchTest, APassTypesTheGamesKeysBetweenItsWaitsAndPasses) {
     EXPECT_EQ(search.Accepted, 2);
     EXPECT_EQ(search.MapsGenerated, 2);
     EXPECT_EQ(viewer, std::vector<std::string>{config.OutputDir});
+    ASSERT_FALSE(view.events.empty());
     EXPECT_EQ(view.events.front(), "buttons 0 1");
     EXPECT_FALSE(view.startEnabled) << "the buttons stay until Stop";
+    ASSERT_GE(view.status[0].size(), 2u);
     EXPECT_EQ(view.status[0].front(), "Starting New Game...");
     EXPECT_EQ(view.status[0][1], "Verifying...");
 }
@@ -591,10 +592,10 @@ TEST_F(MapSearchTest, AStartDuringARunningSearchIsRefused) {
     EXPECT_FALSE(s.Running());
 }
 
-// One search at a time: while another Terravane searches with the same output folder or settings
-// file, Start is refused with a message saying so, and nothing is typed. Once that search has been
-// killed (in the middle of keeping a map), Start searches and first finishes the map it left, and
-// sets aside the game's save it left under the temporary name.
+// One search at a time: while another Terravane searches with the same output folder, settings
+// file or game, Start is refused with a message saying so, and nothing is typed. Once that search
+// has been killed (in the middle of keeping a map), Start searches and first finishes the map it
+// left, and sets aside the game's save it left under the temporary name.
 TEST_F(MapSearchTest, OneSearchAtATime) {
     config.MaxAcceptGame = 0;
     struct Case {
@@ -604,6 +605,8 @@ TEST_F(MapSearchTest, OneSearchAtATime) {
     } cases[] = {
         {"the output folder", dir / "maps", "the output folder " + config.OutputDir},
         {"the settings file", dir.Path().string(), "the settings file " + dir / "Terravane.INI"},
+        // Another Terravane, with settings and maps of its own, driving the same game.
+        {"the game's Saves folder", dir / "Game/Saves", "the game's Saves folder " + dir / "Game/Saves"},
     };
     const std::string aside = dir / "Game/Saves/TerravaneMap 2023-03-15 12-00-00.sav";
     for (const Case& c : cases) {
@@ -690,6 +693,7 @@ TEST_F(MapSearchTest, ARefusedSearchWritesNothing) {
         std::string outputDir;
     } cases[] = {
         {"the settings file's folder, the output folder not made yet", dir.Path().string(), dir / "new maps"},
+        {"the game's Saves folder, the output folder not made yet", dir / "Game/Saves", dir / "new maps"},
         {"the output folder", dir / "maps", dir / "maps"},
     };
     for (const Case& c : cases) {
@@ -727,8 +731,9 @@ TEST_F(MapSearchTest, FailuresPauseAndTheSixthInARowEndsTheSearch) {
 // The game's window cannot be activated for one key string, or another window takes the keyboard
 // from it while the string is typed: the rest of that string and of its pass is not typed (it
 // would go to whatever window has the keyboard), the pass fails as a failed analysis does, with
-// the pause and a status saying which, and the search goes on. A game started again whose first
-// key was not typed is at its main menu: the retry goes on from there.
+// the pause and a status saying which (and, for a missing window, after which key string of the
+// pass nothing was typed), and the search goes on. A game started again whose first key was not
+// typed is at its main menu: the retry goes on from there.
 TEST_F(MapSearchTest, KeysTheGamesWindowCannotTakeFailThePass) {
     using Strings = std::vector<std::string>;
     const Strings first{"^+Q", "{DOWN}", "~", "{DOWN}", "{DOWN}", "~", "~"};
@@ -742,19 +747,24 @@ TEST_F(MapSearchTest, KeysTheGamesWindowCannotTakeFailThePass) {
         Strings typed; // every key string typed in the search
         int analyses;
         int starts;   // of the game
+        const char* before; // the key string of the pass typed last before the lost one ("": none)
     } cases[] = {
-        {"the first key", 50, 0, 1, first, 1, 0},
-        {"a menu key of the first pass", 50, 0, 5, Concat({{"^+Q", "{DOWN}", "~", "{DOWN}"}, later}), 1, 0},
+        {"the first key", 50, 0, 1, first, 1, 0, ""},
+        {"a menu key of the first pass", 50, 0, 5, Concat({{"^+Q", "{DOWN}", "~", "{DOWN}"}, later}), 1, 0, "{DOWN}"},
         {"the key after the new world", 50, 0, 7, Concat({{"^+Q", "{DOWN}", "~", "{DOWN}", "{DOWN}", "~"}, later}), 1,
-         0},
+         0, "~"},
         // Nothing of the restart goes on: the game is not started a second time beside the one
         // that did not quit, and the retry restarts it again.
-        {"a key of the restart", 1, 2, 15, Concat({first, later, {"~", "~"}, later, quit, {"~", "~"}}), 4, 1},
-        {"the first key after the restart", 1, 2, 18, Concat({first, later, quit, {"~", "~"}}), 3, 1},
+        {"a key of the restart", 1, 2, 15, Concat({first, later, {"~", "~"}, later, quit, {"~", "~"}}), 4, 1, "~"},
+        // Nothing was typed into the game started again.
+        {"the first key after the restart", 1, 2, 18, Concat({first, later, quit, {"~", "~"}}), 3, 1, ""},
     };
-    for (const auto& [taken, lostEvent, status] :
-         {std::tuple{false, "no window ", kGameWindowNotFound}, std::tuple{true, "keyboard taken ", kGameWindowLostKeyboard}})
+    for (const bool taken : {false, true})
     for (const Case& c : cases) {
+        const char* lostEvent = taken ? "keyboard taken " : "no window ";
+        const std::string status =
+            taken ? std::string(kGameWindowLostKeyboard)
+                  : kGameWindowNotFound + (*c.before ? " after \"" + std::string(c.before) + "\"" : std::string());
         SCOPED_TRACE(std::string(c.name) + (taken ? ", keyboard taken" : ", no window"));
         host.Reset();
         host.windows[kTitleConquests] = 7;
@@ -925,6 +935,22 @@ TEST_F(MapSearchTest, TheGameIsTheOneWineProgramShowingItsCaption) {
         const std::vector<TWindowHandle> wineOf = c.searched ? std::vector<TWindowHandle>{7, 7} : std::vector<TWindowHandle>{};
         EXPECT_EQ(host.wineOf, wineOf) << "the prefix is the game's alone";
     }
+}
+
+// Start looks for the game twice, the second time to tell its edition. A second Wine program
+// whose window of the game's caption shows up in between is seen there: the game cannot be told
+// among them, so nothing starts, nothing of the game's is written and no key is typed.
+TEST_F(MapSearchTest, ASecondWineProgramShownBetweenStartsTwoLooksRefusesTheStart) {
+    config.MaxAcceptGame = 0;
+    host.onUseWine = [this] { host.strangers = {{kTitleConquests, 9, 4100, true}}; };
+    Messages messages;
+    Search().BtnStartClick();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{AmbiguousGameText(kTitleConquests)});
+    EXPECT_EQ(host.wineOf, std::vector<TWindowHandle>{7}) << "the game was found at the first look only";
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_TRUE(viewer.empty());
+    EXPECT_EQ(config.GameWindow, 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Game/conquests.ini"));
 }
 
 TEST_F(MapSearchTest, RuleSetsMustExistAndTheLastMustHoldRules) {

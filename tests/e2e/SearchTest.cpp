@@ -182,6 +182,38 @@ TEST_F(SearchTest, SixFailedAnalysesInARowEndTheSearch) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 6);
 }
 
+// Another window takes the keyboard from the game whenever it is asked to save an accepted map for
+// keeping, and the game takes it back only 5.5 s later: after the save dialog's 0.5 s and the 2 s
+// that activating the game's window may take, before the next pass (the 25-second pause is cut
+// to 7 s). Every pass reads a new autosave and accepts its world, then fails at the keep: nothing
+// is kept, each world waits whole in the game's Saves folder, and the sixth failed pass in a row
+// ends the search.
+TEST_F(SearchTest, ASearchWhoseEveryPassLosesTheKeyboardAtTheSaveForKeepingEnds) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    ASSERT_TRUE(Run({"--lose-keyboard-at-save", "5500", "--sleep-cap", "7000", "--keep", dir / "run"}));
+    EXPECT_EQ(KeptFiles(), std::vector<std::string>{});
+    EXPECT_EQ(LogLines("world ").size(), 6u);
+    EXPECT_EQ(LogLines("keyboard lost").size(), 6u);
+    EXPECT_EQ(SavedCounter(), 7) << "six analyses, each counted";
+    const auto keys = Keys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "^+Q"), 6);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "^s"), 6);
+    const auto save = SaveKeys();
+    EXPECT_EQ(std::search(keys.begin(), keys.end(), save.begin() + 1, save.end() - 1), keys.end())
+        << "the save's name was not typed";
+    // Named by the time they were set aside, in the order the worlds were handed out.
+    std::vector<std::string> asides;
+    for (const auto& e : fs::directory_iterator(dir / "run/Civilization III/Saves"))
+        if (e.is_regular_file()) asides.push_back(e.path().filename().string());
+    std::sort(asides.begin(), asides.end());
+    ASSERT_EQ(asides.size(), 6u);
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(asides[size_t(n - 1)].rfind("TerravaneMap 20", 0), 0u) << asides[size_t(n - 1)];
+        EXPECT_TRUE(ReadFile(dir / ("run/Civilization III/Saves/" + asides[size_t(n - 1)])) == HandedOut(n))
+            << "world " << n;
+    }
+}
+
 // The game started again shows its window only after the restart's first key is due (later than
 // the restart delay of 1.5 s and the activation's wait of 2 s), and meanwhile a window titled like
 // the game (notes in a terminal) holds the keyboard. That key is typed nowhere: every key the X

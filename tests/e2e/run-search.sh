@@ -7,7 +7,8 @@
 #       [--picture-main FILE] [--read-only-out] [--out-disk KIB] [--until-window TITLE] [--wine]
 #       [--game-prefix DIR] [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS]
 #       [--record-keys] [--relative-folders] [--decoy TITLE]... [--damaged-restart] [--display-from-env]
-#       [--cut-saves BYTES] [--out-in-program-folder] [--rename-fault SPEC] [--until-ended]
+#       [--cut-saves BYTES] [--out-in-program-folder] [--lose-keyboard-at-save MS]
+#       [--rename-fault SPEC] [--until-ended]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game (as a Wine program, see below) handing out the
@@ -63,6 +64,9 @@
 # ends) and AutoSaveDir "..\Civilization III\Saves\Auto".
 # --cut-saves BYTES has the stand-in game write only the first BYTES bytes of each save it makes
 # in its save dialog, as when its drive fills while it saves (its autosaves stay whole).
+# --lose-keyboard-at-save MS has another window take the keyboard from the stand-in game whenever
+# it is asked to save ("^s"), before its save dialog opens; the game takes it back only MS
+# milliseconds later.
 # --out-in-program-folder makes Terravane's own folder, where its settings file is, the output
 # folder (OutputDir names it); the kept maps are copied from there into --out when the run ends.
 # --rename-fault SPEC fails the first rename of Terravane's whose source's file name holds the
@@ -78,7 +82,7 @@ saves="" rules="" out="" bin="$repo/build/ci/bin"
 max_accept=3 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top_menu=0
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
-out_disk="" relative_folders=0 decoys=() damaged_restart=0 cut_saves="" out_in_program=0
+out_disk="" relative_folders=0 decoys=() damaged_restart=0 cut_saves="" out_in_program=0 lose_keyboard=""
 rename_fault="" until_ended=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
@@ -116,6 +120,7 @@ while (($#)); do
     --out-in-program-folder) out_in_program=1; shift ;;
     --rename-fault) rename_fault=$2; shift 2 ;;
     --until-ended) until_ended=1; shift ;;
+    --lose-keyboard-at-save) lose_keyboard=$2; shift 2 ;;
     -h|--help) sed -n '2,/^set -euo pipefail/p' "$0" | sed '$d'; exit 0 ;;
     *) die "unknown option $1 (see --help)" ;;
   esac
@@ -144,6 +149,7 @@ if ((wine)); then
   [[ -z "$game_prefix" ]] || die "--wine makes the game's prefix itself"
   ((!late_restart)) || die "--late-restart delays the stand-in game, not the one under Wine"
   [[ -z "$cut_saves" ]] || die "--cut-saves cuts the stand-in game's saves, not those under Wine"
+  [[ -z "$lose_keyboard" ]] || die "--lose-keyboard-at-save takes the stand-in game's keyboard, not Wine's"
   # Debian's wine is a script that runs the loader (/usr/lib/wine/wine64) and names it in
   # WINELOADER, where Terravane looks for the loader of the game's process.
   wine_loader=$(command -v wine) || die "wine is not installed"
@@ -283,6 +289,7 @@ else
   fi
   ((no_autosave)) && standin+=(--no-autosave)
   [[ -n "$cut_saves" ]] && standin+=(--cut-saves "$cut_saves")
+  [[ -n "$lose_keyboard" ]] && standin+=(--lose-keyboard-at-save "$lose_keyboard")
   {
     echo '#!/bin/sh'
     ((late_restart)) && printf 'sleep %d.%03d\n' $((late_restart / 1000)) $((late_restart % 1000))

@@ -32,6 +32,8 @@ public:
     std::map<std::string, TWindowHandle> windows;
     long gamePid = 4000;
     bool restartShowsWindow = true;
+    // The handle the game's windows have once it is started again; 0: the ones they had.
+    TWindowHandle restartWindow = 0;
     // Windows of other programs, above the game's: a terminal titled like the game, a second game.
     struct Stranger {
         std::string title;
@@ -48,6 +50,8 @@ public:
     // Whether a window is shown; unset: every window is.
     std::function<bool(TWindowHandle)> isShown;
     std::vector<TWindowHandle> wineOf; // the windows whose Wine was taken
+    // Run after a window's Wine was taken, as each look that finds the game does.
+    std::function<void()> onUseWine;
     double now = 45000.5; // 2023-03-15 12:00
     std::int64_t steady = 0; // the steady clock, in milliseconds: each sleep moves it on
     // Run at each message pass (a press of Stop, say).
@@ -76,6 +80,7 @@ public:
         gamePid = 4000;
         nextPid_ = 5000;
         restartShowsWindow = true;
+        restartWindow = 0;
         strangers.clear();
         ended.clear();
         quitsAtExitDialog = true;
@@ -84,6 +89,7 @@ public:
         isShown = nullptr;
         steady = 0;
         wineOf.clear();
+        onUseWine = nullptr;
         onPass = nullptr;
         onKeys = nullptr;
         activates = nullptr;
@@ -118,7 +124,10 @@ public:
             if (s.process == process) return s.wine;
         return process == gamePid;
     }
-    void UseWineOfWindow(TWindowHandle window) override { wineOf.push_back(window); }
+    void UseWineOfWindow(TWindowHandle window) override {
+        wineOf.push_back(window);
+        if (onUseWine) onUseWine();
+    }
     // Typed into the game's window of the title when `activates` and `keepsKeyboard` let it and
     // the process is the game's (or not told: 0, as by a test that sets the game's title alone).
     KeysTyped SendKeys(const std::string& title, long process, const std::string& keys) override {
@@ -163,8 +172,12 @@ public:
         if (!startSucceeds) return 0;
         const long started = nextPid_++;
         if (commandLine.find("Civ3Conquests") != std::string::npos) {
-            if (restartShowsWindow) gamePid = started;
-            else ended.insert(started);
+            if (!restartShowsWindow) ended.insert(started);
+            else {
+                gamePid = started;
+                if (restartWindow != 0)
+                    for (auto& [title, window] : windows) window = restartWindow;
+            }
         }
         return started;
     }

@@ -5,6 +5,7 @@
 //   terravane_standin_game --game-dir DIR --edition base|ptw|conquests --saves DIR --log FILE
 //                          [--display :N] [--geometry X,Y,W,H] [--color RRGGBB]
 //                          [--no-autosave] [--cut-saves BYTES] [--title TITLE]
+//                          [--lose-keyboard-at-save MS]
 //
 // Opens one top-level window with the title and background colour at the given place. Without
 // --game-dir it only logs what it receives. With --game-dir it plays the game: it answers the
@@ -27,6 +28,10 @@
 //                     written without a world or with a name that is empty, ".", ".." or has
 //                     a "/". With --cut-saves only the save's first BYTES bytes are written,
 //                     as when the game's drive fills while it saves (autosaves stay whole).
+//                     With --lose-keyboard-at-save MS "^s" opens no save dialog: another window
+//                     takes the keyboard from the game then (the root window is given it), and
+//                     the game takes it back only MS milliseconds later, refusing it before
+//                     (logged "keyboard lost" and "focus refused"); it stays in-game.
 //   intro             (Conquests, at start-up unless the INI's "PlayIntro" is 0) "~" -> main-menu.
 //   main-menu         conquests: 0 "Tutorial", 1 "New Game", 2 "Quick Start", 3 "Civ Content",
 //                     4 "Load Game"; base and ptw: 0 "New Game", 1 "Quick Start", 2 "Civ
@@ -67,6 +72,7 @@
 //   world NAME | world none   a world was generated from the save NAME (none: no saves)
 //   autosave PATH | autosave none | autosave failed PATH
 //   save PATH | save none | save failed PATH
+//   keyboard lost         "^s" with --lose-keyboard-at-save: another window took the keyboard
 //   exit                  the program ends through its exit dialog
 // It ends when its window is closed, on SIGTERM, or through its exit dialog.
 //
@@ -80,6 +86,7 @@
 // message's time), and keys that reach it before then, or after it lost the focus, are not the
 // game's: they are logged as "ignored MODS NAME" and change nothing. The log also says
 //   focus taken           WM_TAKE_FOCUS came and the window took the focus
+//   focus refused         WM_TAKE_FOCUS came while the keyboard is lost (--lose-keyboard-at-save)
 
 #include "platform/fs/FileSystem.h"
 #include "platform/ini/IniFile.h"
@@ -93,6 +100,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +171,7 @@ struct Options {
     const Edition* edition = &kEditions[2];
     bool autosave = true;
     long long cutSaves = -1; // the bytes of a save-dialog save written; -1: all
+    long long loseKeyboardMs = 0; // at "^s" the keyboard is lost for as long; 0: never
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -184,6 +193,10 @@ bool Parse(int argc, char** argv, Options& o) {
             char* end = nullptr;
             o.cutSaves = std::strtoll(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || o.cutSaves < 0) return false;
+        } else if (key == "--lose-keyboard-at-save") {
+            char* end = nullptr;
+            o.loseKeyboardMs = std::strtoll(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || o.loseKeyboardMs <= 0) return false;
         }
         else if (key == "--edition") {
             auto it = std::find_if(std::begin(kEditions), std::end(kEditions),
@@ -405,6 +418,9 @@ public:
             } else if (plain && sym == XK_Escape) {
                 choice_ = 0;
                 Enter(State::ExitDialog);
+            } else if (mods == ControlMask && sym == XK_s && o_.loseKeyboardMs > 0) {
+                Log(log_, "keyboard lost");
+                keyboardLost_ = true;
             } else if (mods == ControlMask && sym == XK_s) {
                 fileName_.clear();
                 Enter(State::SaveDialog);
@@ -560,6 +576,8 @@ public:
     // The explored map of the current world, and whether it changed since last asked.
     const std::vector<MapTile>& Map() const { return map_; }
     bool TakeMapChanged() { return std::exchange(mapChanged_, false); }
+    // Whether another window is to take the keyboard from the game now.
+    bool TakeKeyboardLost() { return std::exchange(keyboardLost_, false); }
 
 private:
     const Options& o_;
@@ -579,6 +597,7 @@ private:
     std::optional<std::string> world_;
     std::vector<MapTile> map_;
     bool mapChanged_ = false;
+    bool keyboardLost_ = false;
 };
 
 // Taking the focus fails when the window was hidden meanwhile or the time is older than the
@@ -601,7 +620,7 @@ int main(int argc, char** argv) {
                      "[--color RRGGBB]\n"
                      "       %s --game-dir DIR --edition base|ptw|conquests --saves DIR --log FILE "
                      "[--display :N] [--geometry X,Y,W,H] [--color RRGGBB] [--no-autosave] "
-                     "[--cut-saves BYTES] [--title TITLE]\n",
+                     "[--cut-saves BYTES] [--title TITLE] [--lose-keyboard-at-save MS]\n",
                      argv[0], argv[0]);
         return 2;
     }
@@ -653,6 +672,8 @@ int main(int argc, char** argv) {
     int width = o.width, height = o.height;
     bool shown = false;
     bool active = false; // took the focus on WM_TAKE_FOCUS and has not lost it since
+    // Until then the game does not take the keyboard back (--lose-keyboard-at-save).
+    std::chrono::steady_clock::time_point refuseFocusUntil{};
     for (;;) {
         XEvent ev;
         XNextEvent(d, &ev);
@@ -684,6 +705,11 @@ int main(int argc, char** argv) {
                 return 0;
             }
             if (game && game->TakeMapChanged()) XClearArea(d, w, 0, 0, 0, 0, True);
+            if (game && game->TakeKeyboardLost()) {
+                XSetInputFocus(d, RootWindow(d, screen), RevertToPointerRoot, CurrentTime);
+                active = false;
+                refuseFocusUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.loseKeyboardMs);
+            }
             break;
         }
         case FocusIn:
@@ -698,7 +724,9 @@ int main(int argc, char** argv) {
                 active = false;
             break;
         case ClientMessage:
-            if (Atom(ev.xclient.data.l[0]) == takeFocus) {
+            if (Atom(ev.xclient.data.l[0]) == takeFocus && std::chrono::steady_clock::now() < refuseFocusUntil) {
+                std::fprintf(log, "focus refused\n");
+            } else if (Atom(ev.xclient.data.l[0]) == takeFocus) {
                 XSetInputFocus(d, w, RevertToParent, Time(ev.xclient.data.l[1]));
                 active = true;
                 std::fprintf(log, "focus taken\n");
