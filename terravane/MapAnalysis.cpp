@@ -18,6 +18,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 // The game's window could not be activated for the save dialog's keys, or another window took the
@@ -181,6 +183,31 @@ std::string SetAsideSave(Host& host, const std::string& save, const std::string&
             if (e.Code() != 80 || attempt == 1000) throw;
         }
     }
+}
+
+// How a plain save ends: the bytes from the name of its last section, the game's PEER, to the end
+// of the file (0 where its last bytes hold none); -1 for a file that is no plain save ("CIV3" at
+// its start or after a 128-byte prefix), a compressed one included, or that cannot be read.
+// Saves that the game writes of one world end alike; the library opens one whose PEER section
+// lacks its last values, or one that ends before that section.
+std::int64_t PlainSaveEnd(const std::string& path) {
+    platform::fs::RegularFile file(path);
+    if (!file.IsOpen()) return -1;
+    const std::int64_t size = file.Size();
+    auto readAt = [&](std::int64_t at, char* into, std::int64_t count) {
+        return at >= 0 && count >= 0 && at + count <= size &&
+               ::pread(file.Descriptor(), into, std::size_t(count), off_t(at)) == ssize_t(count);
+    };
+    char magic[4];
+    const bool plain = (readAt(0, magic, 4) && std::memcmp(magic, "CIV3", 4) == 0) ||
+                       (readAt(128, magic, 4) && std::memcmp(magic, "CIV3", 4) == 0);
+    if (!plain) return -1;
+    char tail[64];
+    const std::int64_t length = std::min<std::int64_t>(size, sizeof tail);
+    if (!readAt(size - length, tail, length)) return -1;
+    for (std::int64_t at = length - 4; at >= 0; --at)
+        if (std::memcmp(tail + at, "PEER", 4) == 0) return length - at;
+    return 0;
 }
 
 // Deletes the saves set aside in the game's "Saves" folder whose maps are whole in the output
@@ -486,6 +513,8 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
     // after it leaves the world set aside; until it is whole the world is in the autosave, as it
     // was before the map was accepted.
     std::string autosaveCopy;
+    // How the save analysed ends, which the game's save of the same world must match.
+    const std::int64_t analysedEnd = temporarySave ? -1 : PlainSaveEnd(analysedSave);
     if (!temporarySave) {
         try {
             autosaveCopy = SetAside(analysedSave, true);
@@ -525,12 +554,17 @@ void MapAnalysis::KeepMap(const std::string& outputFolder, bool temporarySave, c
     // drive filled while it saved, or it was still writing when the save delay ended.
     const bool compared = there && !temporarySave && analysedWorld_.read;
     const WorldIdentity savedWorld = compared ? ReadWorld(saved) : WorldIdentity();
-    if (!there || (compared && !savedWorld.read)) {
+    // A plain save that ends short of how the save analysed ends lacks its last bytes, though the
+    // library reads the world in it: no whole save of the map.
+    const std::int64_t savedEnd = compared && savedWorld.read && analysedEnd >= 0 ? PlainSaveEnd(saved) : -1;
+    const bool cut = savedEnd >= 0 && savedEnd < analysedEnd;
+    if (!there || (compared && !savedWorld.read) || cut) {
         std::string error =
             cannotKeep + "the game's save " + saved +
-            (there ? " could not be read: the game's drive is full, or the game was still writing the save when the "
-                     "\"save game\" delay in Setup (Time (ms) delay for Saving Game) ended. Give the game's drive "
-                     "room, or make that delay longer."
+            (there ? std::string(cut ? " is cut short" : " could not be read") +
+                         ": the game's drive is full, or the game was still writing the save when the "
+                         "\"save game\" delay in Setup (Time (ms) delay for Saving Game) ended. Give the game's "
+                         "drive room, or make that delay longer."
                    : " was not there after saving. Either the game did not follow the keys (another window "
                      "was in front of it, a delay in Setup is too short for it, or it was left on another "
                      "menu entry), or the \"save game\" delay in Setup (Time (ms) delay for Saving Game) is "
@@ -652,18 +686,25 @@ void FinishInterruptedKeeps(Host& host, const std::string& outputFolder, const s
             return std::string();
         return name.substr(0, digits);
     };
-    std::unordered_set<std::string> unfinished;
-    for (const platform::fs::LeftTemporary& record : left) {
-        const std::string number = numberOf(record.name, ".set");
-        if (number.empty()) continue;
+    // The keep's staged file of a name; one of an earlier version is not marked as staged, and a
+    // copy's unfinished temporary file of that name may lie beside the staged one.
+    auto stagedFile = [&left](const std::string& name) {
+        const platform::fs::LeftTemporary* found = nullptr;
+        for (const platform::fs::LeftTemporary& temporary : left)
+            if (temporary.name == name && (!found || (temporary.staged && !found->staged))) found = &temporary;
+        return found;
+    };
+    std::unordered_set<std::string> unfinished, seen;
+    for (const platform::fs::LeftTemporary& temporary : left) {
+        const std::string number = numberOf(temporary.name, ".set");
+        if (number.empty() || !seen.insert(number).second) continue;
         const std::string base = folder + number;
         // Only a save already in place is finished; without it the map is still set aside.
         if (!host.EntryExists(base + ".sav") || host.EntryExists(base + ".set")) continue;
         try {
-            for (const platform::fs::LeftTemporary& picture : left)
-                if (picture.name == number + ".jpg" && !host.EntryExists(base + ".jpg"))
-                    host.MoveFileWhole(picture.path, base + ".jpg");
-            host.MoveFileWhole(record.path, base + ".set");
+            const platform::fs::LeftTemporary* picture = stagedFile(number + ".jpg");
+            if (picture && !host.EntryExists(base + ".jpg")) host.MoveFileWhole(picture->path, base + ".jpg");
+            host.MoveFileWhole(stagedFile(number + ".set")->path, base + ".set");
         } catch (const platform::fs::EInOutError&) {
             // Left for the next search to try again, with its temporary files and its set-aside save.
             unfinished.insert(number);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -37,11 +38,14 @@ int WriteAll(int fd, const char* data, std::size_t size);
 void SyncFolder(const std::string& folder);
 
 // A new temporary file beside `target`, created with `mode` (the umask applies); 0 or the error.
+// A staged one (WriteBeside's) is named apart: no later write sweeps it. The temporary files of
+// ended processes in the folder are swept first, but for `source`, the file a copy reads.
 struct TempFile {
     std::string path;
     int fd = -1;
 };
-int CreateTempBeside(const std::string& target, mode_t mode, TempFile& temp);
+int CreateTempBeside(const std::string& target, mode_t mode, TempFile& temp, bool staged = false,
+                     const struct stat* source = nullptr);
 // Flushes, closes and renames the temporary file into place (never over an existing file unless
 // `replace`); 0 or the error, with the temporary file removed on failure.
 int FinishTemp(TempFile& temp, const std::string& target, bool replace);

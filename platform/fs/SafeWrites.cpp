@@ -61,7 +61,7 @@ int CopyWhole(const std::string& from, const std::string& to, bool replace) {
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return EINVAL;
     }
     TempFile temp;
-    if (int err = CreateTempBeside(to, src.st_mode & 07777, temp)) return err;
+    if (int err = CreateTempBeside(to, src.st_mode & 07777, temp, false, &src)) return err;
     std::vector<char> buffer(std::size_t(1) << 20);
     int err = 0;
     for (;;) {
@@ -181,7 +181,7 @@ void MoveFileWhole(const std::string& from, const std::string& to) {
 std::string WriteBeside(const std::string& path, const void* data, std::size_t size) {
     if (path.empty() || path.back() == '/') RaiseFor(EISDIR, path);
     TempFile temp;
-    if (int err = CreateTempBeside(path, 0666, temp)) RaiseFor(err, path);
+    if (int err = CreateTempBeside(path, 0666, temp, true)) RaiseFor(err, path);
     int err = WriteAll(temp.fd, static_cast<const char*>(data), size);
     if (err == 0 && ::fsync(temp.fd) != 0 && errno != EINVAL) err = errno;
     if (err == 0) {

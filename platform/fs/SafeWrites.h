@@ -24,8 +24,9 @@ void WriteRecordFile(const std::string& path, const void* record, std::size_t si
 // never a part. A symbolic link is written through to its target. A file the user may not write
 // is refused (access denied) and left untouched. Where a rename would not keep the file itself
 // (other hard links to it, or a folder the user may not write), the complete content is written
-// over it in place, room for it taken first. Temporary files of the same name left by processes
-// that no longer run are removed. Raises EInOutError; the temporary file is removed on failure.
+// over it in place, room for it taken first. The temporary files that processes which no longer
+// run left in the folder are removed, but never the staged files of WriteBeside. Raises
+// EInOutError; the temporary file is removed on failure.
 // `blank` is a byte the file's reader reads as nothing (a blank for a settings file): written in
 // place, content shorter than the file is first written whole with blanks up to the file's length,
 // then the file is cut, so a kill at any moment leaves a file that reads as the old or the new one.
@@ -36,13 +37,15 @@ void WriteFileSafely(const std::string& path, const void* data, std::size_t size
 // Moves a file to a name that must not exist yet: a rename, or where the rename cannot be made
 // (another file system) a whole copy as CopyFile makes it, after which the original is deleted.
 // Raises EInOutError naming the destination; on failure the original is where it was and
-// nothing is left under the new name.
+// nothing is left under the new name. The original is never swept as a left temporary file.
 void MoveFileWhole(const std::string& from, const std::string& to);
 
 // Writes a new file under a temporary name beside `path` (in its folder, a name that no listing
 // mask of the programs matches), flushed to the disk, and returns that name; MoveFileWhole then
 // puts it in place. The file is created new, never through a link. Raises EInOutError naming
-// `path`, with nothing left behind.
+// `path`, with nothing left behind. The staged file is named apart from the other temporary files:
+// no later write sweeps it, also when its process has ended; it waits for whoever moves it in or
+// deletes it (LeftTemporaries lists it as staged).
 std::string WriteBeside(const std::string& path, const void* data, std::size_t size);
 
 // Makes `to` a new file with the content of `from`, which stays: a second name of the same file

@@ -24,8 +24,9 @@ using detail::SplitPath;
 using detail::TempFile;
 
 // Temporary files are named "." + name + "." + process id + "-" + attempt + "~": the "~" keeps
-// them out of every listing mask of the programs ("*.set", "*.dat", "*.jpg", "*.sav"). The name
-// is shortened where the whole would pass the folder's limit for names.
+// them out of every listing mask of the programs ("*.set", "*.dat", "*.jpg", "*.sav"). A staged
+// file of WriteBeside has "+" for the "-". The name is shortened where the whole would pass the
+// folder's limit for names.
 std::string TempStem(const std::string& folder, const std::string& name) {
     long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
     if (limit <= 0) limit = NAME_MAX;
@@ -41,13 +42,14 @@ bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The name a temporary file stands for and the process that made it, from its own name; false
-// for any other name.
-bool ParseTempName(std::string_view entry, std::string_view& name, pid_t& pid) {
+// The name a temporary file stands for, the process that made it and whether it is staged, from
+// its own name; false for any other name.
+bool ParseTempName(std::string_view entry, std::string_view& name, pid_t& pid, bool& staged) {
     if (entry.size() < 6 || entry.front() != '.' || entry.back() != '~') return false;
     const std::string_view rest = entry.substr(0, entry.size() - 1);
-    const size_t dash = rest.rfind('-');
+    const size_t dash = rest.find_last_of("-+");
     if (dash == std::string_view::npos || !AllDigits(rest.substr(dash + 1))) return false;
+    staged = rest[dash] == '+';
     const size_t dot = rest.rfind('.', dash);
     if (dot == std::string_view::npos || dot < 2) return false;
     const std::string_view id = rest.substr(dot + 1, dash - dot - 1);
@@ -61,9 +63,18 @@ bool ParseTempName(std::string_view entry, std::string_view& name, pid_t& pid) {
 bool ProcessEnded(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the temporary files that processes left in the folder when they died, whatever file
-// they were for: the target of an interrupted write may have been renamed or never made.
-void RemoveStaleTemps(const std::string& folder) {
-    for (const LeftTemporary& left : LeftTemporaries(folder)) ::unlink(left.path.c_str());
+// they were for: the target of an interrupted write may have been renamed or never made. A staged
+// file waits for the move that a later process makes (a kept map's, for the next Start), and the
+// file being copied from is the copy's own source: both stay.
+void RemoveStaleTemps(const std::string& folder, const struct stat* source) {
+    for (const LeftTemporary& left : LeftTemporaries(folder)) {
+        if (left.staged) continue;
+        struct stat st {};
+        if (source && lstat(left.path.c_str(), &st) == 0 && st.st_dev == source->st_dev &&
+            st.st_ino == source->st_ino)
+            continue;
+        ::unlink(left.path.c_str());
+    }
 }
 
 } // namespace
@@ -75,13 +86,14 @@ std::pair<std::string, std::string> detail::SplitPath(const std::string& path) {
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-int detail::CreateTempBeside(const std::string& target, mode_t mode, detail::TempFile& temp) {
+int detail::CreateTempBeside(const std::string& target, mode_t mode, detail::TempFile& temp, bool staged,
+                             const struct stat* source) {
     const auto [folder, name] = SplitPath(target);
     const std::string stem = TempStem(folder, name);
-    RemoveStaleTemps(folder);
+    RemoveStaleTemps(folder, source);
     const std::string prefix = target.find('/') == std::string::npos ? std::string() : folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp.path = prefix + stem + std::to_string(getpid()) + "-" + std::to_string(attempt) + "~";
+        temp.path = prefix + stem + std::to_string(getpid()) + (staged ? "+" : "-") + std::to_string(attempt) + "~";
         temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (temp.fd >= 0) return 0;
         if (errno != EEXIST) return errno;
@@ -139,11 +151,12 @@ std::vector<LeftTemporary> LeftTemporaries(const std::string& folder, TemporaryO
     while (struct dirent* e = readdir(dir.get())) {
         std::string_view name;
         pid_t pid = 0;
+        bool staged = false;
         struct stat st {};
-        if (!ParseTempName(e->d_name, name, pid) || (owners == TemporaryOwners::ended && !ProcessEnded(pid)) ||
+        if (!ParseTempName(e->d_name, name, pid, staged) || (owners == TemporaryOwners::ended && !ProcessEnded(pid)) ||
             fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        left.push_back({prefix + e->d_name, std::string(name)});
+        left.push_back({prefix + e->d_name, std::string(name), staged});
     }
     return left;
 }

@@ -7,11 +7,13 @@
 namespace platform::fs {
 
 // The temporary files of WriteBeside, WriteFileSafely and the copies that a process left in the
-// folder when it ended before finishing: the path of each, and the name of the file it stood for
-// (shortened as the temporary name was, where that name was long).
+// folder when it ended before finishing: the path of each, the name of the file it stood for
+// (shortened as the temporary name was, where that name was long), and whether it is a staged file
+// of WriteBeside, which waits whole for the move that puts it in place.
 struct LeftTemporary {
     std::string path;
     std::string name;
+    bool staged = false;
 };
 // Whose temporary files are taken as left.
 enum class TemporaryOwners {

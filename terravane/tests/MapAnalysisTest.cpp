@@ -389,7 +389,7 @@ void BindFake(SaveLibrary& lib) {
 std::string StepName(const std::string& path) {
     std::string name = path.substr(path.rfind('/') + 1);
     if (name.size() > 2 && name.front() == '.' && name.back() == '~') {
-        name = name.substr(1, name.rfind('-'));
+        name = name.substr(1, name.find_last_of("-+"));
         name = "~" + name.substr(0, name.rfind('.'));
     }
     return name;
@@ -1388,6 +1388,72 @@ TEST_F(ProcessTest, AnOldTemporarySaveIsNeverKeptForANewMap) {
     EXPECT_EQ(search.Accepted, 0);
 }
 
+// The game's save for keeping, of the world analysed from a plain autosave, that lacks the last
+// bytes of its last section (PEER), or that ends before it, is cut short: the library reads the
+// world in it all the same (as the fake does here), but it is no whole save of the map. It is not
+// kept and deleted; the autosave's world stays set aside, as for a save that cannot be read. A
+// whole save, one with more after it, and saves that end as the autosave does (PEER as the game
+// writes it, as the tests' saves have it, or none at all) are kept, as are compressed ones, whose
+// end only the library's decoder sees.
+TEST_F(ProcessTest, AGameSaveCutShortOfTheAutosavesEndIsNotKept) {
+    const std::string body = "CIV3" + std::string(300, 'w');
+    const std::string peer = "PEER" + std::string("\x18\0\0\0", 4) + std::string(24, '\0');
+    const std::string builtPeer = "PEER" + std::string("\x18\0\0\0", 4) + std::string(16, '\0');
+    const std::string prefixed = std::string(128, 'p') + body;
+    const std::string compressed = std::string("\0\x06\x86\x24", 4) + std::string(300, 'c');
+    struct Case {
+        const char* what;
+        std::string autosave, saved;
+        bool kept;
+    } cases[] = {
+        {"whole", body + peer, body + peer, true},
+        {"one byte short", body + peer, body + peer.substr(0, 31), false},
+        {"eight bytes short", body + peer, body + peer.substr(0, 24), false},
+        {"ending before its last section", body + peer, body, false},
+        {"after a prefix, one byte short", prefixed + peer, prefixed + peer.substr(0, 31), false},
+        {"with more after it", body + peer, body + peer + "more", true},
+        {"as the tests' saves end", body + builtPeer, body + builtPeer, true},
+        {"without a last section, as its autosave", body, body, true},
+        {"compressed", compressed, compressed.substr(0, 200), true},
+    };
+    rules.Add("all.dat", {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"out", "game/Saves", "auto"}) {
+            std::filesystem::remove_all(dir / folder);
+            std::filesystem::create_directory(dir / folder);
+        }
+        search = TSearchState{};
+        config.Counter = 42;
+        WriteFile(dir / "auto/a.SAV", c.autosave);
+        SetAge(dir / "auto/a.SAV", std::time(nullptr) - 60);
+        host.onKeys = [&](const std::string& keys) {
+            if (keys == "~") WriteFile(dir / "game/Saves/TerravaneTmp.sav", c.saved);
+        };
+        std::string error;
+        try {
+            Analysis().ProcessGeneratedMap();
+        } catch (const EKeepMapError& e) {
+            error = e.what();
+        }
+        if (c.kept) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(ReadFile(Out("00000042.sav")), c.saved);
+            EXPECT_EQ(search.Accepted, 1);
+            EXPECT_TRUE(Listing(dir / "game/Saves").empty());
+            continue;
+        }
+        EXPECT_NE(error.find("the game's save " + std::string(dir / "game/Saves/TerravaneTmp.sav") + " is cut short"),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find("is set aside as"), std::string::npos) << error;
+        EXPECT_TRUE(Listing(dir / "out").empty());
+        EXPECT_EQ(Listing(dir / "game/Saves"), std::vector<std::string>{kAside}) << "the cut save is gone";
+        EXPECT_EQ(ReadFile(dir / ("game/Saves/" + kAside)), c.autosave);
+        EXPECT_EQ(search.Accepted, 0);
+    }
+}
+
 // A save set aside stays as it is: the next pass makes and deletes its own temporary save, the
 // next search that cannot keep its map sets that one aside under another name, and a search that
 // starts later leaves both. Their names carry the time they were set aside, never an iteration
@@ -1572,14 +1638,20 @@ TEST_F(ProcessTest, AKillAtAnyMomentLeavesAWholeMapOrItsSetAsideSave) {
 
 // At Start the search holds its lock: every temporary file of a kept map's name in the output
 // folder, and of a set-aside save's in the game's folder, is a dead search's, also one whose
-// process id another process has now (after a restart), ours included. The map whose save is in
-// place is finished, the other temporaries of kept maps and set-aside saves go, and other files'
-// temporaries stay.
+// process id another process has now (after a restart), ours included. The maps whose saves are in
+// place are finished (from the staged files of the keep, not from the part of a copy of one that
+// a kill left beside it; from the plain temporary files of an earlier version's keep), the other
+// temporaries of kept maps and set-aside saves go, and other files' temporaries stay.
 TEST_F(ProcessTest, UnderTheLockEveryTemporaryOfAKeptMapIsADeadSearchs) {
     const std::string running = std::to_string(getpid());
     WriteFile(Out("00000007.sav"), "save 7");
     WriteFile(Out(".00000007.jpg.1-0~"), "picture 7");
     WriteFile(Out(".00000007.set." + running + "-0~"), std::string(1248, 'r'));
+    WriteFile(Out("00000009.sav"), "save 9");
+    WriteFile(Out(".00000009.set.1-0~"), "part of a copy");
+    WriteFile(Out(".00000009.set.1+0~"), std::string(1248, 's'));
+    WriteFile(Out(".00000009.jpg.1-0~"), "part");
+    WriteFile(Out(".00000009.jpg.1+0~"), "picture 9");
     WriteFile(Out(".00000008.set.1-0~"), "record of a map never put in place");
     WriteFile(Out(".Terravane.INI.1-0~"), "another writer's");
     const std::string saves = dir / "game/Saves/";
@@ -1588,9 +1660,57 @@ TEST_F(ProcessTest, UnderTheLockEveryTemporaryOfAKeptMapIsADeadSearchs) {
     FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
     EXPECT_EQ(Listing(saves), std::vector<std::string>{".notes.txt.1-0~"});
     EXPECT_EQ(Listing(dir / "out"),
-              (std::vector<std::string>{".Terravane.INI.1-0~", "00000007.jpg", "00000007.sav", "00000007.set"}));
+              (std::vector<std::string>{".Terravane.INI.1-0~", "00000007.jpg", "00000007.sav", "00000007.set",
+                                        "00000009.jpg", "00000009.sav", "00000009.set"}));
     EXPECT_EQ(ReadFile(Out("00000007.jpg")), "picture 7");
     EXPECT_EQ(ReadFile(Out("00000007.set")), std::string(1248, 'r'));
+    EXPECT_EQ(ReadFile(Out("00000009.jpg")), "picture 9");
+    EXPECT_EQ(ReadFile(Out("00000009.set")), std::string(1248, 's'));
+}
+
+// A search killed before its map's record was moved in leaves the picture in place and the record
+// staged. The next Start cannot move the record in (another program made a file of its name for a
+// moment): the staged record waits for the Start after it, through every write beside it meanwhile
+// (the next map's staged files and copies, Setup's rule set and settings, the viewer's copy of a
+// map), and that Start finishes the map.
+TEST_F(ProcessTest, AKilledKeepsStagedRecordWaitsThroughOtherWritesForTheNextStart) {
+    host.picture = "picture 42";
+    rules.Add("all.dat", {});
+    Autosave("a.SAV", std::time(nullptr) - 60);
+    const pid_t child = fork();
+    if (child == 0) {
+        host.beforeStep = [](const std::string& step) {
+            if (step == "move 00000042.set") raise(SIGKILL);
+        };
+        Analysis().ProcessGeneratedMap();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    int refused = 0;
+    host.beforeStep = [&](const std::string& step) {
+        if (step == "move 00000042.set" && refused++ == 0) throw platform::fs::EInOutError(80, "File exists");
+    };
+    FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+    ASSERT_EQ(refused, 1);
+    ASSERT_FALSE(platform::fs::EntryExists(Out("00000042.set")));
+
+    Autosave("b.SAV", std::time(nullptr) - 30);
+    Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(search.Accepted, 1);
+    platform::fs::WriteFileSafely(Out("default.dat"), "rules", 5);
+    platform::fs::WriteFileSafely(Out("Terravane.INI"), "[Config]", 8);
+    ASSERT_TRUE(platform::fs::CopyFile(Out("00000043.sav"), Out("My Map.sav"), true));
+
+    FinishInterruptedKeeps(host, config.OutputFolder, config.GameDir);
+    EXPECT_EQ(Listing(dir / "out"),
+              (std::vector<std::string>{"00000042.jpg", "00000042.sav", "00000042.set", "00000043.jpg",
+                                        "00000043.sav", "00000043.set", "My Map.sav", "Terravane.INI",
+                                        "default.dat"}));
+    EXPECT_EQ(ReadFile(Out("00000042.jpg")), "picture 42");
+    EXPECT_EQ(ReadFile(Out("00000042.set")).size(), 1248u);
+    EXPECT_TRUE(Listing(dir / "game/Saves").empty()) << "both maps are whole: no save waits set aside";
 }
 
 // A map whose picture or record cannot be moved in at Start (a full disk) is left as it is for

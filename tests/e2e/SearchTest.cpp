@@ -337,6 +337,73 @@ TEST_F(SearchTest, AGameThatCutsItsSaveForKeepingHasTheAcceptedWorldSetAside) {
     EXPECT_EQ(SavedCounter(), 1);
 }
 
+// The game's drive fills when it has all but the last bytes of its save for keeping written: the
+// library reads the world in the cut save all the same (its last section, PEER, lacks bytes that
+// the library does not read), but it is no whole save. As with a save that cannot be read, nothing is kept and the accepted
+// world waits whole in the game's Saves folder; the real save, one byte short, likewise.
+TEST_F(SearchTest, AGameThatCutsTheLastBytesOfItsSaveForKeepingHasTheWorldSetAside) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    const fs::path one = dir / "one save";
+    fs::create_directories(one);
+    std::string handedOut = HandedOut(1);
+    platform::test::WriteFile((one / "a.SAV").string(), handedOut);
+    struct Case {
+        const char* what;
+        std::string saves;
+        std::size_t cut; // the bytes of the save written
+    } cases[] = {
+        {"a built save one byte short", one.string(), handedOut.size() - 1},
+        {"the real save one byte short", kEarly, 1348157},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!fs::exists(c.saves)) continue;
+        fs::remove_all(Out());
+        fs::remove_all(dir / "run");
+        const std::string folder = c.saves == kEarly ? dir / "real" : c.saves;
+        if (c.saves == kEarly) {
+            fs::create_directories(folder);
+            fs::copy_file(kEarly, folder + "/conquests-4000bc.SAV", fs::copy_options::overwrite_existing);
+        }
+        ASSERT_TRUE(Run({"--max-accept", "0", "--cut-saves", std::to_string(c.cut), "--until-window", "Error",
+                         "--keep", dir / "run"},
+                        folder));
+        EXPECT_EQ(KeptFiles(), std::vector<std::string>{});
+        std::vector<std::string> saves;
+        for (const auto& e : fs::directory_iterator(dir / "run/Civilization III/Saves"))
+            if (e.is_regular_file()) saves.push_back(e.path().filename().string());
+        ASSERT_EQ(saves.size(), 1u) << "the world alone, not the cut save";
+        EXPECT_EQ(saves[0].rfind("TerravaneMap 20", 0), 0u) << saves[0];
+        const std::string world = ReadFile(dir / ("run/Civilization III/Saves/" + saves[0]));
+        EXPECT_TRUE(world == (c.saves == kEarly ? ReadFile(kEarly) : handedOut)) << "the whole autosave";
+    }
+}
+
+// A search killed before its first map's record was renamed in leaves the record staged. The next
+// search's Start cannot rename it in (its name was taken for a moment) and leaves it for the Start
+// after; that search keeps maps of its own meanwhile. The Start of the search after it finishes
+// the first map: every kept map is whole, and nothing of theirs is left beside them.
+TEST_F(SearchTest, AMapLeftForTheNextStartIsWholeAfterItThroughTheMapsKeptMeanwhile) {
+    WriteRuleSet("all.dat", {{"And", "domination limit", ">", 0}});
+    ASSERT_TRUE(Run({"--rename-fault", "kill:.00000001.set.", "--until-ended"}));
+    std::vector<std::string> left = KeptFiles();
+    ASSERT_EQ(left.size(), 3u) << testing::PrintToString(left);
+    EXPECT_EQ(left[0].rfind(".00000001.set.", 0), 0u) << left[0];
+    EXPECT_EQ(left[1], "00000001.jpg");
+    EXPECT_EQ(left[2], "00000001.sav");
+    ASSERT_TRUE(Run({"--rename-fault", "17:.00000001.set.", "--max-accept", "1"}));
+    EXPECT_FALSE(fs::exists(Kept(1, ".set"))) << "the rename was to fail at this Start";
+    EXPECT_TRUE(fs::exists(Kept(3, ".set")));
+    ASSERT_TRUE(Run({"--max-accept", "0"}));
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 4; ++n)
+        for (const char* extension : {".jpg", ".sav", ".set"}) kept.push_back(FormatIterationNumber(n) + extension);
+    EXPECT_EQ(KeptFiles(), kept);
+    const int handedOut[] = {1, 1, 2, 1}; // each search hands out the saves from the first on
+    for (int n = 1; n <= 4; ++n)
+        ExpectKeptAsBuilt(n, HandedOut(handedOut[n - 1]), HandedOutSave(handedOut[n - 1]).world, "all.dat");
+}
+
 // Terravane's own folder, where its settings file is, as the output folder: the search holds the
 // folder once, for both, and keeps its maps there.
 TEST_F(SearchTest, AnOutputFolderThatIsTerravanesOwnFolderKeepsItsMaps) {

@@ -8,7 +8,7 @@
 #       [--game-prefix DIR] [--picture-viewer FILE] [--picture-screen FILE] [--late-restart MS]
 #       [--record-keys] [--relative-folders] [--decoy TITLE]... [--damaged-restart] [--display-from-env]
 #       [--cut-saves BYTES] [--out-in-program-folder] [--lose-keyboard-at-save MS]
-#       [--complete-install]
+#       [--complete-install] [--rename-fault SPEC] [--until-ended]
 #
 # Starts an Xvfb and openbox (unless --display-from-env and DISPLAY is set), a game
 # folder in a temporary place with the stand-in game (as a Wine program, see below) handing out the
@@ -73,6 +73,11 @@
 # folder, as the default setting names it.
 # --out-in-program-folder makes Terravane's own folder, where its settings file is, the output
 # folder (OutputDir names it); the kept maps are copied from there into --out when the run ends.
+# --rename-fault SPEC fails the first rename of Terravane's whose source's file name holds the
+# text after the ":" of SPEC, with the error number before it ("17:.00000001.set." as EEXIST),
+# or kills Terravane there ("kill:.00000001.set."), through a preloaded shim.
+# --until-ended ends the run once Terravane has ended by itself (killed, say), instead of waiting
+# for the viewer. --out keeps what was in it before the run: searches one after another share it.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -82,6 +87,7 @@ max_accept=3 restart_every=256 edition=conquests no_autosave=0 quick_start=1 top
 sleep_cap="" stop_after="" timeout=300 keep="" from_env=0 picture_main="" own_wm=0 wine=0
 read_only_out=0 until_window="" game_prefix="" picture_viewer="" picture_screen="" late_restart=0 record_keys=0
 out_disk="" relative_folders=0 decoys=() damaged_restart=0 cut_saves="" out_in_program=0 lose_keyboard="" complete_install=0
+rename_fault="" until_ended=0
 
 die() { echo "run-search: $*" >&2; exit 2; }
 while (($#)); do
@@ -116,6 +122,8 @@ while (($#)); do
     --damaged-restart) damaged_restart=1; shift ;;
     --cut-saves) cut_saves=$2; shift 2 ;;
     --out-in-program-folder) out_in_program=1; shift ;;
+    --rename-fault) rename_fault=$2; shift 2 ;;
+    --until-ended) until_ended=1; shift ;;
     --lose-keyboard-at-save) lose_keyboard=$2; shift 2 ;;
     --complete-install) complete_install=1; shift ;;
     -h|--help) sed -n '2,/^set -euo pipefail/p' "$0" | sed '$d'; exit 0 ;;
@@ -402,16 +410,24 @@ if ((damaged_restart)); then
   { printf 'MZ'; head -c 65536 /dev/urandom; } > "$game/Civ3Conquests.exe.damaged"
   mv "$game/Civ3Conquests.exe.damaged" "$game/Civ3Conquests.exe"
 fi
+preload=()
 if [[ -n "$sleep_cap" ]]; then
   [[ -e "$bin/libterravane_sleepcap.so" ]] || die "$bin/libterravane_sleepcap.so is missing"
-  env+=(LD_PRELOAD="$bin/libterravane_sleepcap.so" TERRAVANE_SLEEP_CAP_MS="$sleep_cap"
-    TERRAVANE_SLEEP_LOG="$work/sleeps.log")
+  preload+=("$bin/libterravane_sleepcap.so")
+  env+=(TERRAVANE_SLEEP_CAP_MS="$sleep_cap" TERRAVANE_SLEEP_LOG="$work/sleeps.log")
 fi
+if [[ -n "$rename_fault" ]]; then
+  [[ -e "$bin/libterravane_renamefault.so" ]] || die "$bin/libterravane_renamefault.so is missing"
+  preload+=("$bin/libterravane_renamefault.so")
+  env+=(TERRAVANE_RENAME_FAULT="$rename_fault")
+fi
+((${#preload[@]})) && env+=(LD_PRELOAD="$(IFS=:; echo "${preload[*]}")")
 # Started from its own folder, as the run command starts it; with --relative-folders from another.
 started_in=$run
 ((relative_folders)) && started_in=$work
 (cd "$started_in" && exec setsid env "${env[@]}" "$run/Terravane" > "$work/terravane.out" 2>&1) &
 pids+=($!)
+terravane_pid=$!
 decoy_windows=()
 for decoy_pid in "${decoy_pids[@]}"; do
   decoy_window=$(xdotool search --pid "$decoy_pid" | head -n 1)
@@ -486,6 +502,13 @@ if [[ -n "$until_window" ]]; then
   wait_for "a window \"$until_window\"" "$timeout" xdotool search --onlyvisible --name "^${until_window}\$"
   sleep 0.5
   echo "run-search: a window \"$until_window\" came up; kept maps in $out"
+  exit 0
+fi
+
+# The run ends with Terravane, when asked for: it is gone, or a zombie no one has reaped yet.
+if ((until_ended)); then
+  wait_for "Terravane to end" "$timeout" bash -c "! ps -o stat= -p $terravane_pid | grep -qv Z"
+  echo "run-search: Terravane ended; kept maps in $out"
   exit 0
 fi
 

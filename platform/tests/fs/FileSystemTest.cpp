@@ -760,6 +760,59 @@ TEST_F(FileSystemTest, LeftTemporariesAreThoseOfEndedProcesses) {
                                                "My.Map.jpg picture"}));
 }
 
+// A kept map's picture and record that a process staged beside their names (WriteBeside) and left
+// when it ended wait for the move that puts them in place: every other write in the folder (a
+// settings file replaced, a copy, another map's files staged and moved in) sweeps the temporary
+// files that ended processes left, but never those, and lists them as staged.
+TEST_F(FileSystemTest, StagedFilesOfAnEndedProcessWaitThroughEveryOtherWrite) {
+    TempDir dir;
+    const std::string list = dir / "staged.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ofstream(list) << fs::WriteBeside(dir / "00000042.jpg", "picture", 7) << "\n"
+                            << fs::WriteBeside(dir / "00000042.set", "record", 6) << "\n";
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    std::ifstream in(list);
+    std::string picture, record;
+    ASSERT_TRUE(std::getline(in, picture) && std::getline(in, record));
+    std::filesystem::remove(list);
+    const std::string swept = dir / (".Terravane.INI." + std::to_string(DeadPid()) + "-0~");
+    WriteFile(dir / "00000041.sav", "a kept save");
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    } writes[] = {
+        {"a settings file replaced", [&] { fs::WriteFileSafely(dir / "Terravane.INI", "[Config]", 8); }},
+        {"a rule set replaced", [&] { fs::WriteFileSafely(dir / "default.dat", "rules", 5); }},
+        {"a map copied", [&] { ASSERT_TRUE(fs::CopyFile(dir / "00000041.sav", dir / "copy.sav", true)); }},
+        {"a new copy", [&] { fs::CopyNew(dir / "00000041.sav", dir / "00000043.sav"); }},
+        {"another map's record staged and moved in",
+         [&] { fs::MoveFileWhole(fs::WriteBeside(dir / "00000043.set", "new", 3), dir / "00000043.set"); }},
+    };
+    for (const Case& c : writes) {
+        WriteFile(swept, "a killed write's");
+        c.write();
+        EXPECT_FALSE(fs::EntryExists(swept)) << c.what << ": an ended process's temporary file stays";
+        EXPECT_EQ(ReadFile(picture), "picture") << c.what;
+        EXPECT_EQ(ReadFile(record), "record") << c.what;
+    }
+    std::vector<std::string> left;
+    for (const fs::LeftTemporary& t : fs::LeftTemporaries(dir.Path().string()))
+        left.push_back(t.name + (t.staged ? " staged" : ""));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"00000042.jpg staged", "00000042.set staged"}));
+
+    fs::MoveFileWhole(picture, dir / "00000042.jpg");
+    fs::MoveFileWhole(record, dir / "00000042.set");
+    EXPECT_EQ(ReadFile(dir / "00000042.set"), "record");
+    EXPECT_EQ(Names(dir.Path().string()),
+              (std::vector<std::string>{"00000041.sav", "00000042.jpg", "00000042.set", "00000043.sav",
+                                        "00000043.set", "Terravane.INI", "copy.sav", "default.dat"}));
+}
+
 // A process we may not ask about (another user's: kill gives EPERM) may still be writing: its
 // temporary file is neither listed as left nor removed by a write beside it, while an ended
 // process's is. Run as an unprivileged user, for whom init is another user's process.
