@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using platform::test::TempDir;
@@ -415,6 +416,7 @@ private slots:
         Messages messages;
         auto form = p.Create();
         std::filesystem::create_directories(p.dir / "Game/Saves/Auto");
+        std::ofstream(p.dir / "Game/Civ3Conquests.exe") << "MZ"; // the folder of the game that runs
         p.config.AutoSaveDir = p.dir / "Game/Saves/Auto";
         p.config.OutputDir = p.dir / "maps";
         std::filesystem::create_directories(p.config.OutputDir);

@@ -863,6 +863,7 @@ TEST_F(ProcessTest, SaveKeysTheGamesWindowCannotTakeFailTheAnalysis) {
 TEST_F(ProcessTest, ASearchWhosePassesAllFailAtTheSaveForKeepingEnds) {
     config.AutoSaveDir = dir / "game/Saves/Auto";
     std::filesystem::create_directories(config.AutoSaveDir);
+    WriteFile(dir / "game/Civ3Conquests.exe", "MZ"); // the folder of the game that runs
     config.RulesDir = dir / "Rules";
     std::filesystem::create_directories(config.RulesDir);
     tvtest::WriteRuleSetFile(config.RulesDir + "/a.dat", {{"And", "river", ">", 0}});
