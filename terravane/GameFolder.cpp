@@ -38,39 +38,58 @@ const GameFiles& GameFilesOf(int gameVersion) {
     return kGameFiles[gameVersion == 1 || gameVersion == 2 ? gameVersion : 0];
 }
 
+namespace {
+
+bool Holds(const std::string& folder, const char* name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(platform::fs::FindIgnoringCase(WithSeparator(folder) + name), ec);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+} // namespace
+
 bool HoldsGame(const std::string& folder, int gameVersion) {
     const GameFiles& files = GameFilesOf(gameVersion);
-    for (const char* name : {files.program, files.ini}) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(platform::fs::FindIgnoringCase(WithSeparator(folder) + name), ec))
-            return true;
-    }
-    return false;
+    return Holds(folder, files.program) || Holds(folder, files.ini);
 }
 
 std::string GameFolderRefusal(const std::string& autoSaveSetting, const std::string& gameDir, int gameVersion,
                               const std::string& title, const std::vector<std::string>& processFolders) {
-    if (HoldsGame(gameDir, gameVersion)) return std::string();
     const GameFiles& files = GameFilesOf(gameVersion);
+    if (Holds(gameDir, files.program)) return std::string();
+    std::string runsFrom;
+    for (const std::string& folder : processFolders)
+        if (!folder.empty() && HoldsGame(NativeFolder(folder), gameVersion)) {
+            runsFrom = folder;
+            break;
+        }
+    // An INI alone is a fresh install's folder only when the game does not run from another one:
+    // an earlier search wrote the game's INI into whatever folder AutoSaveDir gave.
+    const bool holdsIni = Holds(gameDir, files.ini);
+    if (holdsIni && (runsFrom.empty() || SameFolder(NativeFolder(runsFrom), gameDir))) return std::string();
     std::error_code ec;
-    const std::string what = std::filesystem::is_directory(gameDir, ec)
+    const std::string what = holdsIni ? std::string("holds ") + files.ini + " but not " + files.program
+                             : std::filesystem::is_directory(gameDir, ec)
                                  ? std::string("holds neither ") + files.program + " nor " + files.ini
                                  : std::string("does not exist");
     std::string text = "The setting AutoSaveDir \"" + autoSaveSetting + "\" gives the game folder " + gameDir +
                        " (two levels above it), which " + what + ": it is not the folder of the running game, " +
                        title + ". ";
-    for (const std::string& folder : processFolders) {
-        if (folder.empty() || !HoldsGame(NativeFolder(folder), gameVersion)) continue;
-        return text + "The game runs from " + folder + ": set AutoSaveDir in Setup to " + AutoSaveFolderIn(folder) +
+    if (!runsFrom.empty())
+        return text + "The game runs from " + runsFrom + ": set AutoSaveDir in Setup to " + AutoSaveFolderIn(runsFrom) +
                ", then press Start.";
-    }
     return text + "Set AutoSaveDir in Setup to the game's autosave folder, Saves\\Auto in the folder of its " +
            files.program + ", then press Start.";
 }
 
 bool CheckGameFolder(const TConfigInfo& config, const TSearchState& search, Host& host, const std::string& gameDir) {
-    if (HoldsGame(gameDir, search.GameVersion)) return true;
-    platform::ui::ShowError(GameFolderRefusal(config.AutoSaveDir, gameDir, search.GameVersion, config.GameTitle,
-                                              host.ProcessFolders(config.GameProcess)));
+    const std::string refusal = GameFolderRefusal(config.AutoSaveDir, gameDir, search.GameVersion, config.GameTitle,
+                                                  host.ProcessFolders(config.GameProcess));
+    if (refusal.empty()) return true;
+    platform::ui::ShowError(refusal);
     return false;
 }

@@ -148,4 +148,33 @@ TEST_F(GameFolderTest, ARefusalNamesTheSettingItsFolderAndTheFolderTheGameRunsFr
         EXPECT_EQ(GameFolderRefusal(setting, c.gameDir, c.version, c.title, c.processFolders), c.text) << c.what;
 }
 
+// A folder with the game's INI and not its program is a fresh install's only while the game runs
+// from no other folder: an earlier search wrote conquests.ini into the base game's folder that the
+// default AutoSaveDir gives.
+TEST_F(GameFolderTest, AnIniAloneIsTheGamesFolderOnlyWhenTheGameRunsFromNoOther) {
+    WriteFile(Base() + "conquests.ini", "[Conquests]\r\nPlayIntro=0\r\n");
+    const std::string setting = "C:\\Civilization III\\Saves\\Auto";
+    const std::string stray = "The setting AutoSaveDir \"" + setting + "\" gives the game folder " + Base() +
+                              " (two levels above it), which holds conquests.ini but not Civ3Conquests.exe: it is not "
+                              "the folder of the running game, Civilization III: Conquests. ";
+    struct Case {
+        const char* what;
+        std::string gameDir;
+        int version;
+        Folders processFolders;
+        std::string text;
+    } cases[] = {
+        {"the game's folder unknown", Base(), 2, Folders{}, ""},
+        {"the game runs from the folder", Base(), 2, Folders{"C:\\Civilization III"}, ""},
+        {"the game runs from another folder", Base(), 2, Folders{"C:\\Civilization III\\Conquests"},
+         stray + "The game runs from C:\\Civilization III\\Conquests: set AutoSaveDir in Setup to "
+                 "C:\\Civilization III\\Conquests\\Saves\\Auto, then press Start."},
+        {"Play the World's INI alone, the game running from it", Base() + "Civ3PTW/", 1,
+         Folders{"C:\\Civilization III\\Civ3PTW"}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameFolderRefusal(setting, c.gameDir, c.version, kTitleConquests, c.processFolders), c.text)
+            << c.what;
+}
+
 } // namespace
