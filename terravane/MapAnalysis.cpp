@@ -764,7 +764,11 @@ void MapAnalysis::AnalyseGeneratedMap() {
 
     search_.LastSaveAge = age;
     ResetMapStatistics(statistics_);
-    if (!library_.OpenSavFile) return;
+    // Without the library a new save is all a pass can bring: it ends the run of failures.
+    if (!library_.OpenSavFile) {
+        search_.Failures = 0;
+        return;
+    }
     ReadSave(savePath);
 
     const std::string outputFolder = IncludeTrailingSeparator(config_.OutputFolder);

@@ -916,7 +916,9 @@ TEST_F(ProcessTest, WithoutTheLibraryTheRecordIsOnlyCleared) {
     library.Unbind();
     TRuleStream* node = rules.Add("all.dat", {});
     std::memset(&statistics, 0x11, offsetof(TMapStatistics, Counter));
+    search.Failures = 2;
     Analysis().ProcessGeneratedMap();
+    EXPECT_EQ(search.Failures, 0) << "a new save was read";
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(Differences(statistics, With({{&S::VisibleTiles, 0x11111111}})), "");
     EXPECT_EQ(search.LastSaveAge, platform::fs::FileAge(autosave));
