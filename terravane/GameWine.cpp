@@ -49,10 +49,6 @@ bool EndsWithExe(const std::string& name) {
     return tail == ".exe";
 }
 
-bool IsWineLoaderName(const std::string& name) {
-    return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
-}
-
 // The folder of the program named by `program` (a Windows path, a native one or one relative to
 // `current`), without its trailing separator but for a root.
 std::optional<std::string> ProgramFolder(const std::string& program, const std::optional<std::string>& current) {
@@ -75,7 +71,7 @@ std::vector<std::string> ProgramFolders(const std::optional<std::vector<std::str
         // The program is the first argument that is not Wine's loader.
         for (const std::string& arg : *commandLine) {
             const std::string name = arg.substr(arg.find_last_of("/\\") + 1); // npos + 1 == 0
-            if (IsWineLoaderName(name)) continue;
+            if (platform::process::IsWineLoaderFile(name)) continue;
             if (EndsWithExe(name))
                 if (auto folder = ProgramFolder(arg, current)) folders.push_back(*folder);
             break;

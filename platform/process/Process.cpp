@@ -427,11 +427,11 @@ bool DescendsFrom(int pid, int ancestor) {
     return false;
 }
 
+bool IsWineLoaderFile(const std::string& name) { return IsWineLoaderName(name) || IsWinePreloaderName(name); }
+
 bool IsWineProgram(int pid) {
     const auto exe = ExecutableOf(pid);
-    if (!exe) return false;
-    const std::string name = BaseName(*exe);
-    return IsWineLoaderName(name) || IsWinePreloaderName(name);
+    return exe && IsWineLoaderFile(BaseName(*exe));
 }
 
 std::optional<std::vector<std::string>> CommandLineOf(int pid) {

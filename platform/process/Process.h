@@ -44,6 +44,8 @@ bool DescendsFrom(int pid, int ancestor);
 // "wine64", "wine-preloader", "wine64-preloader"), which every program Wine runs is. False for
 // any other process, and when it cannot be told (no such process, another user's).
 bool IsWineProgram(int pid);
+// Whether a file name (no folder) is one of Wine's loader or preloader.
+bool IsWineLoaderFile(const std::string& name);
 
 // A Wine installation and the prefix (Windows drives and registry) it runs programs in.
 struct WineRuntime {
